@@ -1,0 +1,60 @@
+// The keyboard buffer and the two key traps (1: F1, 2: F2). It does no waiting itself: the Pc feeds
+// it the keys that arrive and runs the trap handlers it reports as due.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/Key.h"
+
+namespace lk {
+
+enum class TrapState { Off, On, Held };
+
+class Keyboard {
+ public:
+  // Like the PC's, the buffer holds a limited number of keys; further ones are lost.
+  static constexpr std::size_t kBufferSize = 64;
+
+  void setKeyTrap(int n, std::function<void()> handler);
+  // Arming a held trap leaves it held: it is armed again when its handler ends.
+  void keyTrapOn(int n);
+  // Also forgets a press not yet handled.
+  void keyTrapOff(int n);
+  TrapState trapState(int n) const { return trap(n).state; }
+
+  // A key has come from the terminal. A key whose trap is on or held is remembered as a press of the
+  // trap instead of going into the buffer.
+  void arrive(Key key);
+  std::optional<Key> pop();
+  std::size_t buffered() const { return buffer_.size(); }
+
+  // The trap whose press is due to be handled (on, with a press waiting), marked held; 0 for none.
+  int takeDueTrap();
+  std::function<void()> handler(int n) const { return trap(n).handler; }
+  // The handler of trap n has finished: a held trap is on again.
+  void handlerDone(int n);
+  // The program-state reset: a held trap is armed again.
+  void rearmHeld();
+  // After a clean restart every screen that set a trap is gone: handlers and presses are dropped and
+  // the traps are off until a screen sets them again.
+  void dropTraps();
+
+ private:
+  struct Trap {
+    Key key;
+    TrapState state = TrapState::Off;
+    bool pressed = false;
+    std::function<void()> handler;
+  };
+  Trap& trap(int n);
+  const Trap& trap(int n) const;
+
+  std::array<Trap, 2> traps_{Trap{keys::F1}, Trap{keys::F2}};
+  std::deque<Key> buffer_;
+};
+
+}  // namespace lk

@@ -1,0 +1,142 @@
+#include "platform/Pc.h"
+
+#include <cmath>
+
+#include "platform/Control.h"
+#include "platform/Numbers.h"
+
+namespace lk {
+
+Pc::Pc(Terminal& terminal, Clock& clock, SoundOut* sound, FileSystem& files, Shell& shell)
+    : disk(files), speaker(sound), terminal_(terminal), clock_(clock), shell_(shell) {}
+
+void Pc::runDueTraps() {
+  while (int n = keyboard.takeDueTrap()) {
+    auto handler = keyboard.handler(n);
+    handler();  // a handler that ends its screen throws through here
+    keyboard.handlerDone(n);
+  }
+}
+
+void Pc::takeWaitingInput() {
+  while (auto key = terminal_.waitInput(kPoll)) keyboard.arrive(*key);
+}
+
+void Pc::awaitInput(Nanos deadline) {
+  terminal_.present(screen);
+  if (auto key = terminal_.waitInput(deadline)) keyboard.arrive(*key);
+}
+
+Key Pc::readKey() {
+  takeWaitingInput();
+  runDueTraps();
+  return keyboard.pop().value_or(Key{});
+}
+
+Key Pc::waitKey() {
+  for (;;) {
+    Key k = readKey();
+    if (!k.empty()) return k;
+    awaitInput(kForever);
+  }
+}
+
+void Pc::waitUntil(Nanos deadline) {
+  for (;;) {
+    takeWaitingInput();
+    runDueTraps();
+    if (clock_.now() >= deadline) return;
+    awaitInput(deadline);
+  }
+}
+
+void Pc::delay(double seconds) {
+  long long ticks = roundHalfEven(seconds * kTicksPerSecond);
+  if (ticks <= 0) return;
+  waitUntil(tickStart(tickOf(clock_.now()) + ticks));
+}
+
+long long Pc::inputNumber() {
+  static constexpr std::size_t kMaxKept = 255;
+  Text kept;
+  screen.showCursor(true);
+  auto blankLast = [&] {
+    const CursorState& c = screen.cursor();
+    int row = c.row, col = c.col - 1;
+    if (col < 1) {
+      if (row == 1) return;
+      --row;
+      col = Screen::kCols;
+    }
+    screen.setCursor(row, col);
+    screen.writeText(chr(0));
+    screen.setCursor(row, col);
+  };
+  for (;;) {
+    Key k = waitKey();
+    if (k == keys::Enter) break;
+    if (k == keys::Backspace || k == keys::Left) {
+      if (!kept.empty()) {
+        kept.pop_back();
+        blankLast();
+      }
+    } else if (k == keys::Esc) {
+      while (!kept.empty()) {
+        kept.pop_back();
+        blankLast();
+      }
+    } else if (k.isChar() && k.code >= 32 && k.code <= 254 && kept.size() < kMaxKept) {
+      kept += static_cast<char>(k.code);
+      screen.writeText(chr(k.code));
+    }
+  }
+  screen.writeLine("");
+  return roundHalfEven(leadingNumber(kept));
+}
+
+void Pc::queueTone(const ToneEntry& entry) {
+  while (speaker.full(clock_.now())) waitUntil(speaker.firstEnd(clock_.now()));
+  speaker.add(entry, clock_.now());
+}
+
+void Pc::tone(double frequency, double ticks) {
+  if (!(frequency >= 37 && frequency <= 32767) || !(ticks >= 0 && ticks <= 65535))
+    throw DosError(dos::kIllegalFunctionCall);
+  auto units = static_cast<std::int64_t>(std::llround(ticks * 32));
+  queueTone(ToneEntry{frequency, units < 1 ? 1 : units});
+}
+
+void Pc::beep() { tone(800, 4.5); }
+
+void Pc::playTune(std::string_view mml) {
+  MmlResult r = parseMml(mml, mml_);
+  for (const ToneEntry& e : r.entries) queueTone(e);
+  if (!r.ok) throw DosError(dos::kIllegalFunctionCall);
+  if (!mml_.background) waitUntil(speaker.lastEnd(clock_.now()));
+}
+
+void Pc::runShell(std::string_view command) {
+  if (command == "CD\\") {
+    shell_.changeToRoot();
+    return;
+  }
+  if (!command.empty()) {
+    shell_.command(command);
+    return;
+  }
+  terminal_.suspend();
+  try {
+    shell_.interactive();
+  } catch (...) {
+    terminal_.resume();
+    throw;
+  }
+  terminal_.resume();
+}
+
+void Pc::endProgram() {
+  disk.closeAll();
+  throw EndProgram{0, {}};
+}
+
+}  // namespace lk

@@ -1,0 +1,27 @@
+// Where the screen is shown and the keys come from. The real one is a curses terminal; tests use
+// the one in testkit/.
+#pragma once
+
+#include <optional>
+
+#include "platform/Clock.h"
+#include "platform/Key.h"
+#include "platform/Screen.h"
+
+namespace lk {
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Makes the terminal show the screen, sending only what changed since the last call.
+  virtual void present(const Screen& screen) = 0;
+  // The next key, waiting for one until the deadline (kForever: no deadline; kPoll: no wait). Blocks
+  // without using the CPU. Returns nothing when the deadline passes first.
+  virtual std::optional<Key> waitInput(Nanos deadline) = 0;
+  // Hands the terminal to another program (the command shell) in its normal mode, and takes it back;
+  // after resume the next present draws every cell.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+};
+
+}  // namespace lk
