@@ -1,6 +1,7 @@
 // Time in nanoseconds on one monotonic base, and the PC timer's constants.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -23,6 +24,6 @@ class Clock {
 
 // The tick number a moment falls in.
 inline std::int64_t tickOf(Nanos t) { return static_cast<std::int64_t>(static_cast<double>(t) / kTickNs); }
-inline Nanos tickStart(std::int64_t tick) { return static_cast<Nanos>(static_cast<double>(tick) * kTickNs + 0.5); }
+inline Nanos tickStart(std::int64_t tick) { return static_cast<Nanos>(std::ceil(static_cast<double>(tick) * kTickNs)); }
 
 }  // namespace lk

@@ -53,7 +53,7 @@ class Keyboard {
   Trap& trap(int n);
   const Trap& trap(int n) const;
 
-  std::array<Trap, 2> traps_{Trap{keys::F1}, Trap{keys::F2}};
+  std::array<Trap, 2> traps_{Trap{keys::F1, TrapState::Off, false, {}}, Trap{keys::F2, TrapState::Off, false, {}}};
   std::deque<Key> buffer_;
 };
 

@@ -1,0 +1,211 @@
+// The main menu as a user meets it: the screen, every key of its table with what is heard, the
+// Aktualizacja preview, and the clean restart that brings it back whatever happened.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <filesystem>
+
+#include "frame/Furniture.h"
+#include "frame/MainMenu.h"
+#include "frame/Program.h"
+#include "frame/Restart.h"
+#include "platform/testkit/Scenario.h"
+#include "support/MainMenuProbe.h"
+
+namespace lk {
+namespace {
+
+constexpr double kClick = 1900;
+constexpr double kErrorBeep = 500;
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void startMenu(Destinations go = {}) {
+    go_ = go;
+    s.start([this](Pc& pc) { return runProgram(pc, go_); });
+  }
+  Scenario s;
+  Destinations go_;
+};
+
+TEST_F(MainMenuTest, MainScreenIsDrawnCellForCell) {
+  startMenu();
+  const Screen& scr = s.screen();
+  // Title frame: double line, light grey on blue, with the title and the author mark on it.
+  EXPECT_EQ(scr.codes(1, 1, 1), chr(201));
+  EXPECT_EQ(scr.codes(1, 2, 30), repeatChar(29, 205));
+  EXPECT_EQ(scr.codes(1, 80, 80), chr(187));
+  EXPECT_EQ(scr.codes(2, 1, 1), chr(186));
+  EXPECT_EQ(scr.codes(2, 80, 80), chr(186));
+  EXPECT_EQ(scr.codes(3, 1, 1) + scr.codes(3, 80, 80), chr(200) + chr(188));
+  EXPECT_TRUE(s.coloured(1, 1, 30, 7, 9));
+  EXPECT_TRUE(s.coloured(3, 1, 75, 7, 9));
+  EXPECT_EQ(s.text(1, 31, 47), "TEST Z LEKSOTRONU");
+  EXPECT_TRUE(s.coloured(1, 31, 47, 15, 9));
+  EXPECT_EQ(s.text(3, 76, 78), std::string(kAuthorMark));
+  EXPECT_TRUE(s.coloured(3, 76, 78, 15, 9));
+  // "F1 - help" blinks white on blue.
+  EXPECT_EQ(s.text(2, 69, 77), "F1 - help");
+  EXPECT_TRUE(s.coloured(2, 69, 77, 31, 9));
+  // The bar: item 1 highlighted, the others white with a yellow first cell.
+  EXPECT_EQ(s.text(2, 4, 16), " Wybór testu ");
+  EXPECT_TRUE(s.coloured(2, 4, 16, 0, 7));
+  EXPECT_EQ(s.text(2, 29, 44), " Zasady pisowni ");
+  EXPECT_TRUE(s.coloured(2, 29, 29, 14, 9));
+  EXPECT_TRUE(s.coloured(2, 30, 44, 15, 9));
+  EXPECT_EQ(s.text(2, 54, 67), " Aktualizacja ");
+  EXPECT_TRUE(s.coloured(2, 54, 54, 14, 9));
+  // The status line, 78 characters with the two arrows.
+  EXPECT_EQ(s.text(23, 2, 79),
+            "    Wybór: PgUp, PgDn, Home, End lub →, ←, potwierdzenie ENTER, ESC - Exit    ");
+  EXPECT_TRUE(s.coloured(23, 2, 79, 15, 9));
+  EXPECT_TRUE(s.coloured(23, 1, 1, 7, 7));
+  EXPECT_TRUE(s.coloured(12, 1, 80, 7, 7));
+  EXPECT_FALSE(scr.cursor().visible);
+  EXPECT_FALSE(probe::previewShown(scr));
+  // Highlighting item 1 clicked once.
+  EXPECT_EQ(s.frequencies(), std::vector<double>{kClick});
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<Key> before;  // keys that bring the menu to its starting point
+  Key key;
+  int selection;            // highlighted afterwards
+  bool preview;
+  std::vector<double> heard;
+};
+
+class MainMenuKeys : public MainMenuTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MainMenuKeys, MovesTheHighlightAsTheTableSays) {
+  const KeyCase& c = GetParam();
+  startMenu();
+  for (Key k : c.before) s.press(k);
+  s.clearTones();
+  s.press(c.key);
+  EXPECT_EQ(probe::highlightedItem(s.screen()), c.selection);
+  EXPECT_EQ(probe::previewShown(s.screen()), c.preview);
+  EXPECT_EQ(s.frequencies(), c.heard);
+  // Whatever moved, the title frame's bottom line is whole where the preview is not.
+  if (!c.preview) {
+    EXPECT_EQ(s.screen().codes(3, 51, 67), repeatChar(17, 205));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainMenuKeys,
+    ::testing::Values(
+        KeyCase{"LeftOnFirstWrapsToThirdWithPreview", {}, keys::Left, 3, true, {kClick}},
+        KeyCase{"LeftFromThirdHidesPreview", {keys::End}, keys::Left, 2, false, {kClick}},
+        KeyCase{"RightMovesOn", {}, keys::Right, 2, false, {kClick}},
+        KeyCase{"RightOnThirdWrapsAndHidesPreview", {keys::End}, keys::Right, 1, false, {kClick}},
+        KeyCase{"SpaceFromSecondShowsPreview", {keys::Right}, keys::Space, 3, true, {kClick}},
+        KeyCase{"SpaceOnThirdWraps", {keys::Right, keys::Space}, keys::Space, 1, false, {kClick}},
+        KeyCase{"EndGoesToThirdWithPreview", {}, keys::End, 3, true, {kClick}},
+        KeyCase{"PgDnGoesToThirdWithPreview", {}, keys::PgDn, 3, true, {kClick}},
+        KeyCase{"HomeGoesToFirst", {keys::End}, keys::Home, 1, false, {kClick}},
+        KeyCase{"PgUpGoesToFirst", {keys::End}, keys::PgUp, 1, false, {kClick}},
+        KeyCase{"HomeOnFirstClicksAgain", {}, keys::Home, 1, false, {kClick}},
+        KeyCase{"UpDoesNothing", {keys::Right}, keys::Up, 2, false, {}},
+        KeyCase{"F3DoesNothing", {keys::End}, keys::F3, 3, true, {}},
+        KeyCase{"LetterBeeps", {keys::Right}, Key::ch('a'), 2, false, {kErrorBeep}},
+        KeyCase{"CapitalBeeps", {}, Key::ch('W'), 1, false, {kErrorBeep}},
+        KeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, true, {kErrorBeep}},
+        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainMenuTest, EnterRemovesTheHighlightAndStartsTheItemsScreen) {
+  static int started = 0;
+  static bool highlightGone = false;
+  Destinations go;
+  go.showRules = [](Pc& pc) {
+    ++started;
+    highlightGone = probe::highlightedItem(pc.screen) == 0 && pc.screen.cell(2, 30).foreground() == 15;
+    enterMainMenu(pc);
+  };
+  startMenu(go);
+  s.press({keys::Right, keys::Enter});
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(highlightGone);
+  // The clean restart: item 1 again, no preview.
+  EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
+}
+
+TEST_F(MainMenuTest, AScreenThatComesBackStillEndsInTheMainMenu) {
+  Destinations go;
+  go.runUpdateMenu = [](Pc&) {};
+  startMenu(go);
+  s.press({keys::End, keys::Enter});
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
+  EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
+  EXPECT_FALSE(probe::previewShown(s.screen()));
+}
+
+TEST_F(MainMenuTest, EscapeWithoutAnExitMenuLeavesTheProgramTheNormalWay) {
+  startMenu();
+  s.press(keys::Esc);
+  ASSERT_TRUE(s.ended());
+  EXPECT_EQ(s.result().exitCode, 0);
+  EXPECT_EQ(s.shell().roots, 1);  // "CD\" took the program to the root directory
+  EXPECT_TRUE(s.coloured(1, 1, 80, 7, 0));
+  EXPECT_EQ(s.screen().codes(12), repeatChar(80, 0));
+}
+
+TEST_F(MainMenuTest, F1ShowsTheHelpOfTheItemHighlightedAtThatMoment) {
+  static int helpFor = 0;
+  Destinations go;
+  go.showMainHelp = [](Pc& pc, int item) {
+    helpFor = item;
+    pc.waitKey();
+    enterMainMenu(pc);
+  };
+  startMenu(go);
+  s.press({keys::Right, keys::Right});
+  s.clearTones();
+  s.press(keys::F1);
+  EXPECT_EQ(helpFor, 3);
+  EXPECT_TRUE(s.frequencies().empty());
+  s.press(keys::Esc);
+  EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
+  EXPECT_FALSE(probe::previewShown(s.screen()));
+}
+
+int openDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(MainMenuTest, TenThousandCleanRestartsLeaveNothingBehind) {
+  static std::vector<const volatile char*> depths;
+  Destinations go;
+  go.chooseTestKind = [](Pc& pc) {
+    volatile char here = 0;
+    depths.push_back(&here);
+    pc.disk.openFile("TEST.TXT", 'A', 1);  // left open on purpose: the restart must close it
+    enterMainMenu(pc);
+  };
+  depths.reserve(10001);
+  startMenu(go);
+  s.press(keys::Enter);
+  int fds = 0;
+  std::size_t heap = 0;
+  for (int i = 0; i < 10000; ++i) {
+    s.press(keys::Enter);
+    if (i % 500 == 0) s.sound().clear();  // the test's recording of the clicks is not the program's memory
+    if (i == 500) {
+      fds = openDescriptors();
+      heap = mallinfo2().uordblks;
+    }
+  }
+  EXPECT_EQ(openDescriptors(), fds);
+  EXPECT_EQ(s.pc().disk.openCount(), 0);
+  EXPECT_LT(mallinfo2().uordblks, heap + 16 * 1024);
+  ASSERT_EQ(depths.size(), 10001u);
+  for (auto* d : depths) ASSERT_EQ(d, depths.front());
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
+}
+
+}  // namespace
+}  // namespace lk
