@@ -16,6 +16,7 @@ int dosErrorFromErrno(int err) {
     case EPERM:
     case EBUSY:
     case ETXTBSY:
+    case EISDIR:  // a directory where a file was meant
       return dos::kPermissionDenied;
     case ENOENT:
       return dos::kFileNotFound;

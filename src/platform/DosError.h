@@ -2,8 +2,6 @@
 // the program's top-level loop hands it to the installed error handler.
 #pragma once
 
-#include <source_location>
-
 namespace lk {
 
 namespace dos {
@@ -34,8 +32,8 @@ struct DosError {
   int number;
   int place;  // identifies the failing place: the source line of the failing operation
 
-  explicit DosError(int n, std::source_location where = std::source_location::current())
-      : number(n), place(static_cast<int>(where.line())) {}
+  // The default place is the line that throws (a builtin both compilers know, unlike source_location).
+  explicit DosError(int n, int where = __builtin_LINE()) : number(n), place(where) {}
 };
 
 }  // namespace lk
