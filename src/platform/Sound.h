@@ -27,6 +27,7 @@ struct ScheduledTone {
   Nanos start = 0;
   Nanos end = 0;
   double frequency = 0;  // 0: silence
+  bool operator==(const ScheduledTone&) const = default;
 };
 
 // The frequency the PC timer really gives for a requested one (1,193,182 Hz over a whole divisor).
