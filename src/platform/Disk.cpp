@@ -151,6 +151,15 @@ void Disk::openFile(std::string_view name, char mode, int number) {
                             : O_WRONLY | O_CREAT | O_APPEND;
   int fd = fs_.open(actual, flags | O_NOCTTY, 0666);
   if (fd < 0) failErrno(fd);
+  if (mode == 'I') {
+    // A directory of that name is no data file: reading it must not pass for an existing file.
+    int dir = fs_.open(actual, O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
+    if (dir >= 0) {
+      fs_.close(dir);
+      fs_.close(fd);
+      fail(dos::kFileNotFound);
+    }
+  }
   auto f = std::make_unique<File>();
   f->fd = fd;
   f->mode = mode;
@@ -338,6 +347,11 @@ void Disk::renameFile(std::string_view from, std::string_view to) {
   if (r < 0) failErrno(r);
   r = fs_.syncDirectory();
   if (r < 0) failErrno(r);
+}
+
+bool Disk::exists(std::string_view name) {
+  if (!validName(name)) fail(dos::kBadFileName);
+  return resolve(fs_, name).has_value();
 }
 
 std::optional<std::int64_t> Disk::fileSize(std::string_view name) {

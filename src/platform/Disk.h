@@ -53,6 +53,8 @@ class Disk {
   void syncFile(int number);
   // Renames `from` over `to` in one step (the old `to`, whatever its case, is replaced).
   void renameFile(std::string_view from, std::string_view to);
+  // Whether the directory has an entry of that name (in any letter case); nothing is opened.
+  bool exists(std::string_view name);
   // Size of a file in bytes, or nothing when it does not exist.
   std::optional<std::int64_t> fileSize(std::string_view name);
   // Cuts a file back to a length.

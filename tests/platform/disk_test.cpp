@@ -630,3 +630,29 @@ TEST_F(DiskTest, FailedCloseStillReleasesTheNumber) {
 
 }  // namespace
 }  // namespace lk
+
+namespace lk {
+namespace {
+
+TEST(DiskDirectories, ADirectoryNamedLikeADataFileIsNotFoundAndExistsWithoutOpening) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "lk-dirs-XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(tmpl.data()));
+  std::filesystem::create_directory(std::filesystem::path(tmpl) / "RAPORT");
+  {
+    PosixFileSystem fs(tmpl);
+    Disk disk(fs);
+    try {
+      disk.openFile("raport", 'I', 1);
+      ADD_FAILURE() << "a directory opened as a data file";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.number, dos::kFileNotFound);
+    }
+    EXPECT_TRUE(disk.exists("Raport"));
+    EXPECT_FALSE(disk.exists("DANE.TMP"));
+    EXPECT_EQ(disk.openCount(), 0);
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
+}  // namespace lk
