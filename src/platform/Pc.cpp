@@ -124,6 +124,8 @@ void Pc::runShell(std::string_view command) {
     shell_.command(command);
     return;
   }
+  // The interpreter starts below what the screen shows now (its banner): show it before handing over.
+  terminal_.present(screen);
   terminal_.suspend();
   try {
     shell_.interactive();

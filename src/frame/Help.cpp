@@ -1,0 +1,125 @@
+// Help windows: a green framed box titled " Objaśnienie " with a page of fixed text, closed only with
+// ESC, which is a clean restart into the main menu.
+#include <array>
+#include <span>
+
+#include "frame/Furniture.h"
+#include "frame/Restart.h"
+#include "frame/Screens.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int kTop = 5;
+constexpr int kBottom = 22;
+constexpr int kLeft = 17;
+constexpr int kInner = 44;  // columns 18..61
+constexpr int kTextColumn = 19;
+
+struct HelpLine {
+  int row;
+  std::string_view text;
+};
+
+// The texts are hyphenated by hand to the window's width; their double and trailing blanks belong
+// to them.
+constexpr std::array kChooseTestPage{
+    HelpLine{7, "Opcja \"Wybór testu\" menu posiada"_mz},
+    HelpLine{8, "trzy podopcjie umożliwiające dokonanie  wy-"_mz},
+    HelpLine{9, "boru rodzaju testu. Wyboru dokonuje się za "_mz},
+    HelpLine{10, "pomocą klawiszy opisanych w dolnej części  "_mz},
+    HelpLine{11, "ekranu i potwierdza klawiszem ENTER."_mz},
+};
+
+constexpr std::array kRulesPage{
+    HelpLine{8, "Opcja \"Zasady pisowni\" menu umożliwia edy-"_mz},
+    HelpLine{9, "cję zasad pisowni wyrazów z ż/rz, ó/u, h/ch"_mz},
+    HelpLine{10, "oraz pisowni łącznej i rozdzielnej, skraca-"_mz},
+    HelpLine{11, "nia wyrazów,  stosowania znaków pisarskich"_mz},
+    HelpLine{12, "takich jak: kropka, przecinek,średnik,dwu-"_mz},
+    HelpLine{13, "kropek, pauza, wielokropek, nawias, cudzy-"_mz},
+    HelpLine{14, "słów, pytajnik, wykrzyknik i łącznik."_mz},
+};
+
+constexpr std::array kUpdatePage{
+    HelpLine{7, "Opcja \"Aktualizacja\" menu posiada dwie pod-"_mz},
+    HelpLine{8, "opcje umożliwiające aktualizację zapisanych"_mz},
+    HelpLine{9, "testów:"_mz},
+    HelpLine{11, "1. Dopisywanie - umożliwia wprowadzenie wła"_mz},
+    HelpLine{12, "                 snych testów,"_mz},
+    HelpLine{13, "2. Usuwanie - umożliwia usunięcie wprowadzo"_mz},
+    HelpLine{14, "              nych testów."_mz},
+};
+
+template <std::size_t N>
+constexpr bool fitsTheWindow(const std::array<HelpLine, N>& page) {
+  for (const HelpLine& l : page)
+    if (l.text.size() > kInner - 1 || l.row <= kTop || l.row >= kBottom) return false;
+  return true;
+}
+static_assert(fitsTheWindow(kChooseTestPage) && fitsTheWindow(kRulesPage) && fitsTheWindow(kUpdatePage));
+
+std::span<const HelpLine> mainHelpPage(int item) {
+  switch (item) {
+    case 1:
+      return kChooseTestPage;
+    case 2:
+      return kRulesPage;
+    case 3:
+      return kUpdatePage;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void drawHelpWindow(Pc& pc) {
+  Screen& s = pc.screen;
+  setColours(pc, colour::kHelp);
+  s.setCursor(kTop, kLeft);
+  s.writeText(chr(201) + repeatChar(kInner, 205) + chr(187));
+  for (int r = kTop + 1; r <= kBottom; ++r) {
+    setColours(pc, colour::kHelp);
+    s.setCursor(r, kLeft);
+    s.writeText(chr(186) + repeatChar(kInner, 0) + chr(186));
+    setColours(pc, colour::kShadow);
+    s.writeText(repeatChar(2, 0));
+  }
+  // The bottom line goes over the side line of its row; that row's shadow cells stay.
+  setColours(pc, colour::kHelp);
+  s.setCursor(kBottom, kLeft);
+  s.writeText(chr(200) + repeatChar(kInner, 205) + chr(188));
+  s.setCursor(kBottom, kLeft + 2);
+  s.writeText("(ESC)");
+  // The status line says nothing while the window is up; the shadow's bottom row lies across it.
+  setColours(pc, colour::kWorkArea);
+  s.setCursor(23, 2);
+  s.writeText(repeatChar(78, 0));
+  setColours(pc, colour::kShadow);
+  s.setCursor(23, kLeft + 2);
+  s.writeText(repeatChar(kInner + 2, 0));
+  setColours(pc, colour::kHelp);
+  s.setCursor(kTop, 34);
+  s.writeText(" Objaśnienie "_mz);
+}
+
+void waitHelpClose(Pc& pc) {
+  for (;;) {
+    if (pc.waitKey() == keys::Esc) enterMainMenu(pc);
+    errorBeep(pc);
+    pc.delay(0.1);
+  }
+}
+
+void showMainHelp(Pc& pc, int item) {
+  drawHelpWindow(pc);
+  for (const HelpLine& line : mainHelpPage(item)) {
+    pc.screen.setCursor(line.row, kTextColumn);
+    pc.screen.writeText(line.text);
+  }
+  waitHelpClose(pc);
+}
+
+}  // namespace lk
