@@ -1,0 +1,34 @@
+// Conversion between the teacher's UTF-8 texts and the PC's text files (Mazovia bytes, CR LF).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace lk::convert {
+
+struct SourceLine {
+  std::size_t number;  // line number in the source, from 1
+  Text text;           // Mazovia bytes, without the line end
+};
+
+// Splits a UTF-8 text into lines and converts each to Mazovia. Lines end with LF or CR LF; a byte
+// order mark at the very start is skipped. Malformed UTF-8, a control character (TAB and a CR without
+// its LF included) and a character without a Mazovia code are refused with their line and column.
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name);
+
+// A UTF-8 text as a PC text file: Mazovia bytes, every line (the last one too) ended by CR LF.
+Text mazoviaFromUtf8(std::string_view utf8, std::string_view name);
+
+// A PC text file as UTF-8 with LF line ends. The data end at the first byte 26, as for the trainer's
+// readers. CR LF, a lone CR and a lone LF each end a line; any other control byte (codes 0..31, 127)
+// is refused with its line and column, since it would not come back from UTF-8 as the same byte.
+std::string utf8FromMazovia(std::string_view bytes, std::string_view name);
+
+// A character for a message: «ż» (U+017C), or only U+0009 when it cannot be shown.
+std::string describeCharacter(char32_t c);
+
+}  // namespace lk::convert
