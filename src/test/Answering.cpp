@@ -1,0 +1,197 @@
+// The test text with its gaps, and the answering: one gap after the other, F1 for a hint, F2 for the
+// whole solution.
+#include "frame/Restart.h"
+#include "test/Records.h"
+#include "test/TestScreen.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int kTestFile = 9;
+constexpr std::string_view kEndMarker = "*";
+
+std::string_view kindLabel(char kindCode) {
+  switch (kindCode) {
+    case kind::kUO:
+      return " Pisownia wyrazów z u/ó "_mz;
+    case kind::kChH:
+      return " Pisownia wyrazów z ch/h "_mz;
+    case kind::kRzZ:
+      return " Pisownia wyrazów z rz/ż "_mz;
+    default:
+      return "";
+  }
+}
+
+// Writing at a gap's cell: one character, then the cursor goes to the next row.
+void writeAt(Pc& pc, const Gap& g, std::uint8_t code) {
+  pc.screen.setCursor(g.row, g.column);
+  pc.screen.writeLine(chr(code));
+}
+
+// The end of a test that cannot be taken: three lines in a red box for five seconds, then the menu.
+[[noreturn]] void failTest(Pc& pc, int col1, std::string_view line1, int col2, std::string_view line2, int col3,
+                           std::string_view line3) {
+  Screen& s = pc.screen;
+  drawMessageBox(pc, 10, 25);
+  s.setCursor(11, col1);
+  s.showCursor(false);
+  s.writeLine(line1);
+  s.setCursor(12, col2);
+  s.writeLine(line2);
+  s.setCursor(13, col3);
+  s.writeLine(line3);
+  setColours(pc, colour::kFrame);
+  s.setCursor(25, 4);
+  s.writeText(testStatusLine());
+  for (int i = 0; i < 3; ++i) pc.beep();
+  pc.delay(5);
+  enterMainMenu(pc);
+}
+
+[[noreturn]] void failTooManyGaps(Pc& pc) {
+  failTest(pc, 27, "Zbyt dużo niewiadomych liter"_mz, 33, "dla tej pisowni.", 27, "Zmień rodzaj lub numer testu"_mz);
+}
+
+[[noreturn]] void failNoGaps(Pc& pc) {
+  failTest(pc, 29, "To nie jest test dla tej", 29, "        pisowni", 27, "Zmień numer lub rodzaj testu"_mz);
+}
+
+// The keys a gap takes: ESC, and the letters A..Z, a..z and the codes from 129 on (the Polish letters).
+bool takesKey(Key k) {
+  if (!k.isChar()) return false;
+  const int c = k.code;
+  return c == 27 || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c >= 129;
+}
+
+void putCursorOnGap(Pc& pc, const Gap& g) {
+  pc.screen.setCursor(g.row, g.column);
+  pc.screen.showCursor(true);
+  pc.screen.setCursorShape(2, 5);
+}
+
+}  // namespace
+
+Key layOutTest(Pc& pc, TestState& t) {
+  Screen& s = pc.screen;
+  t.gaps.clear();
+  drawWindowFrame(pc, 2, 19, " Test nr.: ");
+  setColours(pc, colour::kHotLetter);
+  s.setCursor(2, t.kind == kind::kUO ? 52 : 51);
+  s.writeLine(kindLabel(t.kind));
+  s.setCursor(2, 15);
+  s.writeLine(numberText(t.entered));
+  setColours(pc, colour::kItem);
+  s.setCursor(25, 4);
+  s.writeText(testStatusLine());
+
+  // Each text line is read as the record it is, so the end marker is the record whose text is "*",
+  // whatever the number's width and whatever a text line starts with.
+  Record record = readRecord(pc.disk, kTestFile);
+  pc.keyboard.setKeyTrap(2, [&pc, &t] { showSolution(pc, t); });
+  for (int line = 0; record.text != kEndMarker; ++line) {
+    // The frame holds 18 lines; a longer text is shown and taken up to there.
+    if (line == kMaxTextLines) break;
+    Text text = record.text;
+    std::erase(text, '"');
+    GapLine g = buildGapLine(t.letters, text, kFirstTextRow + line);
+    if (g.display.size() > kMaxDisplayLength || t.gaps.size() + g.gaps.size() > kMaxGaps) failTooManyGaps(pc);
+    t.gaps.insert(t.gaps.end(), g.gaps.begin(), g.gaps.end());
+    s.setCursor(kFirstTextRow + line, kTextColumn);
+    s.showCursor(false);
+    setColours(pc, colour::kItem);
+    s.writeLine(g.display);
+    // A test cut short by the end of the file is shown up to its last line.
+    if (pc.disk.atEnd(kTestFile)) break;
+    record = readRecord(pc.disk, kTestFile);
+  }
+
+  for (;;) {
+    errorBeep(pc);
+    const Key k = waitKeyOrEscape(pc);
+    if (k == keys::Enter || k == keys::Space) return k;
+  }
+}
+
+void answerGaps(Pc& pc, TestState& t) {
+  Screen& s = pc.screen;
+  pc.keyboard.keyTrapOn(2);
+  setColours(pc, colour::kHotLetter);
+  s.setCursor(22, 61);
+  s.writeLine(" F1/F2 - pomoc ");
+  setColours(pc, colour::kFrame);
+  s.setCursor(25, 4);
+  s.writeText("    Zmiana testu - SPACE      rozpoczęcie testu ENTER "_mz);
+  setColours(pc, colour::kItem);
+  s.writeText("    ESC - Menu    ");
+  t.current = 0;
+  if (t.gaps.empty()) failNoGaps(pc);
+
+  for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
+    t.current = k;
+    const Gap& g = t.gaps[k - 1];
+    putCursorOnGap(pc, g);
+    Key key;
+    do {
+      pc.keyboard.setKeyTrap(1, [&pc, &t] { showHint(pc, t); });
+      pc.keyboard.keyTrapOn(1);
+      key = pc.waitKey();
+    } while (!takesKey(key));
+    if (key == keys::Esc) enterMainMenu(pc);
+    if (key.code == g.answer) {
+      setColours(pc, colour::kItem);
+      writeAt(pc, g, key.code);
+      continue;
+    }
+    // No second try: the wrong letter blinks, then the right one stands in light red.
+    ++t.wrong;
+    s.setColours(31, 9);
+    writeAt(pc, g, key.code);
+    s.setCursor(g.row, g.column);
+    s.showCursor(false);
+    pc.beep();
+    pc.delay(2);
+    s.setColours(12, 9);
+    writeAt(pc, g, g.answer);
+    setColours(pc, colour::kItem);
+  }
+  showResult(pc, t);
+}
+
+void showHint(Pc& pc, TestState& t) {
+  if (t.current == 0 || t.current > t.gaps.size()) return;
+  Screen& s = pc.screen;
+  const Gap& g = t.gaps[t.current - 1];
+  ++t.hints;
+  s.setCursor(2, 35);
+  s.showCursor(false);
+  s.setColours(12, 9);
+  s.writeLine(" " + chr(g.answer) + " ");
+  setColours(pc, colour::kItem);
+  pc.delay(1);
+  s.setCursor(2, 35);
+  s.writeLine(repeatChar(4, 205));
+  putCursorOnGap(pc, g);
+}
+
+void showSolution(Pc& pc, const TestState& t) {
+  Screen& s = pc.screen;
+  setColours(pc, colour::kItem);
+  s.setCursor(22, 61);
+  s.writeLine(repeatChar(15, 205));
+  pc.keyboard.keyTrapOff(1);
+  pc.keyboard.keyTrapOff(2);
+  for (const Gap& g : t.gaps) {
+    s.setCursor(g.row, g.column);
+    s.showCursor(false);
+    setColours(pc, colour::kItem);
+    writeAt(pc, g, g.answer);
+  }
+  for (;;) {
+    if (pc.waitKey() == keys::Esc) enterMainMenu(pc);
+    errorBeep(pc);
+  }
+}
+
+}  // namespace lk

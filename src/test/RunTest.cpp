@@ -1,0 +1,114 @@
+// The test screen's first stage: the count of tests, the number entry and the search of the test.
+#include "frame/Restart.h"
+#include "frame/Screens.h"
+#include "platform/Numbers.h"
+#include "test/Records.h"
+#include "test/TestScreen.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int kCounterFile = 1;
+constexpr int kTestFile = 9;
+
+void drawNumberBox(Pc& pc) {
+  Screen& s = pc.screen;
+  setColours(pc, colour::kItem);
+  s.setCursor(5, 20);
+  s.writeText(chr(218) + repeatChar(39, 196) + chr(191));
+  s.setCursor(6, 20);
+  s.writeText(chr(179) + repeatChar(39, 0) + chr(179));
+  s.setCursor(7, 20);
+  s.writeText(chr(192) + repeatChar(39, 196) + chr(217));
+}
+
+long long askNumber(Pc& pc, const TestState& t) {
+  Screen& s = pc.screen;
+  drawNumberBox(pc);
+  s.setCursor(6, 22);
+  s.showCursor(true);
+  s.setCursorShape(4, 5);
+  setColours(pc, colour::kHotLetter);
+  s.writeText(Text("Testów jest "_mz) + numberText(t.testCount) + " wybierz nr.:");
+  setColours(pc, colour::kHighlight);
+  s.writeLine("     ");
+  s.setCursor(6, 52);
+  setColours(pc, colour::kHighlight);
+  const long long n = pc.inputNumber();
+  s.setCursor(1, 1);
+  s.showCursor(false);
+  s.setCursorShape(0, 0);
+  return n;
+}
+
+void sayNoSuchTest(Pc& pc) {
+  errorBeep(pc);
+  drawMessageBox(pc, 12, 25);
+  pc.screen.setCursor(14, 27);
+  pc.screen.writeLine("Nie ma testu o tym numerze !");
+  pc.delay(2);
+  drawWindowFrame(pc, 2, 19, "");
+}
+
+// Reads records until one carries the wanted number (the start marker of that test) or the data end.
+// True when the test's text follows.
+bool findTest(Pc& pc, TestState& t) {
+  pc.disk.openFile("TEST.TXT", 'I', kTestFile);
+  while (t.lastRecord != t.entered && !pc.disk.atEnd(kTestFile))
+    t.lastRecord = roundHalfEven(readRecord(pc.disk, kTestFile).number);
+  return !pc.disk.atEnd(kTestFile);
+}
+
+}  // namespace
+
+std::string_view testStatusLine() {
+  return "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    "_mz;
+}
+
+void runTest(Pc& pc, char kindCode) {
+  Screen& s = pc.screen;
+  TestState t;
+  setColours(pc, colour::kWorkArea);
+  s.clearScreen();
+  t.kind = kindCode;
+  t.letters = letterSets(kindCode);
+  drawWindowFrame(pc, 2, 19, "");
+  pc.setErrorHandler(fileErrorHandler);
+
+  pc.disk.openFile("RAPORT", 'I', kCounterFile);
+  // Rounded and saturated: whatever the counter file holds can be compared and shown.
+  t.testCount = roundHalfEven(pc.disk.readNumber(kCounterFile));
+
+  for (;;) {
+    pc.disk.closeAll();
+    Key startKey;
+    t.entered = askNumber(pc, t);
+    if (t.entered > t.testCount) {
+      sayNoSuchTest(pc);
+      continue;
+    }
+    if (t.entered == 0) enterMainMenu(pc);
+
+    if (findTest(pc, t)) startKey = layOutTest(pc, t);
+    pc.disk.closeFile(kTestFile);
+
+    if (startKey == keys::Space) {
+      drawWindowFrame(pc, 2, 19, "");
+      t.lastRecord = 0;
+      setColours(pc, colour::kFrame);
+      s.setCursor(25, 4);
+      s.writeText(testStatusLine());
+      continue;
+    }
+    if (startKey.empty()) {
+      // No text was shown: only ENTER goes on, to the message that this is no test for this spelling.
+      do {
+        errorBeep(pc);
+      } while (waitKeyOrEscape(pc) != keys::Enter);
+    }
+    answerGaps(pc, t);
+  }
+}
+
+}  // namespace lk

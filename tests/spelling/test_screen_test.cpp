@@ -1,0 +1,814 @@
+// The spelling test as a pupil takes it: the kind box, the number entry, the text with its gaps, the
+// answers, the hint, the solution and the result box, each from the main menu on.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Film.h"
+#include "frame/Program.h"
+#include "frame/Screens.h"
+#include "platform/testkit/Scenario.h"
+#include "support/MainMenuProbe.h"
+#include "test/Records.h"
+#include "test/Screens.h"
+
+namespace lk {
+namespace {
+
+constexpr double kClick = 1900;
+constexpr double kErrorBeep = 500;
+constexpr double kBeep = 800;
+
+Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
+
+// Tests numbered from 1 in file order: a start marker, the lines, an end marker.
+std::string collection(const std::vector<std::vector<std::string>>& tests, long long firstNumber = 1) {
+  std::string bytes;
+  long long n = firstNumber;
+  for (const auto& lines : tests) {
+    bytes += recordBytes(n, "@");
+    for (const std::string& line : lines) bytes += recordBytes(n, mz(line));
+    bytes += recordBytes(n, "*");
+    ++n;
+  }
+  return bytes;
+}
+
+// Twelve small tests of u/ó: test k reads «test k uczy».
+std::vector<std::vector<std::string>> twelveTests() {
+  std::vector<std::vector<std::string>> tests;
+  for (int k = 1; k <= 12; ++k) tests.push_back({"test " + std::to_string(k) + " uczy"});
+  return tests;
+}
+
+// The kind item (1..3) drawn in highlight colours, 0 when none, -1 when more than one.
+int kindSelection(const Screen& s) {
+  int found = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const Cell& c = s.cell(7 + k, 27);
+    if (c.foreground() == 0 && c.background() == 7) found = found ? -1 : k;
+  }
+  return found;
+}
+
+bool mainMenuBack(const Screen& s) { return probe::mainScreenShown(s) && probe::highlightedItem(s) == 1; }
+
+std::string glyph(const Screen& s, int row, int col) { return s.glyphs(row, col, col); }
+
+Destinations spellingScreens() {
+  Destinations go;
+  go.chooseTestKind = chooseTestKind;
+  go.fileErrorHandler = fileErrorHandler;
+  return go;
+}
+
+class TestScreen : public ::testing::Test {
+ protected:
+  void writeTests(const std::vector<std::vector<std::string>>& tests, std::optional<std::string> raport = {}) {
+    s.writeFile("TEST.TXT", collection(tests));
+    s.writeFile("RAPORT", raport ? *raport : countBytes(static_cast<long long>(tests.size())));
+  }
+  // From the main menu: ENTER on its first item.
+  void openKindBox() {
+    s.start([](Pc& pc) { return runProgram(pc, spellingScreens()); });
+    s.press(keys::Enter);
+  }
+  void openNumberEntry(int kindItem) {
+    openKindBox();
+    for (int i = 1; i < kindItem; ++i) s.press(keys::Down);
+    s.press(keys::Enter);
+  }
+  void enterNumber(std::string_view typed) {
+    s.type(typed);
+    s.press(keys::Enter);
+  }
+  void openTest(int kindItem, std::string_view number) {
+    openNumberEntry(kindItem);
+    enterNumber(number);
+  }
+  bool numberEntryShown() const {
+    return s.text(6, 22, 33) == "Testów jest " && s.screen().cursor().row == 6 && s.screen().cursor().col == 52 &&
+           s.screen().cursor().visible;
+  }
+  Scenario s;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The kind box
+
+TEST_F(TestScreen, KindBoxIsDrawnOverTheMainScreen) {
+  writeTests(twelveTests());
+  s.start([](Pc& pc) { return runProgram(pc, spellingScreens()); });
+  s.clearTones();
+  s.press(keys::Enter);
+  const Screen& scr = s.screen();
+  EXPECT_EQ(s.text(2, 4, 16), " Wybór testu ");
+  EXPECT_TRUE(s.coloured(2, 4, 16, 31, 9));
+  EXPECT_EQ(s.text(2, 17, 77), "             Zasady pisowni           Aktualizacja  F1 - help");
+  EXPECT_TRUE(s.coloured(2, 17, 77, 7, 9));
+  EXPECT_EQ(s.text(23, 2, 79), "    Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu    ");
+  EXPECT_TRUE(s.coloured(23, 2, 79, 15, 9));
+  // The box: double line with a joint under the title, light grey on blue, a shadow right and below.
+  EXPECT_EQ(scr.codes(5, 22, 57), chr(201) + repeatChar(34, 205) + chr(187));
+  EXPECT_EQ(scr.codes(7, 22, 57), chr(204) + repeatChar(34, 205) + chr(185));
+  EXPECT_EQ(scr.codes(12, 22, 57), chr(200) + repeatChar(34, 205) + chr(188));
+  EXPECT_EQ(scr.codes(11, 22, 22) + scr.codes(11, 57, 57), chr(186) + chr(186));
+  EXPECT_TRUE(s.coloured(5, 22, 57, 7, 9));
+  EXPECT_TRUE(s.coloured(11, 23, 56, 7, 9));
+  for (int r = 6; r <= 12; ++r) EXPECT_TRUE(s.coloured(r, 58, 59, 0, 0)) << "row " << r;
+  EXPECT_TRUE(s.coloured(13, 24, 59, 0, 0));
+  EXPECT_FALSE(s.coloured(13, 23, 23, 0, 0));
+  EXPECT_FALSE(s.coloured(5, 58, 58, 0, 0));
+  EXPECT_EQ(s.text(6, 34, 45), "Rodzaj testu");
+  EXPECT_TRUE(s.coloured(6, 34, 45, 15, 9));
+  // The three kinds, the first highlighted; one click.
+  EXPECT_EQ(s.text(8, 26, 53), " 1. pisownia wyrazów z u/ó  ");
+  EXPECT_EQ(s.text(9, 26, 53), " 2. pisownia wyrazów z ch/h ");
+  EXPECT_EQ(s.text(10, 26, 53), " 3. pisownia wyrazów z rz/ż ");
+  EXPECT_TRUE(s.coloured(8, 26, 53, 0, 7));
+  EXPECT_TRUE(s.coloured(9, 26, 53, 7, 9));
+  EXPECT_TRUE(s.coloured(10, 26, 53, 7, 9));
+  EXPECT_EQ(s.frequencies(), std::vector<double>{kClick});
+  // The main screen stays around it.
+  EXPECT_EQ(s.text(1, 31, 47), "TEST Z LEKSOTRONU");
+}
+
+struct KindKeyCase {
+  const char* name;
+  std::vector<Key> before;
+  Key key;
+  int selection;
+  std::vector<double> heard;
+  bool pause;  // the short pause after the error beep
+};
+
+class KindBoxKeys : public TestScreen, public ::testing::WithParamInterface<KindKeyCase> {};
+
+TEST_P(KindBoxKeys, MoveTheHighlightAsTheTableSays) {
+  const KindKeyCase& c = GetParam();
+  writeTests(twelveTests());
+  openKindBox();
+  for (Key k : c.before) s.press(k);
+  s.clearTones();
+  const Nanos before = s.now();
+  s.press(c.key);
+  EXPECT_EQ(kindSelection(s.screen()), c.selection);
+  EXPECT_EQ(s.frequencies(), c.heard);
+  EXPECT_EQ(s.now() - before >= static_cast<Nanos>(0.2e9), c.pause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KindBoxKeys,
+    ::testing::Values(KindKeyCase{"UpOnFirstWrapsToThird", {}, keys::Up, 3, {kClick}, false},
+                      KindKeyCase{"DownOnThirdWrapsToFirst", {keys::End}, keys::Down, 1, {kClick}, false},
+                      KindKeyCase{"DownMovesOn", {}, keys::Down, 2, {kClick}, false},
+                      KindKeyCase{"UpMovesBack", {keys::End}, keys::Up, 2, {kClick}, false},
+                      KindKeyCase{"PgDnFromFirstGivesThird", {}, keys::PgDn, 3, {kClick}, false},
+                      KindKeyCase{"EndGivesThird", {keys::Down}, keys::End, 3, {kClick}, false},
+                      KindKeyCase{"PgUpFromThirdGivesFirst", {keys::End}, keys::PgUp, 1, {kClick}, false},
+                      KindKeyCase{"HomeFromThirdGivesFirst", {keys::End}, keys::Home, 1, {kClick}, false},
+                      KindKeyCase{"LetterBeepsAndPauses", {keys::Down}, Key::ch('a'), 2, {kErrorBeep}, true},
+                      KindKeyCase{"DigitBeepsAndPauses", {}, Key::ch('2'), 1, {kErrorBeep}, true},
+                      KindKeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}, true},
+                      KindKeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, {kErrorBeep}, true},
+                      KindKeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}, false},
+                      KindKeyCase{"RightDoesNothing", {}, keys::Right, 1, {}, false},
+                      KindKeyCase{"F1DoesNothing", {}, keys::F1, 1, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// A whole test of each kind
+
+struct Answer {
+  int col;
+  std::string letter;  // UTF-8, as it stands after answering
+  int fg;              // 15 right, 12 corrected
+};
+
+struct WholeCase {
+  const char* name;
+  int kindItem;
+  const char* number;
+  std::string kindLabel;
+  int labelCol;
+  std::string display;
+  std::vector<Key> answers;  // the keys typed while answering, F1 included
+  std::vector<Answer> after;
+  std::vector<int> stillUnderscore;  // the second cells of widened gaps
+};
+
+// One test of each kind in one collection: u/ó is test 1, ch/h test 2, rz/ż test 3.
+const std::vector<std::vector<std::string>> kThreeKinds = {{"Ósemka ułoży góry"}, {"Chleb i herbata"}, {"może trzy"}};
+
+class WholeTest : public TestScreen, public ::testing::WithParamInterface<WholeCase> {};
+
+TEST_P(WholeTest, FromTheKindBoxToTheResultBox) {
+  const WholeCase& c = GetParam();
+  writeTests(kThreeKinds);
+  openNumberEntry(c.kindItem);
+  // The question: the count between two blanks, the light grey field behind it.
+  EXPECT_EQ(s.text(6, 22, 49), "Testów jest  3  wybierz nr.:");
+  EXPECT_TRUE(s.coloured(6, 22, 49, 14, 9));
+  EXPECT_EQ(s.text(6, 50, 54), "     ");
+  EXPECT_TRUE(s.coloured(6, 50, 54, 0, 7));
+  EXPECT_EQ(s.screen().codes(5, 20, 60), chr(218) + repeatChar(39, 196) + chr(191));
+  EXPECT_EQ(s.screen().codes(7, 20, 60), chr(192) + repeatChar(39, 196) + chr(217));
+  EXPECT_TRUE(numberEntryShown());
+  EXPECT_EQ(s.screen().cursor().shapeStart, 4);
+
+  s.clearTones();
+  enterNumber(c.number);
+  // The text with its gaps, the number on the frame, the kind label, the status line; one error beep.
+  EXPECT_EQ(s.text(2, 5, 17), std::string(" Test nr.: ") + c.number + " ");
+  EXPECT_TRUE(s.coloured(2, 5, 17, 14, 9));
+  EXPECT_EQ(s.text(2, c.labelCol, c.labelCol + static_cast<int>(mz(c.kindLabel).size()) - 1), c.kindLabel);
+  EXPECT_TRUE(s.coloured(2, c.labelCol, c.labelCol + 20, 14, 9));
+  const int len = static_cast<int>(mz(c.display).size());
+  EXPECT_EQ(s.text(4, 5, 5 + len), c.display + " ");
+  EXPECT_TRUE(s.coloured(4, 5, 5 + len, 15, 9));
+  EXPECT_EQ(s.text(25, 4, 75), "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ");
+  EXPECT_TRUE(s.coloured(25, 4, 75, 15, 9));
+  EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
+  EXPECT_FALSE(s.screen().cursor().visible);
+
+  s.press(keys::Enter);
+  EXPECT_EQ(s.text(22, 61, 75), " F1/F2 - pomoc ");
+  EXPECT_TRUE(s.coloured(22, 61, 75, 14, 9));
+  EXPECT_TRUE(s.coloured(25, 4, 57, 7, 9));
+  EXPECT_TRUE(s.coloured(25, 58, 75, 15, 9));
+  EXPECT_EQ(s.screen().cursor().row, 4);
+  EXPECT_EQ(s.screen().cursor().col, c.after.front().col);
+  EXPECT_TRUE(s.screen().cursor().visible);
+  EXPECT_EQ(s.screen().cursor().shapeStart, 2);
+  EXPECT_EQ(s.screen().cursor().shapeStop, 5);
+
+  s.clearTones();
+  for (Key k : c.answers) s.press(k);
+  for (const Answer& a : c.after) {
+    EXPECT_EQ(glyph(s.screen(), 4, a.col), a.letter) << "column " << a.col;
+    EXPECT_TRUE(s.coloured(4, a.col, a.col, a.fg, 9)) << "column " << a.col;
+  }
+  for (int col : c.stillUnderscore) EXPECT_EQ(glyph(s.screen(), 4, col), "_");
+  // The wrong letter beeped; the hint and the right letters made no sound; the box beeps as it opens
+  // and once more as its wait begins. No tune: the test had a fault.
+  EXPECT_EQ(s.frequencies(), (std::vector<double>{kBeep, kErrorBeep, kErrorBeep}));
+  EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
+  EXPECT_TRUE(s.coloured(12, 29, 47, 15, 4));
+  EXPECT_EQ(s.text(13, 29, 48), "W tym  1  podpowiedź");
+  EXPECT_EQ(s.screen().codes(10, 23, 54), chr(218) + repeatChar(30, 196) + chr(191));
+  EXPECT_FALSE(s.screen().cursor().visible);
+
+  // Only ESC leaves the box.
+  s.clearTones();
+  s.press({Key::ch('a'), keys::Enter, keys::Down});
+  EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, kErrorBeep, kErrorBeep}));
+  EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
+  s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WholeTest,
+    ::testing::Values(
+        // «ó» for «Ó» is wrong: case matters.
+        WholeCase{"UO", 1, "1", " Pisownia wyrazów z u/ó ", 52, "_semka _łoży g_ry",
+                  {Key::ch(162), keys::F1, Key::ch('u'), Key::ch(162)},
+                  {{5, "Ó", 12}, {12, "u", 15}, {19, "ó", 15}}, {}},
+        WholeCase{"ChH", 2, "2", " Pisownia wyrazów z ch/h ", 51, "__leb i __erbata",
+                  {Key::ch('c'), keys::F1, Key::ch('h'), Key::ch('h')},
+                  {{5, "C", 12}, {6, "h", 15}, {13, "h", 15}}, {14}},
+        WholeCase{"RzZ", 3, "3", " Pisownia wyrazów z rz/ż ", 51, "mo__e t__y",
+                  {Key::ch(161), keys::F1, Key::ch('r'), Key::ch('z')},
+                  {{7, "ż", 12}, {12, "r", 15}, {13, "z", 15}}, {8}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TestScreen, AFaultlessTestPlaysTheTuneBeforeTheBox) {
+  writeTests(kThreeKinds);
+  openTest(3, "3");
+  s.press(keys::Enter);
+  s.clearTones();
+  s.type("żrz");
+  std::vector<double> f = s.frequencies();
+  ASSERT_GE(f.size(), 3u);
+  // The tune's notes first (the box's two error beeps behind them), the lowest B first.
+  EXPECT_EQ(f.size(), 57u + 2u);
+  EXPECT_NEAR(f.front(), 246.9, 1.0);
+  EXPECT_EQ(f[f.size() - 1], kErrorBeep);
+  EXPECT_EQ(f[f.size() - 2], kErrorBeep);
+  for (std::size_t i = 0; i + 2 < f.size(); ++i) EXPECT_LT(f[i], kErrorBeep) << i;
+  EXPECT_EQ(s.text(12, 28, 50), "Zrobiłeś  0  błędów !!!");
+  EXPECT_EQ(s.screen().codes(13, 24, 53), repeatChar(30, 0));
+  // ESC cuts off what is left of the tune.
+  ASSERT_GT(s.tones().back().end, s.now());
+  const Nanos esc = s.now();
+  s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+  for (const ScheduledTone& t : s.sound().heard()) {
+    if (t.frequency < kErrorBeep) {
+      EXPECT_LE(t.end, esc);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys while a gap waits
+
+struct GapKeyCase {
+  const char* name;
+  Key key;
+  bool taken;
+};
+
+class GapKeys : public TestScreen, public ::testing::WithParamInterface<GapKeyCase> {};
+
+TEST_P(GapKeys, OnlyLettersAndEscapeAreTaken) {
+  const GapKeyCase& c = GetParam();
+  writeTests(kThreeKinds);
+  openTest(2, "2");
+  s.press(keys::Enter);
+  s.clearTones();
+  s.press(c.key);
+  if (c.taken) {
+    // A wrong letter: beeped, corrected in light red, and the next gap waits.
+    EXPECT_EQ(s.frequencies(), std::vector<double>{kBeep});
+    EXPECT_EQ(glyph(s.screen(), 4, 5), "C");
+    EXPECT_TRUE(s.coloured(4, 5, 5, 12, 9));
+    EXPECT_EQ(s.screen().cursor().col, 6);
+  } else {
+    EXPECT_TRUE(s.frequencies().empty());
+    EXPECT_EQ(glyph(s.screen(), 4, 5), "_");
+    EXPECT_EQ(s.screen().cursor().row, 4);
+    EXPECT_EQ(s.screen().cursor().col, 5);
+    EXPECT_TRUE(s.screen().cursor().visible);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GapKeys,
+    ::testing::Values(GapKeyCase{"Digit", Key::ch('1'), false}, GapKeyCase{"Blank", keys::Space, false},
+                      GapKeyCase{"Dot", Key::ch('.'), false}, GapKeyCase{"Enter", keys::Enter, false},
+                      GapKeyCase{"Backspace", keys::Backspace, false}, GapKeyCase{"At64", Key::ch('@'), false},
+                      GapKeyCase{"Bracket91", Key::ch('['), false}, GapKeyCase{"Backquote96", Key::ch('`'), false},
+                      GapKeyCase{"Brace123", Key::ch('{'), false}, GapKeyCase{"Code128", Key::ch(128), false},
+                      GapKeyCase{"Left", keys::Left, false}, GapKeyCase{"F3", keys::F3, false},
+                      GapKeyCase{"CapitalA", Key::ch('A'), true}, GapKeyCase{"CapitalZ", Key::ch('Z'), true},
+                      GapKeyCase{"SmallA", Key::ch('a'), true}, GapKeyCase{"SmallZ", Key::ch('z'), true},
+                      GapKeyCase{"Code129", Key::ch(129), true}, GapKeyCase{"Code255", Key::ch(255), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TestScreen, KeysOtherThanEnterSpaceAndEscapeBeepWhileTheTextWaits) {
+  writeTests(kThreeKinds);
+  openTest(1, "1");
+  s.clearTones();
+  s.press({Key::ch('a'), Key::ch('1'), keys::F1, keys::F2, keys::Down});
+  EXPECT_EQ(s.frequencies(), std::vector<double>(5, kErrorBeep));
+  EXPECT_EQ(s.text(4, 5, 21), "_semka _łoży g_ry");
+  EXPECT_TRUE(s.text(22, 61, 75) != " F1/F2 - pomoc ");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hint and solution
+
+TEST_F(TestScreen, TwoHintsOnOneGapCountTwice) {
+  writeTests(kThreeKinds);
+  openTest(2, "2");
+  s.press(keys::Enter);
+  s.press({keys::F1, keys::F1});
+  // The frame line is whole again and the cursor is back on the gap.
+  EXPECT_EQ(s.screen().codes(2, 35, 38), repeatChar(4, 205));
+  EXPECT_EQ(s.screen().cursor().col, 5);
+  EXPECT_TRUE(s.screen().cursor().visible);
+  s.type("Chh");
+  EXPECT_EQ(s.text(12, 28, 50), "Zrobiłeś  0  błędów !!!");
+  EXPECT_EQ(s.text(13, 29, 49), "W tym  2  podpowiedzi");
+}
+
+TEST_F(TestScreen, F2MidTestShowsEveryAnswerInWhiteAndOnlyEscapeLeaves) {
+  writeTests(kThreeKinds);
+  openTest(3, "3");
+  s.press(keys::Enter);
+  s.press(Key::ch('z'));  // wrong: «ż» is corrected in light red
+  ASSERT_TRUE(s.coloured(4, 7, 7, 12, 9));
+  s.press(keys::F2);
+  EXPECT_EQ(s.text(4, 5, 14), "moż_e trzy");
+  EXPECT_TRUE(s.coloured(4, 5, 14, 15, 9));
+  EXPECT_EQ(s.screen().codes(22, 61, 75), repeatChar(15, 205));
+  EXPECT_FALSE(s.screen().cursor().visible);
+  s.clearTones();
+  s.press({Key::ch('r'), keys::F1, keys::F2, keys::Enter});
+  EXPECT_EQ(s.frequencies(), std::vector<double>(4, kErrorBeep));
+  // No result box follows the solution.
+  EXPECT_EQ(s.text(12, 28, 36), "         ");
+  s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+}
+
+TEST_F(TestScreen, TheResultBoxKeepsTheHintAndTheSolution) {
+  writeTests(kThreeKinds);
+  openTest(2, "2");
+  s.press(keys::Enter);
+  s.type("Chh");
+  s.press(keys::F1);  // the hint of the last gap: counted, the box not redrawn
+  EXPECT_EQ(s.text(13, 29, 48), "                    ");
+  EXPECT_EQ(s.screen().cursor().col, 13);
+  EXPECT_TRUE(s.screen().cursor().visible);
+  s.press(keys::F2);
+  EXPECT_EQ(s.screen().codes(22, 61, 75), repeatChar(15, 205));
+  s.clearTones();
+  s.press(Key::ch('x'));
+  EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
+  s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// ESC at each stage
+
+struct EscCase {
+  const char* name;
+  std::vector<Key> keys;  // from the kind box on
+};
+
+class EscapeAtEachStage : public TestScreen, public ::testing::WithParamInterface<EscCase> {};
+
+TEST_P(EscapeAtEachStage, ReturnsToTheMainMenu) {
+  writeTests(kThreeKinds);
+  openKindBox();
+  for (Key k : GetParam().keys) s.press(k);
+  ASSERT_FALSE(mainMenuBack(s.screen()));
+  s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+  EXPECT_EQ(s.pc().disk.openCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EscapeAtEachStage,
+    ::testing::Values(
+        EscCase{"KindBox", {keys::Down}}, EscCase{"TextShown", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter}},
+        EscCase{"Answering", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, Key::ch('C')}},
+        EscCase{"AfterAHint", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, keys::F1}},
+        EscCase{"ResultBox",
+                {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, Key::ch('C'), Key::ch('h'),
+                 Key::ch('x')}},
+        EscCase{"Solution", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, keys::F2}},
+        EscCase{"NoTextShown", {keys::Enter, Key::ch('-'), Key::ch('1'), keys::Enter}},
+        EscCase{"AfterAnotherTest", {keys::Enter, Key::ch('1'), keys::Enter, keys::Space, Key::ch('2'), keys::Enter}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TestScreen, EscapeWhileTypingTheNumberEmptiesTheField) {
+  writeTests(twelveTests());
+  openNumberEntry(1);
+  s.type("12");
+  s.press(keys::Esc);
+  EXPECT_EQ(s.screen().codes(6, 52, 53), repeatChar(2, 0));
+  EXPECT_TRUE(numberEntryShown());
+  enterNumber("4");
+  EXPECT_EQ(s.text(4, 5, 15), "test 4 _czy");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The number entry
+
+enum class Outcome { MainMenu, Shown, NoText, TooBig };
+
+struct NumberCase {
+  const char* name;
+  std::string raport;
+  std::string typed;
+  Outcome outcome;
+  int test = 0;  // the test shown
+};
+
+class NumberEntry : public TestScreen, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberEntry, LeadsWhereTheNumberSays) {
+  const NumberCase& c = GetParam();
+  writeTests(twelveTests(), c.raport);
+  openNumberEntry(1);
+  s.clearTones();
+  enterNumber(c.typed);
+  switch (c.outcome) {
+    case Outcome::MainMenu:
+      EXPECT_TRUE(mainMenuBack(s.screen()));
+      break;
+    case Outcome::Shown: {
+      const std::string n = std::to_string(c.test);
+      EXPECT_EQ(s.text(4, 5, 14 + static_cast<int>(n.size())), "test " + n + " _czy");
+      EXPECT_EQ(s.text(2, 15, 16 + static_cast<int>(n.size())), " " + n + " ");
+      break;
+    }
+    case Outcome::NoText:
+      // No text and no title; every key but ENTER and ESC beeps.
+      EXPECT_EQ(s.screen().codes(4, 3, 77), repeatChar(75, 0));
+      EXPECT_EQ(s.screen().codes(2, 3, 77), repeatChar(75, 205));
+      EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
+      s.clearTones();
+      s.press({keys::Space, Key::ch('a'), keys::F2});
+      EXPECT_EQ(s.frequencies(), std::vector<double>(3, kErrorBeep));
+      // ENTER: the message that this is no test for this spelling, then the main menu.
+      s.clearTones();
+      s.press(keys::Enter);
+      EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, kBeep, kBeep, kBeep, kClick}));
+      EXPECT_TRUE(mainMenuBack(s.screen()));
+      break;
+    case Outcome::TooBig:
+      // The message has come and gone (it stays two seconds); the entry asks again.
+      EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, kErrorBeep}));
+      EXPECT_TRUE(numberEntryShown());
+      EXPECT_EQ(s.screen().codes(14, 27, 54), repeatChar(28, 0));
+      EXPECT_EQ(s.text(6, 51, 55), "     ");
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumberEntry,
+    ::testing::Values(NumberCase{"Three", "12\r\n", "3", Outcome::Shown, 3},
+                      NumberCase{"Twelve", "12\r\n", "12", Outcome::Shown, 12},
+                      NumberCase{"ThirteenOfTwelve", "12\r\n", "13", Outcome::TooBig},
+                      NumberCase{"Zero", "12\r\n", "0", Outcome::MainMenu},
+                      NumberCase{"Empty", "12\r\n", "", Outcome::MainMenu},
+                      NumberCase{"Letters", "12\r\n", "abc", Outcome::MainMenu},
+                      NumberCase{"DigitThenLetter", "12\r\n", "3x", Outcome::Shown, 3},
+                      NumberCase{"LeadingBlanks", "12\r\n", "  7", Outcome::Shown, 7},
+                      NumberCase{"HalfRoundsToEven", "12\r\n", "2.5", Outcome::Shown, 2},
+                      NumberCase{"MinusOne", "12\r\n", "-1", Outcome::NoText},
+                      NumberCase{"FarAboveTheWordRange", "12\r\n", "99999", Outcome::TooBig},
+                      NumberCase{"FarBelowTheWordRange", "12\r\n", "-99999", Outcome::NoText},
+                      NumberCase{"Huge", "12\r\n", "1e300", Outcome::TooBig},
+                      // Whatever the counter file holds, the screen goes on.
+                      NumberCase{"AbsurdCount", "1e30\r\n", "5", Outcome::Shown, 5},
+                      NumberCase{"AbsurdCountAndNumber", "1e30\r\n", "99999", Outcome::NoText},
+                      NumberCase{"NegativeCount", "-3\r\n", "1", Outcome::TooBig},
+                      NumberCase{"FractionalCount", "2.5\r\n", "3", Outcome::TooBig}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TestScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
+  writeTests(twelveTests());
+  openTest(1, "5");
+  ASSERT_EQ(s.text(4, 5, 15), "test 5 _czy");
+  s.writeFile("RAPORT", countBytes(20));  // read only once per visit of the test screen
+  s.press(keys::Space);
+  // The frame is blank again and the status line stands dimmed on row 25.
+  EXPECT_EQ(s.screen().codes(4, 3, 77), repeatChar(75, 0));
+  EXPECT_EQ(s.screen().codes(2, 3, 77).substr(0, 10), repeatChar(10, 205));
+  EXPECT_EQ(s.text(25, 4, 75), "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ");
+  EXPECT_TRUE(s.coloured(25, 4, 75, 7, 9));
+  EXPECT_TRUE(numberEntryShown());
+  EXPECT_EQ(s.text(6, 22, 50), "Testów jest  12  wybierz nr.:");
+  // An earlier test is found again: the search starts from the beginning.
+  enterNumber("3");
+  EXPECT_EQ(s.text(4, 5, 15), "test 3 _czy");
+  EXPECT_EQ(s.text(2, 5, 17), " Test nr.: 3 ");
+  s.press(keys::Enter);
+  s.press(Key::ch('u'));
+  EXPECT_EQ(s.text(12, 28, 50), "Zrobiłeś  0  błędów !!!");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The test text
+
+TEST_F(TestScreen, ALineStartingWithAStarIsNoEndMarker) {
+  // Whatever the width of the number, only the record whose text is "*" ends a test.
+  std::vector<std::vector<std::string>> tests(10, std::vector<std::string>{"zwykły"});
+  tests[0] = {"*u", "druga u"};
+  tests[9] = {"**u", "***u", "ostatnia u"};
+  writeTests(tests);
+  openTest(1, "1");
+  EXPECT_EQ(s.text(4, 5, 6), "*_");
+  EXPECT_EQ(s.text(5, 5, 11), "dr_ga _");
+  s.press(keys::Space);
+  enterNumber("10");
+  EXPECT_EQ(s.text(4, 5, 7), "**_");
+  EXPECT_EQ(s.text(5, 5, 8), "***_");
+  EXPECT_EQ(s.text(6, 5, 14), "ostatnia _");
+  EXPECT_EQ(s.text(7, 5, 14), "          ");
+  s.press(keys::Enter);
+  s.type("uUu");
+  EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
+}
+
+TEST_F(TestScreen, TestsNumberedFromAThousandOnAreFound) {
+  std::vector<std::vector<std::string>> tests(1001, std::vector<std::string>{"inny"});
+  tests[999] = {"tysięczny u"};
+  tests[1000] = {"następny"};
+  writeTests(tests);
+  openTest(1, "1000");
+  EXPECT_EQ(s.text(4, 5, 15), "tysięczny _");
+  EXPECT_EQ(s.text(5, 5, 12), "        ");
+  EXPECT_EQ(s.text(2, 5, 20), " Test nr.: 1000 ");
+}
+
+TEST_F(TestScreen, ATextOfMoreThanEighteenLinesShowsItsFirstEighteen) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 20; ++i) lines.push_back("wiersz " + std::to_string(i) + " u");
+  writeTests({lines});
+  openTest(1, "1");
+  EXPECT_EQ(s.text(4, 5, 15), "wiersz 1 _ ");
+  EXPECT_EQ(s.text(21, 5, 16), "wiersz 18 _ ");
+  // The frame's bottom line stays whole.
+  EXPECT_EQ(s.screen().codes(22, 2, 78), chr(200) + repeatChar(75, 205) + chr(188));
+  s.press(keys::Enter);
+  s.type(std::string(18, 'u'));
+  EXPECT_EQ(s.text(12, 28, 50), "Zrobiłeś  0  błędów !!!");
+}
+
+TEST_F(TestScreen, ATestCutShortByTheEndOfTheFileIsShownToItsLastLine) {
+  s.writeFile("TEST.TXT", recordBytes(1, "@") + recordBytes(1, "raz u") + recordBytes(1, "dwa u"));
+  s.writeFile("RAPORT", countBytes(1));
+  openTest(1, "1");
+  EXPECT_EQ(s.text(4, 5, 9), "raz _");
+  EXPECT_EQ(s.text(5, 5, 9), "dwa _");
+}
+
+TEST_F(TestScreen, AnEmptyTestHasNoGaps) {
+  writeTests({{}, {"u"}});
+  openTest(1, "1");
+  EXPECT_EQ(s.screen().codes(4, 3, 77), repeatChar(75, 0));
+  s.clearTones();
+  s.press(keys::Enter);
+  EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, kBeep, kBeep, kBeep, kClick}));
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+}
+
+TEST_F(TestScreen, AMissingCounterFileGoesToTheFileErrorHandler) {
+  s.writeFile("TEST.TXT", collection(kThreeKinds));
+  openNumberEntry(1);
+  EXPECT_EQ(s.pc().lastError(), 53);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+  EXPECT_EQ(s.pc().disk.openCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// What stands on the screen only for a while, filmed.
+
+class Filmed : public ::testing::Test {
+ protected:
+  void writeTests(const std::vector<std::vector<std::string>>& tests, long long count) {
+    std::ofstream(f.dir() / "TEST.TXT", std::ios::binary) << collection(tests);
+    std::ofstream(f.dir() / "RAPORT", std::ios::binary) << countBytes(count);
+  }
+  // Main menu, the kind item, the number: the script up to the text shown.
+  static std::deque<film::Press> upToText(int kindItem, std::string_view number) {
+    std::deque<film::Press> keys{{keys::Enter}};
+    for (int i = 1; i < kindItem; ++i) keys.push_back({keys::Down});
+    keys.push_back({keys::Enter});
+    for (char c : number) keys.push_back({Key::ch(c)});
+    keys.push_back({keys::Enter});
+    return keys;
+  }
+  EndProgram run(std::deque<film::Press> keys) {
+    return f.run([](Pc& pc) { return runProgram(pc, spellingScreens()); }, std::move(keys));
+  }
+  film::Film f;
+};
+
+TEST_F(Filmed, AWrongLetterBlinksTwoSecondsThenTheRightOneStandsInLightRed) {
+  writeTests(kThreeKinds, 3);
+  auto keys = upToText(2, "2");
+  keys.push_back({keys::Enter});
+  keys.push_back({Key::ch('c')});
+  run(keys);
+  auto blinking = [](const Screen& s) {
+    return s.glyphs(4, 5, 5) == "c" && s.cell(4, 5).blinking() && s.cell(4, 5).foreground() == 15 &&
+           s.cell(4, 5).background() == 1 && !s.cursor().visible;
+  };
+  ASSERT_TRUE(f.find(blinking));
+  EXPECT_NEAR(f.secondsWhile(blinking), 2.0, 0.06);
+  const Screen& end = f.finalScreen();
+  EXPECT_EQ(end.glyphs(4, 5, 5), "C");
+  EXPECT_EQ(end.cell(4, 5).foreground(), 12);
+  EXPECT_FALSE(end.cell(4, 5).blinking());
+  EXPECT_EQ(end.cursor().col, 6);
+}
+
+TEST_F(Filmed, AHintShowsTheLetterOnTheFrameForOneSecond) {
+  writeTests(kThreeKinds, 3);
+  auto keys = upToText(2, "2");
+  keys.push_back({keys::Enter});
+  keys.push_back({Key::ch('C')});
+  keys.push_back({keys::F1});
+  run(keys);
+  auto hint = [](const Screen& s) { return s.glyphs(2, 35, 38) == " h ═" && s.cell(2, 36).foreground() == 12; };
+  ASSERT_TRUE(f.find(hint));
+  EXPECT_NEAR(f.secondsWhile(hint), 1.0, 0.06);
+  EXPECT_EQ(f.finalScreen().codes(2, 35, 38), repeatChar(4, 205));
+}
+
+TEST_F(Filmed, AHintDuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
+  writeTests(kThreeKinds, 3);
+  auto keys = upToText(2, "2");
+  keys.push_back({keys::Enter});
+  keys.push_back({Key::ch('c')});
+  keys.push_back(film::during(keys::F1));
+  run(keys);
+  ASSERT_TRUE(f.find([](const Screen& s) { return s.glyphs(2, 35, 37) == " C " && s.cell(4, 5).blinking(); }));
+  // The correction still takes its two seconds, and the next gap waits.
+  EXPECT_EQ(f.finalScreen().glyphs(4, 5, 5), "C");
+  EXPECT_EQ(f.finalScreen().cursor().col, 6);
+}
+
+TEST_F(Filmed, ANumberAboveTheCountIsToldForTwoSeconds) {
+  writeTests(twelveTests(), 12);
+  auto keys = upToText(1, "13");
+  keys.push_back({Key::ch('2')});
+  keys.push_back({keys::Enter});
+  run(keys);
+  auto message = [](const Screen& s) {
+    return s.glyphs(14, 27, 54) == "Nie ma testu o tym numerze !" && s.cell(14, 27).background() == 4;
+  };
+  ASSERT_TRUE(f.find(message));
+  EXPECT_NEAR(f.secondsWhile(message), 2.0, 0.06);
+  // Then the entry asks again, and takes a number that is there.
+  EXPECT_EQ(f.finalScreen().glyphs(14, 27, 54), std::string(28, ' '));
+  EXPECT_EQ(f.finalScreen().glyphs(4, 5, 15), "test 2 _czy");
+}
+
+struct FailureCase {
+  const char* name;
+  int kindItem;
+  std::vector<std::string> lines;
+  bool pressEnter;  // the failure comes when answering starts
+  std::vector<std::pair<int, std::string>> message;  // rows 11..13: column, text
+  int linesShown;  // text lines on the screen while the message stands
+};
+
+class FilmedFailure : public Filmed, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FilmedFailure, StandsFiveSecondsThenTheMainMenu) {
+  const FailureCase& c = GetParam();
+  writeTests({c.lines}, 1);
+  auto keys = upToText(c.kindItem, "1");
+  if (c.pressEnter) keys.push_back({keys::Enter});
+  run(keys);
+  auto shown = [&c](const Screen& s) {
+    for (int i = 0; i < 3; ++i) {
+      auto [col, text] = c.message[static_cast<std::size_t>(i)];
+      if (s.glyphs(11 + i, col, col + static_cast<int>(fromUtf8(text).text.size()) - 1) != text) return false;
+    }
+    return s.cell(11, 26).background() == 4;
+  };
+  auto at = f.find(shown);
+  ASSERT_TRUE(at);
+  EXPECT_NEAR(f.secondsWhile(shown), 5.0, 0.06);
+  const Screen& scr = f.frames()[*at].screen;
+  EXPECT_EQ(scr.glyphs(25, 4, 75), "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ");
+  EXPECT_EQ(scr.cell(25, 4).foreground(), 7);
+  EXPECT_FALSE(scr.cursor().visible);
+  for (int i = 0; i < c.linesShown; ++i) EXPECT_NE(scr.codes(4 + i, 5, 5), chr(0)) << "line " << i + 1;
+  EXPECT_EQ(scr.codes(4 + c.linesShown, 5, 5), chr(0));
+  EXPECT_TRUE(mainMenuBack(f.finalScreen()));
+  // Three beeps after the box's own error beep.
+  std::vector<double> tail;
+  for (const ScheduledTone& t : f.sound.entries())
+    if (t.frequency > 0) tail.push_back(t.frequency);
+  ASSERT_GE(tail.size(), 5u);
+  EXPECT_EQ(std::vector<double>(tail.end() - 5, tail.end() - 1), (std::vector<double>{kErrorBeep, kBeep, kBeep, kBeep}));
+}
+
+std::string hLine(int count) {
+  std::string s(68, 'a');
+  for (int i = 0; i < count; ++i) s[static_cast<std::size_t>(i * 10)] = 'h';
+  return s;
+}
+
+const std::vector<std::pair<int, std::string>> kTooMany = {
+    {27, "Zbyt dużo niewiadomych liter"}, {33, "dla tej pisowni."}, {27, "Zmień rodzaj lub numer testu"}};
+const std::vector<std::pair<int, std::string>> kNoGaps = {
+    {29, "To nie jest test dla tej"}, {29, "        pisowni"}, {27, "Zmień numer lub rodzaj testu"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilmedFailure,
+    ::testing::Values(
+        FailureCase{"FiveWidenedGapsInALongLine", 2, {"krótki h", hLine(5), "dalej"}, false, kTooMany, 1},
+        FailureCase{"MoreThanTwoHundredGaps", 1, {std::string(68, 'u'), std::string(68, 'u'), std::string(65, 'u')},
+                    false, kTooMany, 2},
+        FailureCase{"ALineTooLongForTheFrame", 1, {std::string(73, 'a')}, false, kTooMany, 0},
+        FailureCase{"NoLetterOfTheKind", 2, {"tekst bez liter"}, true, kNoGaps, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TestScreen, FourWidenedGapsInALongLineAreShown) {
+  writeTests({{hLine(4)}});
+  openTest(2, "1");
+  EXPECT_EQ(s.text(4, 5, 76).size(), 72u);
+  EXPECT_EQ(s.text(4, 5, 7), "__a");
+  EXPECT_EQ(s.text(4, 75, 76), "aa");
+}
+
+TEST_F(TestScreen, ExactlyTwoHundredGapsAreTaken) {
+  writeTests({{std::string(68, 'u'), std::string(68, 'u'), std::string(64, 'u')}});
+  openTest(1, "1");
+  EXPECT_EQ(s.text(5, 5, 72), std::string(68, '_'));
+  EXPECT_EQ(s.text(6, 5, 68), std::string(64, '_'));
+  s.press(keys::Enter);
+  s.type(std::string(199, 'u'));
+  ASSERT_EQ(s.screen().cursor().col, 68);
+  s.press(Key::ch('U'));
+  EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
+}
+
+}  // namespace
+}  // namespace lk
