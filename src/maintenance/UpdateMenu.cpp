@@ -1,0 +1,160 @@
+#include <span>
+#include <string_view>
+
+#include "frame/Furniture.h"
+#include "frame/MainMenu.h"
+#include "frame/Restart.h"
+#include "frame/Screens.h"
+#include "maintenance/Maintenance.h"
+#include "maintenance/Screens.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int kItemColumn = 54;
+constexpr int kItemCount = 2;
+constexpr int kHelpColumn = 19;
+
+int itemRow(int choice) { return choice + 3; }
+
+struct HelpLine {
+  int row;
+  std::string_view text;
+};
+
+constexpr HelpLine kAddingHelp[] = {
+    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"_mz},
+    {8, "nie własnych testów. Po wywołaniu tej  pod-"_mz},
+    {9, "opcji należy w oknie edycyjnym  wpisać wła-"_mz},
+    {10, "sną treść testu. Jedna linia tekstu składać"_mz},
+    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"_mz},
+    {12, "ków przed końcem linii uruchamia się sygna-"_mz},
+    {13, "lizator, informujący o zbliżaniu się do 68-"_mz},
+    {14, "go znaku. Przejście do następnej  linii na-"_mz},
+    {15, "stępuje samoczynnie lub za pomocą  klawisza"_mz},
+    {16, "ENTER. Po wpisaniu całej treści tekstu  na-"_mz},
+    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"_mz},
+    {18, "tego klawisza program upewnia się czy wpro-"_mz},
+    {19, "wadzony tekst ma zostać zapisany  na  dysk."_mz},
+};
+
+constexpr HelpLine kDeletingHelp[] = {
+    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"_mz},
+    {8, "wolnego zapisanego na dysku testu. W tym   "_mz},
+    {9, "celu za odpowiednim komunikatem należy  po-"_mz},
+    {10, "dać numer testu, który ma zostać usunięty i"_mz},
+    {11, "na  żądanie programu potwierdzić  decyzję o"_mz},
+    {12, "usunięci testu o wybranym numerze."_mz},
+};
+
+void drawUpdateScreen(Pc& pc) {
+  Screen& s = pc.screen;
+  // The bottom line of the title frame afresh, with the author mark on it.
+  s.setCursor(3, 1);
+  setColours(pc, colour::kFrame);
+  s.writeLine(chr(200));
+  s.setCursor(3, 2);
+  s.writeLine(repeatChar(78, 205));
+  s.setCursor(3, 76);
+  setColours(pc, colour::kItem);
+  s.writeLine(kAuthorMark);
+}
+
+void drawMenuBarAndBox(Pc& pc) {
+  Screen& s = pc.screen;
+  // The other two bar items dimmed, the chosen one blinking; "F1 - help" stays as it was.
+  s.setCursor(2, 4);
+  setColours(pc, colour::kFrame);
+  s.writeText(" Wybór testu              Zasady pisowni           "_mz);
+  setColours(pc, colour::kBlinkingLabel);
+  s.writeLine("Aktualizacja");
+  s.setCursor(23, 2);
+  setColours(pc, colour::kItem);
+  s.writeLine(statusLine(false, false));
+  // The drop-down box hangs from the title frame.
+  setColours(pc, colour::kFrame);
+  s.setCursor(3, 52);
+  s.writeText(chr(203) + repeatChar(13, 205) + chr(203));
+  for (int r = 4; r <= 5; ++r) {
+    s.setCursor(r, 52);
+    s.writeText(chr(186) + repeatChar(13, 0) + chr(186));
+  }
+  s.setCursor(6, 52);
+  s.writeText(chr(200) + repeatChar(13, 205) + chr(188));
+}
+
+[[noreturn]] void showHelpPage(Pc& pc, std::span<const HelpLine> lines) {
+  drawHelpWindow(pc);
+  for (const HelpLine& line : lines) {
+    setColours(pc, colour::kHelp);
+    pc.screen.setCursor(line.row, kHelpColumn);
+    pc.screen.writeLine(line.text);
+  }
+  waitHelpClose(pc);
+}
+
+[[noreturn]] void startChoice(Pc& pc, int choice) {
+  if (choice == 1) runTestEditor(pc);
+  deleteTest(pc);
+}
+
+}  // namespace
+
+void runUpdateMenu(Pc& pc) {
+  drawUpdateScreen(pc);
+  // The editor and the deletion start from a clean state.
+  resetProgramState(pc);
+  drawMenuBarAndBox(pc);
+  runSubmenu(pc, "Dopisywanie,Usuwanie", SubmenuLayout::DropDown,
+             [](Pc& p, const Items& items, int choice) { updateMenuLoop(p, items, choice); });
+}
+
+void updateMenuLoop(Pc& pc, const Items& items, int choice) {
+  // Plain `from`, then `to` highlighted (with the click, even when it was highlighted already).
+  auto move = [&](int from, int to) {
+    drawMenuItem(pc, items, from, kItemColumn, itemRow(from));
+    choice = to;
+    highlightMenuItem(pc, items, choice, kItemColumn, itemRow(choice));
+  };
+
+  highlightMenuItem(pc, items, choice, kItemColumn, itemRow(choice));
+  // The trap's handler runs between two steps of this loop, while `choice` is alive.
+  pc.keyboard.setKeyTrap(1, [&pc, &choice] { showUpdateHelp(pc, choice); });
+  for (bool done = false; !done;) {
+    pc.keyboard.keyTrapOn(1);
+    const Key k = pc.waitKey();
+    if (k == keys::Up) {
+      move(choice, choice == 1 ? kItemCount : choice - 1);
+    } else if (k == keys::Down) {
+      move(choice, choice == kItemCount ? 1 : choice + 1);
+    } else if (k == keys::Home || k == keys::PgUp) {
+      move(kItemCount, 1);
+    } else if (k == keys::End || k == keys::PgDn) {
+      move(1, kItemCount);
+    } else if (k.isExtended()) {
+      // no meaning here, and no sound
+    } else if (k == keys::Enter) {
+      done = true;
+    } else if (k == keys::Esc) {
+      enterMainMenu(pc);
+    } else if (k == Key::ch('D') || k == Key::ch('d')) {
+      choice = 1;
+      startChoice(pc, choice);  // at once, the items as they are
+    } else if (k == Key::ch('U') || k == Key::ch('u')) {
+      choice = 2;
+      startChoice(pc, choice);
+    } else {
+      errorBeep(pc);
+    }
+    setColours(pc, colour::kFrame);
+  }
+  startChoice(pc, choice);
+}
+
+void showUpdateHelp(Pc& pc, int choice) {
+  if (choice == 1) showHelpPage(pc, kAddingHelp);
+  showHelpPage(pc, kDeletingHelp);
+}
+
+}  // namespace lk

@@ -1,0 +1,246 @@
+// The test deletion as a user meets it: the screen, the number entry and its checks, the question,
+// and the collection afterwards, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MaintenanceRig.h"
+#include "maintenance/Maintenance.h"
+
+namespace lk::test {
+namespace {
+
+const std::string kTest1 = testRecords(1, {"Ala ma kota."});
+const std::string kTest2 = testRecords(2, {"Kot ma Ale,", "a pies ma budę."});
+const std::string kTest3 = testRecords(3, {"Żółw."});
+
+class DeletionTest : public ::testing::Test {
+ protected:
+  void openDeletion(const std::string& collection, const std::string& counter) {
+    rig.files(collection, counter);
+    rig.openUpdateMenu();
+    s.press(Key::ch('u'));
+  }
+  void enterNumber(std::string_view typed) {
+    for (char c : typed) s.press(Key::ch(static_cast<unsigned char>(c)));
+    s.press(keys::Enter);
+  }
+  bool questionShown() const {
+    return s.text(14, 29, 48) == "Czy napewno usunąć  " && s.coloured(14, 29, 48, 15, 4) &&
+           s.text(14, 49, 51) == " N " && s.coloured(14, 49, 51, 16, 7);
+  }
+
+  MaintenanceRig rig;
+  Scenario& s = rig.s;
+};
+
+TEST_F(DeletionTest, ScreenAsksForTheNumber) {
+  rig.files(kTest1, count(1));
+  rig.openUpdateMenu();
+  s.clearTones();
+  s.press(Key::ch('u'));
+  const Screen& scr = s.screen();
+  EXPECT_EQ(s.frequencies(), std::vector<double>{kClickHz});
+  // The dimmed bar, with this screen's own name written over it, blinking.
+  EXPECT_EQ(s.text(2, 4, 77), " Wybór testu              Zasady pisowni       Usuwanie testu    F1 - help");
+  EXPECT_TRUE(s.coloured(2, 4, 49, 7, 9));
+  EXPECT_EQ(s.text(2, 50, 66), " Usuwanie testu  ");
+  EXPECT_TRUE(s.coloured(2, 50, 66, 31, 9));
+  EXPECT_TRUE(s.coloured(2, 67, 77, 7, 9));
+  EXPECT_EQ(scr.codes(3, 1, 75), chr(200) + repeatChar(74, 205));
+  EXPECT_EQ(s.text(3, 76, 78), "LKS");
+  // The update menu's list is gone.
+  EXPECT_EQ(scr.codes(4, 50, 69), repeatChar(20, 0));
+  EXPECT_TRUE(s.coloured(4, 50, 69, 7, 7));
+  EXPECT_TRUE(s.coloured(6, 61, 69, 7, 7));
+  EXPECT_EQ(s.text(23, 2, 79),
+            "    Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu    ");
+  EXPECT_TRUE(s.coloured(23, 2, 79, 7, 9));
+  EXPECT_EQ(scr.codes(5, 20, 60), chr(218) + repeatChar(39, 196) + chr(191));
+  EXPECT_EQ(scr.codes(6, 20, 20) + scr.codes(6, 60, 60), chr(179) + chr(179));
+  EXPECT_EQ(scr.codes(7, 20, 60), chr(192) + repeatChar(39, 196) + chr(217));
+  EXPECT_TRUE(s.coloured(5, 20, 60, 7, 9));
+  EXPECT_EQ(s.text(6, 22, 53), "Podaj numer testu do usunięcia: ");
+  EXPECT_TRUE(s.coloured(6, 22, 53, 15, 9));
+  EXPECT_TRUE(s.coloured(6, 54, 58, 0, 7));
+  EXPECT_EQ(std::make_pair(scr.cursor().row, scr.cursor().col), std::make_pair(6, 55));
+  EXPECT_TRUE(scr.cursor().visible);
+  s.press({Key::ch('1'), Key::ch('2')});
+  EXPECT_EQ(s.text(6, 55, 56), "12");
+  EXPECT_TRUE(s.coloured(6, 55, 56, 0, 7));
+}
+
+struct DeleteCase {
+  const char* name;
+  std::string collection;
+  std::string counter;
+  std::string typed;
+  bool asked;                 // else the screen is left before the question
+  std::vector<double> heard;  // from ENTER on the number on, when not asked
+  std::string after;          // TEST.TXT after T
+  std::string counterAfter;
+};
+
+class DeletionCases : public DeletionTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeletionCases, LeaveTheCollectionAsTheTableSays) {
+  const DeleteCase& c = GetParam();
+  openDeletion(c.collection, c.counter);
+  s.clearTones();
+  enterNumber(c.typed);
+  if (!c.asked) {
+    EXPECT_TRUE(rig.inMainMenu());
+    EXPECT_EQ(s.frequencies(), c.heard);
+    EXPECT_EQ(s.readFile("TEST.TXT"), c.collection);
+    EXPECT_EQ(s.readFile("RAPORT"), c.counter);
+    EXPECT_FALSE(s.ended());
+    return;
+  }
+  ASSERT_TRUE(questionShown());
+  s.press(Key::ch('T'));
+  EXPECT_TRUE(rig.inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), c.after);
+  EXPECT_EQ(s.readFile("RAPORT"), c.counterAfter);
+  EXPECT_FALSE(s.exists("TEST.TMP"));
+  EXPECT_FALSE(s.exists("RAPORT.TMP"));
+}
+
+const std::string kThree = kTest1 + kTest2 + kTest3;
+const std::vector<double> kMessageBeeps{kErrorBeepHz, kErrorBeepHz};
+// What a way out before the question sounds: the message, if any, then the main menu's click.
+const std::vector<double> kBackToMenu{kClickHz};
+const std::vector<double> kMessageThenMenu{kErrorBeepHz, kErrorBeepHz, kClickHz};
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, DeletionCases,
+    ::testing::Values(
+        DeleteCase{"First", kThree, count(3), "1", true, {},
+                   testRecords(1, {"Kot ma Ale,", "a pies ma budę."}) + testRecords(2, {"Żółw."}), count(2)},
+        DeleteCase{"Middle", kThree, count(3), "2", true, {}, kTest1 + testRecords(2, {"Żółw."}), count(2)},
+        DeleteCase{"Last", kThree, count(3), "3", true, {}, kTest1 + kTest2, count(2)},
+        DeleteCase{"TheOnlyOne", kTest1, count(1), "1", true, {}, "", count(0)},
+        DeleteCase{"NegativeRenumbersEverything", kTest1 + testRecords(2, {"b"}) + testRecords(2, {"c"}), count(2),
+                   "-1", true, {}, kTest1 + testRecords(2, {"b"}) + testRecords(3, {"c"}), count(3)},
+        DeleteCase{"TwoTestsWithOneNumberGoTogether", kTest1 + testRecords(2, {"b"}) + testRecords(2, {"c"}) +
+                                                          testRecords(3, {"d"}),
+                   count(3), "2", true, {}, kTest1 + testRecords(2, {"d"}), count(2)},
+        DeleteCase{"CounterTooHighIsCorrected", kThree, count(5), "5", true, {}, kThree, count(3)},
+        DeleteCase{"CounterTooHighAnotherNumber", kThree, count(5), "4", true, {}, kThree, count(3)},
+        DeleteCase{"ALineOfOnlyAnEndMarkerCountsAsOne", testRecords(1, {"a", "*", "b"}) + testRecords(2, {"c"}),
+                   count(2), "-7", true, {},
+                   rec(1, "@") + rec(1, "a") + rec(1, "*") + rec(2, "b") + rec(2, "*") + testRecords(3, {"c"}),
+                   count(3)},
+        DeleteCase{"TrailingLettersAreIgnored", kTest1 + testRecords(2, {"x"}), "2\r\n", "2x", true, {}, kTest1, count(1)},
+        DeleteCase{"NumberAboveTheCount", kThree, count(3), "4", false, kMessageThenMenu, "", ""},
+        DeleteCase{"NumberAboveAnyTestNumber", kThree, count(3), "40000", false, kMessageThenMenu, "", ""},
+        DeleteCase{"NumberBelowAnyTestNumber", kThree, count(3), "-40000", false, kMessageThenMenu, "", ""},
+        DeleteCase{"AnAbsurdNumber", kThree, count(3), "99999999999999999999999", false, kMessageThenMenu, "", ""},
+        DeleteCase{"Zero", kThree, count(3), "0", false, kBackToMenu, "", ""},
+        DeleteCase{"EnterAlone", kThree, count(3), "", false, kBackToMenu, "", ""},
+        DeleteCase{"NoDigits", kThree, count(3), "abc", false, kBackToMenu, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AnswerCase {
+  const char* name;
+  Key key;
+  bool deleted;
+};
+
+class DeletionAnswers : public DeletionTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(DeletionAnswers, DecideWhetherTheTestGoes) {
+  openDeletion(kThree, count(3));
+  enterNumber("2");
+  s.press(GetParam().key);
+  EXPECT_TRUE(rig.inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), GetParam().deleted ? kTest1 + testRecords(2, {"Żółw."}) : kThree);
+  EXPECT_EQ(s.readFile("RAPORT"), count(GetParam().deleted ? 2 : 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeletionAnswers,
+                         ::testing::Values(AnswerCase{"CapitalT", Key::ch('T'), true},
+                                           AnswerCase{"SmallT", Key::ch('t'), true},
+                                           AnswerCase{"CapitalN", Key::ch('N'), false},
+                                           AnswerCase{"SmallN", Key::ch('n'), false},
+                                           AnswerCase{"Escape", keys::Esc, false},
+                                           AnswerCase{"Enter", keys::Enter, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeletionTest, OtherKeysAtTheQuestionBeepAndAskAgain) {
+  openDeletion(kThree, count(3));
+  enterNumber("1");
+  for (Key k : {Key::ch('X'), keys::Up, keys::Space, Key::ch('1')}) {
+    s.clearTones();
+    s.press(k);
+    // The error beep, then the box drawn again with its own beep.
+    EXPECT_EQ(s.frequencies(), kMessageBeeps);
+    EXPECT_TRUE(questionShown());
+  }
+  s.press(Key::ch('n'));
+  EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
+}
+
+TEST_F(DeletionTest, F1ShowsTheHelpPageOfUsuwanie) {
+  openDeletion(kThree, count(3));
+  s.press(Key::ch('1'));
+  s.press(keys::F1);
+  EXPECT_EQ(s.text(5, 34, 46), " Objaśnienie ");
+  EXPECT_EQ(s.text(7, 19, 61), "Podopcja \"Usuwanie\" umożliwia usunięcie do-");
+  s.press(keys::Esc);
+  EXPECT_TRUE(rig.inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
+}
+
+TEST_F(DeletionTest, F1AtTheQuestionShowsTheHelpPageToo) {
+  openDeletion(kThree, count(3));
+  enterNumber("3");
+  s.press(keys::F1);
+  EXPECT_EQ(s.text(12, 19, 52), "usunięci testu o wybranym numerze.");
+  s.press(keys::Esc);
+  EXPECT_TRUE(rig.inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
+}
+
+TEST_F(DeletionTest, ALeftOverTemporaryFileIsReplaced) {
+  s.writeFile("TEST.TMP", testRecords(1, {"stary"}) + "9,\"pół");
+  openDeletion(kThree, count(3));
+  enterNumber("1");
+  s.press(Key::ch('T'));
+  EXPECT_EQ(s.readFile("TEST.TXT"), testRecords(1, {"Kot ma Ale,", "a pies ma budę."}) + testRecords(2, {"Żółw."}));
+  EXPECT_EQ(s.readFile("RAPORT"), count(2));
+  EXPECT_FALSE(s.exists("TEST.TMP"));
+}
+
+// Run on its own, the deletion's last screen stays to be read.
+TEST_F(DeletionTest, ADeletionEndsWithUsunieteAndOK) {
+  rig.files(kThree, count(3));
+  s.start([](Pc& pc) -> EndProgram { deleteTest(pc); });
+  s.press({Key::ch('2'), keys::Enter});
+  s.clearTones();
+  s.press(Key::ch('t'));
+  ASSERT_TRUE(s.ended());
+  EXPECT_EQ(s.result().exitCode, Scenario::kRestarted);
+  EXPECT_EQ(s.text(6, 21, 59), std::string(16, ' ') + "USUNIĘTE !" + std::string(13, ' '));
+  EXPECT_TRUE(s.coloured(5, 20, 60, 15, 4));
+  EXPECT_TRUE(s.coloured(6, 37, 46, 15, 4));
+  EXPECT_EQ(s.text(14, 26, 55), std::string(13, ' ') + "O.K." + std::string(13, ' '));
+  EXPECT_TRUE(s.coloured(14, 39, 42, 15, 4));
+  // The answer, the box of "Proszę czekać...", the end, the box of "O.K.".
+  EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeepHz, kErrorBeepHz, kErrorBeepHz, kErrorBeepHz}));
+  EXPECT_FALSE(s.screen().cursor().visible);
+  EXPECT_EQ(s.readFile("TEST.TXT"), kTest1 + testRecords(2, {"Żółw."}));
+}
+
+TEST_F(DeletionTest, ANumberAboveTheCountIsReported) {
+  rig.files(kThree, count(3));
+  s.start([](Pc& pc) -> EndProgram { deleteTest(pc); });
+  s.press({Key::ch('9'), keys::Enter});
+  ASSERT_TRUE(s.ended());
+  EXPECT_EQ(s.text(14, 27, 54), "Nie ma testu o tym numerze !");
+  EXPECT_TRUE(s.coloured(14, 27, 54, 15, 4));
+  EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
+}
+
+}  // namespace
+}  // namespace lk::test

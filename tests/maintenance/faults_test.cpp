@@ -1,0 +1,251 @@
+// No failure can lose or corrupt the collection: a save and a deletion are run again and again, with
+// a failure at each file system call of each kind in turn. Afterwards TEST.TXT and RAPORT are both
+// the old files or both the new ones, no temporary file is left, the failure's own error screen is
+// shown, and a key leads back to the main menu.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MaintenanceRig.h"
+#include "maintenance/Collection.h"
+#include "platform/Disk.h"
+
+namespace lk::test {
+namespace {
+
+using Call = FaultyFileSystem::Call;
+
+const std::string kOld = testRecords(1, {"Ala ma kota."}) + testRecords(2, {"Kot ma Ale,", "a pies budę."}) +
+                         testRecords(3, {"Żółw."});
+const std::string kOldCount = count(3);
+
+struct Failure {
+  const char* name;
+  int error;
+  const char* firstLine;  // row 13 of the error screen, from column 29
+};
+
+const Failure kFailures[] = {
+    {"DiskFull", ENOSPC, " Brak miejsca na dysku !"},
+    {"WriteProtected", EROFS, " Dyskietka zabezpieczona"},
+    {"AccessRefused", EACCES, " Zbiory są zabezpieczone"},
+};
+
+struct Kind {
+  const char* name;
+  Call call;
+};
+
+const Kind kKinds[] = {
+    {"write", Call::Write},   {"fsync", Call::Fsync},        {"rename", Call::Rename},
+    {"unlink", Call::Unlink}, {"close", Call::Close},        {"directory sync", Call::SyncDirectory},
+    {"open", Call::Open},     {"read", Call::Read},          {"listing", Call::List},
+};
+
+// What one operation of the program is: how to bring it to the point where files change, the key
+// that changes them, and the files it makes.
+struct Operation {
+  std::function<void(MaintenanceRig&)> prepare;
+  Key go;
+  std::string newCollection;
+  std::string newCount;
+};
+
+const Operation kSave{[](MaintenanceRig& rig) {
+                        rig.s.press(Key::ch('d'));
+                        rig.s.type("Nowy test: źdźbło.");
+                        rig.s.press(keys::Esc);
+                      },
+                      Key::ch('T'), kOld + testRecords(4, {"Nowy test: \xA6" "d" "\xA6" "b" "\x92" "o."}), count(4)};
+
+const Operation kDeletion{[](MaintenanceRig& rig) {
+                            rig.s.press(Key::ch('u'));
+                            rig.s.type("2\r");
+                          },
+                          Key::ch('T'), testRecords(1, {"Ala ma kota."}) + testRecords(2, {"Żółw."}), count(2)};
+
+// Runs the operation with a failure at call n of one kind. Returns false once the operation makes
+// fewer calls of that kind than n (then it has simply succeeded).
+bool runWithFault(const Operation& op, Kind kind, const Failure& failure, int n) {
+  const std::string where = std::string(kind.name) + " " + std::to_string(n) + ", " + failure.name;
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.openUpdateMenu();
+  op.prepare(rig);
+  rig.faulty->failNth(kind.call, n, failure.error);
+  rig.s.press(op.go);
+  const bool hit = rig.faulty->faultsHit() > 0;
+  const std::string collection = rig.s.readFile("TEST.TXT");
+  const std::string counter = rig.s.readFile("RAPORT");
+  const bool old = collection == kOld && counter == kOldCount;
+  const bool whollyNew = collection == op.newCollection && counter == op.newCount;
+  EXPECT_FALSE(rig.s.exists("TEST.TMP")) << where;
+  EXPECT_FALSE(rig.s.exists("RAPORT.TMP")) << where;
+  EXPECT_FALSE(rig.s.ended()) << where;
+  // Some calls are only looks whose failure means nothing (is there a directory of that name?): the
+  // operation then goes on and succeeds. Any failure that counts shows its error screen.
+  const bool errorShown = rig.s.coloured(13, 26, 55, 15, 4);
+  if (!errorShown) {
+    EXPECT_TRUE(whollyNew) << where << ": a failure passed over, or an operation that never ended:\n"
+                           << collection << counter;
+    EXPECT_TRUE(rig.inMainMenu()) << where;
+    return hit;
+  }
+  EXPECT_TRUE(hit) << where;
+  EXPECT_TRUE(old || whollyNew) << where << ":\n" << collection << counter;
+  EXPECT_EQ(rig.s.text(13, 29, 52), failure.firstLine) << where;
+  rig.s.press(Key::ch('x'));
+  EXPECT_TRUE(rig.inMainMenu()) << where;
+  return true;
+}
+
+void failEveryCall(const Operation& op) {
+  for (const Kind& kind : kKinds)
+    for (const Failure& failure : kFailures) {
+      int n = 1;
+      while (runWithFault(op, kind, failure, n)) ASSERT_LT(++n, 200) << "no end to the " << kind.name << " calls";
+    }
+}
+
+TEST(CarefulSave, AFailureAtAnyCallLeavesBothFilesOldOrBothNew) { failEveryCall(kSave); }
+
+TEST(CarefulDeletion, AFailureAtAnyCallLeavesBothFilesOldOrBothNew) { failEveryCall(kDeletion); }
+
+// A disk that takes only part of a store keeps that part: it is cut off again.
+TEST(CarefulSave, AShortWriteIsCutBack) {
+  for (int n = 1; n <= 2; ++n) {
+    MaintenanceRig rig;
+    rig.files(kOld, kOldCount);
+    rig.openUpdateMenu();
+    kSave.prepare(rig);
+    rig.faulty->shortWriteNth(n, 1);
+    rig.s.press(kSave.go);
+    EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld) << n;
+    EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount) << n;
+    EXPECT_FALSE(rig.s.exists("RAPORT.TMP")) << n;
+    EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !") << n;
+  }
+}
+
+TEST(CarefulDeletion, AShortWriteLeavesTheCollectionWhole) {
+  for (int n = 1; n <= 2; ++n) {
+    MaintenanceRig rig;
+    rig.files(kOld, kOldCount);
+    rig.openUpdateMenu();
+    kDeletion.prepare(rig);
+    rig.faulty->shortWriteNth(n, 1);
+    rig.s.press(kDeletion.go);
+    EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld) << n;
+    EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount) << n;
+    EXPECT_FALSE(rig.s.exists("TEST.TMP")) << n;
+    EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !") << n;
+  }
+}
+
+// A disk that stays full: the error screen again at the next try, and the files stay as they were.
+TEST(CarefulSave, ADiskThatStaysFullChangesNothing) {
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.openUpdateMenu();
+  kSave.prepare(rig);
+  rig.faulty->diskFullFrom(1);
+  rig.s.press(kSave.go);
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !");
+  rig.s.press(keys::Enter);
+  rig.s.press({keys::End, keys::Enter});
+  kSave.prepare(rig);
+  rig.s.press(kSave.go);
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !");
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
+}
+
+// Two failures in a row: the cleanup after the first cannot remove the temporary counter. The
+// collection and the counter are still the old ones, the first failure is the one shown, and the
+// next save replaces the left-over file.
+TEST(CarefulSave, ACleanupThatFailsTooStillKeepsTheOldFiles) {
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.openUpdateMenu();
+  kSave.prepare(rig);
+  rig.faulty->failNth(Call::Write, 2, ENOSPC);
+  rig.faulty->arm({Call::Unlink, 1, EACCES, std::nullopt, false, "RAPORT.TMP"});
+  rig.s.press(kSave.go);
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
+  EXPECT_TRUE(rig.s.exists("RAPORT.TMP"));
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !");
+  rig.s.press(keys::Enter);
+  rig.s.press({keys::End, keys::Enter});
+  kSave.prepare(rig);
+  rig.s.press(kSave.go);
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kSave.newCollection);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kSave.newCount);
+  EXPECT_FALSE(rig.s.exists("RAPORT.TMP"));
+}
+
+// When the counter cannot follow a collection already replaced, the old collection goes back.
+TEST(CarefulDeletion, TheOldCollectionGoesBackWhenTheCounterCannotFollow) {
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.openUpdateMenu();
+  kDeletion.prepare(rig);
+  rig.faulty->arm({Call::Rename, 1, EACCES, std::nullopt, false, "RAPORT.TMP"});
+  rig.s.press(kDeletion.go);
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
+  EXPECT_EQ(rig.faulty->calls(Call::Rename), 3);  // the new collection, the counter, the old collection
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Zbiory są zabezpieczone");
+}
+
+// A disk that refuses the temporary copy: the write-protection message, and the collection as it was.
+TEST(CarefulDeletion, AWriteProtectedDiskIsReported) {
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.openUpdateMenu();
+  kDeletion.prepare(rig);
+  rig.faulty->arm({Call::Open, 1, EROFS, std::nullopt, true, "TEST.TMP"});
+  rig.s.press(kDeletion.go);
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Dyskietka zabezpieczona");
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
+}
+
+// Files marked read-only stay as they are, though the new ones would come in by a rename: the
+// refusal is reported as for any write to them.
+struct ReadOnlyCase {
+  const char* name;
+  const Operation* op;
+  std::string file;
+};
+
+class ReadOnlyFiles : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyFiles, AreRefusedAndLeftAlone) {
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.marks->readOnly = {GetParam().file};
+  rig.openUpdateMenu();
+  GetParam().op->prepare(rig);
+  rig.s.press(GetParam().op->go);
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Zbiory są zabezpieczone");
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
+  EXPECT_FALSE(rig.s.exists("TEST.TMP"));
+  EXPECT_FALSE(rig.s.exists("RAPORT.TMP"));
+  rig.s.press(keys::Enter);
+  EXPECT_TRUE(rig.inMainMenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadOnlyFiles,
+                         ::testing::Values(ReadOnlyCase{"SaveWithReadOnlyCollection", &kSave, "TEST.TXT"},
+                                           ReadOnlyCase{"SaveWithReadOnlyCounter", &kSave, "RAPORT"},
+                                           ReadOnlyCase{"DeletionWithReadOnlyCollection", &kDeletion, "TEST.TXT"},
+                                           ReadOnlyCase{"DeletionWithReadOnlyCounter", &kDeletion, "RAPORT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lk::test
