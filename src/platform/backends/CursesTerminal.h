@@ -1,0 +1,70 @@
+// The real terminal: the screen is shown through ncursesw and the keys come from it.
+//
+// Only one exists at a time, because it owns the process's terminal and its signals: SIGTERM, SIGHUP
+// and SIGINT make the next wait end the program (exit code 128 + the signal number), and a crash
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, ...) puts the terminal back in its normal state before
+// the process dies. While it lives, file descriptor 2 goes to a log file, so that what libraries print
+// there never lands on the screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Terminal.h"
+
+namespace lk {
+
+// The terminal cannot be taken over (no terminal on standard input and output, an unknown TERM).
+struct TerminalUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class CursesTerminal : public Terminal {
+ public:
+  CursesTerminal();
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  void present(const Screen& screen) override;
+  std::optional<Key> waitInput(Nanos deadline) override;
+  // The command shell runs below the screen's last picture (the shell banner), on the same screen,
+  // with the terminal in its normal modes; resume takes the terminal back and redraws every cell.
+  void suspend() override;
+  void resume() override;
+
+  // Puts the terminal back in its normal state at once; the destructor does it too.
+  void restore();
+
+ private:
+  enum class CursorStyle { Block, Underline };
+
+  bool tooSmall() const;
+  void redrawAll();
+  void drawCell(int row, int col, const Cell& cell);
+  void showNotice();
+  void placeCursor(const CursorState& cursor);
+  void sendCursorStyle(CursorStyle style);
+  void onResize();
+  std::optional<Key> readReadyKey();
+  short pairFor(int cursesFg, int cursesBg);
+
+  bool active_ = false;
+  bool suspended_ = false;
+  bool notice_shown_ = false;
+  bool full_redraw_ = true;
+  bool colours_ = false;
+  bool bright_colours_ = false;
+  std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
+  const Screen* shown_from_ = nullptr;
+  std::uint64_t shown_revision_ = 0;
+  std::optional<bool> cursor_visible_;       // as last sent
+  std::optional<CursorStyle> cursor_style_;  // as last sent
+  std::uint8_t pair_ready_[256 / 8] = {};    // pairs already initialised
+  std::string set_style_;                    // terminfo Ss (empty: the terminal has no cursor styles)
+  std::string reset_style_;                  // terminfo Se
+};
+
+}  // namespace lk
