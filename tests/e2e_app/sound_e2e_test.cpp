@@ -1,0 +1,235 @@
+// What the real trainer plays, captured by SDL's disk driver: the title's tones, the clicks and
+// beeps of a faultless test and the reward tune, note by note, to the sample. And without any sound
+// device the trainer runs all the same, with nothing on the screen about it.
+#include <cmath>
+
+#include "AppRig.h"
+
+namespace lk::e2e {
+namespace {
+
+using capture::Burst;
+using capture::pcFrequency;
+using capture::unitsToSamples;
+
+// ---- The reward tune, written out note by note -------------------------------------------------
+
+enum class Art { Normal, Staccato, Legato };  // MN sounds 7/8 of a note, MS 3/4, ML all of it
+
+struct TuneStep {
+  const char* note;  // "B2", "G#2", "E2", "E3"; nullptr for a pause
+  int length;        // 4 a quarter, 8 an eighth, 16 a sixteenth
+  Art art;
+};
+
+// Octave 3 starts with middle C, and its A is 440 Hz.
+double noteHz(const char* note) {
+  static constexpr struct {
+    const char* name;
+    int semitonesFromA3;
+  } kNotes[] = {{"E2", -17}, {"G#2", -13}, {"B2", -10}, {"E3", -5}};
+  for (const auto& n : kNotes)
+    if (std::string_view(n.name) == note) return 440.0 * std::exp2(n.semitonesFromA3 / 12.0);
+  ADD_FAILURE() << "unknown note " << note;
+  return 0;
+}
+
+// "MB L16 T155" then the five texts of notes, the octave, length and articulation carrying over.
+std::vector<TuneStep> rewardTune() {
+  const Art N = Art::Normal, S = Art::Staccato, L = Art::Legato;
+  std::vector<TuneStep> t;
+  auto quarterAndTwo = [&] {  // MNB4 P8 MSBB
+    t.push_back({"B2", 4, N});
+    t.push_back({nullptr, 8, N});
+    t.push_back({"B2", 16, S});
+    t.push_back({"B2", 16, S});
+  };
+  // O2MNB4P8MSBBMNB4P8MSBBB8G#8
+  quarterAndTwo();
+  quarterAndTwo();
+  t.push_back({"B2", 8, S});
+  t.push_back({"G#2", 8, S});
+  // E8G#8B8G#8B8O3E8O2B8G#8E8G#8 and B8G#8B8O3E8
+  for (const char* n :
+       {"E2", "G#2", "B2", "G#2", "B2", "E3", "B2", "G#2", "E2", "G#2", "B2", "G#2", "B2", "E3"})
+    t.push_back({n, 8, S});
+  // O2MNB4P8MSBBMNB4, P8MSBBMNB4P8MSBBMNB4P8MSBB
+  quarterAndTwo();
+  quarterAndTwo();
+  quarterAndTwo();
+  quarterAndTwo();
+  // B8BBB8B8 four times, then MLB2B2B8P8P4P4
+  for (int i = 0; i < 4; ++i)
+    for (int len : {8, 16, 16, 8, 8}) t.push_back({"B2", len, S});
+  t.push_back({"B2", 2, L});
+  t.push_back({"B2", 2, L});
+  t.push_back({"B2", 8, L});
+  t.push_back({nullptr, 8, L});
+  t.push_back({nullptr, 4, L});
+  t.push_back({nullptr, 4, L});
+  return t;
+}
+
+// A note of length L at tempo T lasts 240 / (L * T) s; the speaker counts in whole 1/32-tick units,
+// the sounding part rounded on its own and the rest of the note silent.
+constexpr double kTempo = 155;
+double noteUnits(int length) {
+  return 240.0 / (length * kTempo) / capture::kSecondsPerUnit;
+}
+
+struct ExpectedSound {
+  std::string what;
+  double hz;          // the frequency asked for
+  double units;       // how long it sounds
+  double unitsAfter;  // the silence before the next sound of the same schedule
+  // The notes run together in it without a gap (legato, or beeps queued back to back), each one's
+  // sounding units; empty for a single note.
+  std::vector<double> notes = {};
+};
+
+// The tune's sounds and its closing silence, in order; notes without a gap between them come out as
+// one sound.
+std::vector<ExpectedSound> expectedTune() {
+  std::vector<ExpectedSound> out;
+  int index = 0;
+  for (const TuneStep& s : rewardTune()) {
+    const double whole = std::llround(noteUnits(s.length));
+    if (!s.note) {
+      out.back().unitsAfter += whole;
+      continue;
+    }
+    ++index;
+    const double part = s.art == Art::Normal ? 7.0 / 8.0 : s.art == Art::Staccato ? 3.0 / 4.0 : 1.0;
+    const double sounding = std::min<double>(std::llround(noteUnits(s.length) * part), whole);
+    const double hz = noteHz(s.note);
+    if (!out.empty() && out.back().unitsAfter == 0 && out.back().hz == hz) {
+      if (out.back().notes.empty()) out.back().notes.push_back(out.back().units);
+      out.back().notes.push_back(sounding);
+      out.back().units += sounding;
+      out.back().unitsAfter = whole - sounding;
+      out.back().what += "+" + std::to_string(index);
+      continue;
+    }
+    out.push_back({"note " + std::to_string(index) + " " + s.note, hz, sounding, whole - sounding});
+  }
+  return out;
+}
+
+// The test with one gap: «Ul» for u/ó, the «U» to be typed.
+const std::string kTestFile = "1,\"@\"\r\n1,\"Ul\"\r\n1,\"*\"\r\n";
+
+class SoundOfTheRealProgram : public AppRig {};
+
+TEST_F(SoundOfTheRealProgram, FaultlessTestClicksBeepsAndPlaysTheRewardTune) {
+  write("TEST.TXT", kTestFile);
+  write("RAPORT", "1\r\n");
+  write("ZASADY.TXT", "Zasady\r\n");
+  VtHarness& vt = launchCapturing();
+  passTitle();
+
+  vt.sendKeys(key::Enter);  // " Wybór testu "
+  ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
+  vt.waitQuiet();
+  vt.sendKeys(key::Enter);  // kind 1, u/ó
+  ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
+  vt.sendText("1");
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitForText(4, 5, "_l")) << vt.screenText();
+  vt.waitQuiet();
+  vt.sendKeys(key::Enter);  // start answering
+  ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+  vt.waitQuiet();
+  vt.sendText("U");
+  // The result box comes once the last notes of the tune have found room in the speaker's queue.
+  ASSERT_TRUE(vt.waitForText(12, 28, "Zrobiłeś  0  błędów !!!", 20s)) << vt.screenText();
+
+  // Before the tune: the title's two tones, the clicks of the main menu and of the kind box, and
+  // the error beep that comes with the test text.
+  std::vector<ExpectedSound> expected = {
+      {"title ENTER", 500, 32, 0},    {"title raised", 1000, 32, 0}, {"main menu click", 1900, 6, 0},
+      {"kind box click", 1900, 6, 0}, {"text shown", 500, 32, 0},
+  };
+  const std::size_t tuneFrom = expected.size();
+  for (const ExpectedSound& e : expectedTune()) expected.push_back(e);
+  // The result box's two error beeps, queued behind the tune.
+  expected.push_back({"result box beeps", 500, 64, 0, {32, 32}});
+  const std::size_t tuneTo = expected.size() - 1;  // the beeps follow the tune in the same schedule
+
+  // The disk driver keeps real-time pace: the whole tune takes about 13.6 s.
+  std::vector<Burst> heard = waitForBursts(expected.size(), 20s);
+  ASSERT_GE(heard.size(), tuneFrom + 10) << "fewer than 10 notes of the tune captured";
+  EXPECT_EQ(heard.size(), expected.size());
+  vt.sendKeys(key::Esc);
+  EXPECT_TRUE(vt.waitFor([&] { return mainMenuShown() && highlightedItem() == 1; })) << vt.screenText();
+
+  const int peak = heard.front().peak;
+  EXPECT_GT(peak, 0);
+  EXPECT_LE(peak, 32767 / 10);  // a volume that does not startle
+  const std::size_t n = std::min(heard.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Burst& b = heard[i];
+    const ExpectedSound& e = expected[i];
+    SCOPED_TRACE("sound " + std::to_string(i + 1) + ", " + e.what + ": " + describe(b));
+    const double hz = pcFrequency(e.hz);
+    EXPECT_NEAR(static_cast<double>(b.length), unitsToSamples(e.units), 2.0);
+    // Notes run together restart the wave: each is measured on its own, inside its share.
+    const std::vector<double> parts = e.notes.empty() ? std::vector<double>{e.units} : e.notes;
+    double at = 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const auto from = b.start + std::llround(unitsToSamples(at)) + 4;
+      at += parts[k];
+      const auto to = b.start + std::llround(unitsToSamples(at)) - 4;
+      EXPECT_NEAR(capture::frequencyIn(capture_->samples(), from, to), hz,
+                  hz * 0.6 / static_cast<double>(to - from))
+          << "part " << k + 1;
+    }
+    EXPECT_TRUE(b.startsHigh);
+    EXPECT_EQ(b.peak, peak);  // one volume for every sound
+    EXPECT_LE(b.partial, b.crossings + static_cast<int>(parts.size()))
+        << "samples between the two levels beyond the wave's edges";
+    // Inside the tune's schedule the silences are exact too, and nothing drifts.
+    if (i >= tuneFrom && i < tuneTo && i + 1 < heard.size()) {
+      EXPECT_NEAR(static_cast<double>(heard[i + 1].start - b.end()), unitsToSamples(e.unitsAfter), 2.0)
+          << "the silence after it";
+    }
+    if (i > tuneFrom && i <= tuneTo) {
+      double units = 0;
+      for (std::size_t j = tuneFrom; j < i; ++j) units += expected[j].units + expected[j].unitsAfter;
+      EXPECT_NEAR(static_cast<double>(b.start - heard[tuneFrom].start), unitsToSamples(units), 3.0)
+          << "where it starts in the tune";
+    }
+  }
+}
+
+TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
+  writeEmptyData();
+  VtHarness& vt = launch({{"SDL_AUDIODRIVER", "nosuch"}});
+  ASSERT_TRUE(vt.waitFor([&] { return titleShown(); }, 10s)) << vt.screenText();
+  vt.waitQuiet();
+  // The title screen and nothing else: every row outside the box blank.
+  const std::string screen = vt.screenText();
+  for (int r : {1, 2, 3, 4, 5, 6, 7, 18, 19, 20, 21, 22, 23, 24, 25})
+    EXPECT_EQ(vt.text(r), std::string(80, ' ')) << "row " << r;
+  for (int r = 8; r <= 17; ++r) {
+    EXPECT_EQ(vt.text(r, 1, 21), std::string(21, ' ')) << "row " << r;
+    EXPECT_EQ(vt.text(r, 61, 80), std::string(20, ' ')) << "row " << r;
+  }
+  // A key without a meaning beeps on the silent speaker and waits its pause; ENTER still goes on.
+  vt.sendText("x");
+  passTitle();
+  EXPECT_EQ(screenDifferences(expectedMainScreen()), "");
+
+  vt.sendKeys(key::Esc);
+  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
+  vt.waitQuiet();
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitExit()) << vt.screenText();
+  EXPECT_EQ(vt.exitCode(), 0);
+  for (const char* word : {"SDL", "udio", "nosuch", "rror", "ALSA"})
+    EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n"
+                                                             << vt.screenText();
+}
+
+}  // namespace
+}  // namespace lk::e2e
