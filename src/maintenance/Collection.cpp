@@ -96,18 +96,31 @@ Text testBytes(long long number, const std::vector<Text>& lines) {
 
 long long recordNumber(const Record& r) { return roundHalfEven(r.number); }
 
+namespace {
+
+// Room for a collection's bytes: each record's text with its number, comma, quotes and line end.
+std::size_t bytesFor(const Records& records) {
+  std::size_t n = 0;
+  for (const Record& r : records) n += r.text.size() + 12;
+  return n;
+}
+
+}  // namespace
+
 Text collectionBytes(const Records& records) {
   Text bytes;
-  for (const Record& r : records) bytes += recordBytes(recordNumber(r), r.text);
+  bytes.reserve(bytesFor(records));
+  for (const Record& r : records) appendRecordBytes(bytes, recordNumber(r), r.text);
   return bytes;
 }
 
 Rebuilt collectionWithout(const Records& records, long long deleted) {
   Rebuilt out;
+  out.bytes.reserve(bytesFor(records));
   long long c = 1;
   for (const Record& r : records) {
     if (recordNumber(r) == deleted) continue;
-    out.bytes += recordBytes(c, r.text);
+    appendRecordBytes(out.bytes, c, r.text);
     if (r.text == "*") ++c;
   }
   out.count = c - 1;

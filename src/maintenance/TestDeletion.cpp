@@ -148,6 +148,7 @@ void deleteTest(Pc& pc) {
   s.setCursor(14, 34);
   setColours(pc, colour::kMessageEmphasis);
   s.writeLine("Proszę czekać..."_mz);
+  pc.present();  // the notice stands while the files are written
 
   pc.disk.closeAll();
   pc.setErrorHandler(fileErrorHandler);

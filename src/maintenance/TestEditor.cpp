@@ -137,6 +137,7 @@ class Typewriter {
   s.setCursor(14, 34);
   setColours(pc, colour::kMessageEmphasis);
   s.writeLine("Proszę czekać..."_mz);
+  pc.present();  // the notice stands while the files are written
 
   pc.setErrorHandler(fileErrorHandler);
   // An absurd count in RAPORT is kept rather than overflowing.

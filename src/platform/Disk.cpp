@@ -15,7 +15,7 @@ namespace lk {
 namespace {
 
 constexpr std::size_t kMaxItem = 255;  // the longest line or item a read gives
-constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kChunk = 64 * 1024;
 constexpr char kEndOfData = 26;  // Ctrl-Z: nothing after it is part of the data
 constexpr int kNoByte = -1;
 
@@ -242,12 +242,16 @@ Text Disk::readString(int number) {
   if (quoted) advance();
   auto ends = [quoted](int c) { return quoted ? c == '"' : c == ',' || c == '\r' || c == '\n'; };
   Text text;
+  // The text is taken in runs of the read-ahead buffer rather than byte by byte.
   while (text.size() < kMaxItem) {
-    int c = peek();
-    if (c == kNoByte) fail(dos::kInputPastEnd);  // a text cut short by the end of the file
-    if (ends(c)) break;
-    text += static_cast<char>(c);
-    advance();
+    if (peek() == kNoByte) fail(dos::kInputPastEnd);  // a text cut short by the end of the file
+    const std::size_t start = f.pos;
+    const std::size_t limit = std::min(f.buffer.size(), start + (kMaxItem - text.size()));
+    std::size_t end = start;
+    while (end < limit && !ends(static_cast<unsigned char>(f.buffer[end]))) ++end;
+    text.append(f.buffer, start, end - start);
+    f.pos = end;
+    if (end < f.buffer.size()) break;  // stopped on the item's end or at the longest item
   }
   skipSeparator(peek, advance, quoted);
   return text;

@@ -57,6 +57,9 @@ class Pc {
   void setLastError(int number) { last_error_ = number; }
   [[noreturn]] void endProgram();
 
+  // Shows the screen now, before work that does not wait (the terminal is otherwise brought up to
+  // date whenever the program waits).
+  void present() { terminal_.present(screen); }
   // Silences the speaker and empties its queue.
   void silence() { speaker.reset(clock_.now()); }
   Terminal& terminal() { return terminal_; }

@@ -23,11 +23,16 @@ Record readRecord(Disk& disk, int file) {
   return r;
 }
 
+void appendRecordBytes(Text& out, long long number, std::string_view text) {
+  out += std::to_string(number);
+  out += ",\"";
+  out += text;
+  out += "\"\r\n";
+}
+
 Text recordBytes(long long number, std::string_view text) {
-  Text bytes = std::to_string(number);
-  bytes += ",\"";
-  bytes += text;
-  bytes += "\"\r\n";
+  Text bytes;
+  appendRecordBytes(bytes, number, text);
   return bytes;
 }
 

@@ -25,6 +25,8 @@ Record readRecord(Disk& disk, int file);
 
 // The exact bytes of a record, for writers that build a whole file before storing it.
 Text recordBytes(long long number, std::string_view text);
+// The same bytes added to the end of a text (a whole collection is built this way).
+void appendRecordBytes(Text& out, long long number, std::string_view text);
 Text countBytes(long long n);
 
 }  // namespace lk
