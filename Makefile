@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 DATA_HOME := $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)
 WORKDIR ?= $(DATA_HOME)/leksotron
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean bench
 
 deps:
 	@sh tools/install-deps.sh
@@ -27,3 +27,11 @@ run: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The benchmarks, in a build folder of their own (never part of make test); figures in
+# $(BUILD)-bench/bench-results.md, explained in docs/PERFORMANCE.md.
+bench: deps
+	@sh bench/deps.sh
+	@cmake -S bench -B $(BUILD)-bench -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@bash bench/run.sh $(BUILD)-bench

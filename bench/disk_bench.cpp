@@ -1,0 +1,188 @@
+// The disk work of the collection at scale: a new test stored behind 100, 300 and 999 others, a test
+// deleted from such a collection, and the search for its last test. Each runs the maintenance and
+// record functions the screens call, on real files of the benchmark's scratch directory, with the
+// flushes to the disk they make.
+//
+// The _NoFlush variants run the same code on a file system whose fsync does nothing: the difference
+// is what waiting for the disk costs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "maintenance/Collection.h"
+#include "platform/Disk.h"
+#include "platform/FileSystem.h"
+#include "platform/Numbers.h"
+#include "support/SampleCollection.h"
+#include "test/Records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lkbench::ScratchDir;
+
+class NoFlushFileSystem : public lk::PosixFileSystem {
+ public:
+  using lk::PosixFileSystem::PosixFileSystem;
+  int fsync(int) override { return 0; }
+  int syncDirectory() override { return 0; }
+};
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(300)->Arg(999)->Complexity(benchmark::oN)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// The editor's save: the new test of 18 full lines goes behind the others and RAPORT follows.
+template <typename Files>
+void appendBench(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  lkbench::writeSampleFiles(dir.path(), count);
+  const auto size = fs::file_size(dir / "TEST.TXT");
+  const std::string counter = lk::countBytes(count);
+  Files files(dir.path().string());
+  lk::Disk disk(files);
+  ::sync();
+  for (auto _ : state) {
+    lk::appendTest(disk, count + 1, lkbench::sampleLines());
+    state.PauseTiming();
+    fs::resize_file(dir / "TEST.TXT", size);
+    lkbench::writeFile(dir / "RAPORT", counter);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(count);
+}
+
+void BM_AppendTest(benchmark::State& state) {
+  appendBench<lk::PosixFileSystem>(state);
+}
+void BM_AppendTest_NoFlush(benchmark::State& state) {
+  appendBench<NoFlushFileSystem>(state);
+}
+
+// The collection in a pair of files that each deletion replaces by renaming a new file over it: the
+// originals are kept under other names and linked back after every round, which costs no writing.
+class LinkedCollection {
+ public:
+  LinkedCollection(const fs::path& dir, int count) : dir_(dir) {
+    lkbench::writeFile(dir / "KEEP.TXT", lkbench::sampleCollection(count));
+    lkbench::writeFile(dir / "KEEP.CNT", lk::countBytes(count));
+    restore();
+    ::sync();
+  }
+  void restore() {
+    fs::remove(dir_ / "TEST.TXT");
+    fs::remove(dir_ / "RAPORT");
+    fs::create_hard_link(dir_ / "KEEP.TXT", dir_ / "TEST.TXT");
+    fs::create_hard_link(dir_ / "KEEP.CNT", dir_ / "RAPORT");
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// The deletion's disk work after "T": the count, the whole collection read, rebuilt without test 1
+// (so every later test is renumbered) and stored with RAPORT.
+template <typename Files>
+void deleteBench(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  LinkedCollection collection(dir.path(), count);
+  Files files(dir.path().string());
+  lk::Disk disk(files);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lk::readCount(disk));
+    const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
+    lk::replaceCollection(disk, lk::collectionWithout(old, 1), old);
+    state.PauseTiming();
+    collection.restore();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(count);
+}
+
+void BM_DeleteTest(benchmark::State& state) {
+  deleteBench<lk::PosixFileSystem>(state);
+}
+void BM_DeleteTest_NoFlush(benchmark::State& state) {
+  deleteBench<NoFlushFileSystem>(state);
+}
+
+// The three parts of a deletion on their own.
+void BM_DeleteTest_Read(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  LinkedCollection collection(dir.path(), count);
+  lk::PosixFileSystem files(dir.path().string());
+  lk::Disk disk(files);
+  for (auto _ : state) benchmark::DoNotOptimize(lk::readCollection(disk, lk::files::kCollection, 2));
+  state.SetComplexityN(count);
+}
+
+void BM_DeleteTest_Rebuild(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  LinkedCollection collection(dir.path(), count);
+  lk::PosixFileSystem files(dir.path().string());
+  lk::Disk disk(files);
+  const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
+  for (auto _ : state) benchmark::DoNotOptimize(lk::collectionWithout(old, 1));
+  state.SetComplexityN(count);
+}
+
+void BM_DeleteTest_Store(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  LinkedCollection collection(dir.path(), count);
+  lk::PosixFileSystem files(dir.path().string());
+  lk::Disk disk(files);
+  const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
+  const lk::Rebuilt next = lk::collectionWithout(old, 1);
+  for (auto _ : state) {
+    lk::replaceCollection(disk, next, old);
+    state.PauseTiming();
+    collection.restore();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(count);
+}
+
+// The test screen's search for the last test, as it reads: record after record from the start of
+// TEST.TXT up to the start marker of that number, then the test's lines up to its end marker.
+void BM_FindLastTest(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  LinkedCollection collection(dir.path(), count);
+  lk::PosixFileSystem files(dir.path().string());
+  lk::Disk disk(files);
+  constexpr int kTestFile = 9;
+  for (auto _ : state) {
+    disk.openFile("TEST.TXT", 'I', kTestFile);
+    long long last = 0;
+    while (last != count && !disk.atEnd(kTestFile))
+      last = lk::roundHalfEven(lk::readRecord(disk, kTestFile).number);
+    int lines = 0;
+    while (!disk.atEnd(kTestFile) && lk::readRecord(disk, kTestFile).text != "*") ++lines;
+    disk.closeFile(kTestFile);
+    if (last != count || lines != lk::kMaxLines) {
+      state.SkipWithError("the test was not found whole");
+      break;
+    }
+  }
+  state.SetComplexityN(count);
+}
+
+BENCHMARK(BM_AppendTest)->Apply(sizes);
+BENCHMARK(BM_AppendTest_NoFlush)->Apply(sizes);
+BENCHMARK(BM_DeleteTest)->Apply(sizes);
+BENCHMARK(BM_DeleteTest_NoFlush)->Apply(sizes);
+BENCHMARK(BM_DeleteTest_Read)->Apply(sizes);
+BENCHMARK(BM_DeleteTest_Rebuild)->Apply(sizes);
+BENCHMARK(BM_DeleteTest_Store)->Apply(sizes);
+BENCHMARK(BM_FindLastTest)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

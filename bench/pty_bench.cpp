@@ -1,0 +1,687 @@
+// The whole trainer in a pseudo-terminal, measured as a user meets it: how long it takes to show its
+// first frame (against GNU Typist and `true` in the same run), how much CPU it uses while it waits in
+// each kind of wait, how soon a key's screen change is written and in how many bytes, and how much
+// memory it holds with the sound device open and without.
+//
+// Prints Markdown tables. Usage: lk_bench_pty [--runs N] [--idle SECONDS] [--keys N] [--only a,b,...]
+//   [--gtypist PATH] [--trainer PATH] [--trainer-silent PATH] [--data DIR]
+// Sections: startup, idle, idle-sound, keys, memory, search.
+//
+// The sound device is chosen through SDL's environment: a driver that does not exist (the opening
+// fails at once: no device), or SDL's disk driver writing to /dev/null (a device that is open and
+// runs at real-time pace, as a sound card does).
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Disk.h"
+#include "platform/FileSystem.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+#include "pty/PtyProcess.h"
+#include "support/SampleCollection.h"
+#include "test/Records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lkbench;
+
+namespace key {
+constexpr std::string_view F1 = "\x1bOP";
+constexpr std::string_view Up = "\x1b[A";
+constexpr std::string_view Right = "\x1b[C";
+constexpr std::string_view Home = "\x1b[H";
+constexpr std::string_view End = "\x1b[F";
+constexpr std::string_view Enter = "\r";
+constexpr std::string_view Esc = "\x1b";
+}  // namespace key
+
+struct Options {
+  std::string trainer = LK_TRAINER;
+  std::string trainerSilent = LK_TRAINER_SILENT;
+  std::string data = LK_DATA_DIR;
+  std::string gtypist;
+  int runs = 20;
+  double idle = 5;
+  int keyRounds = 30;
+  std::set<std::string> only;
+  bool wants(const std::string& section) const { return only.empty() || only.count(section) > 0; }
+};
+
+// ---- Figures.
+
+struct Stats {
+  double median = 0, p90 = 0, max = 0, min = 0;
+  std::size_t n = 0;
+};
+
+Stats stats(std::vector<double> v) {
+  Stats s;
+  s.n = v.size();
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  auto at = [&](double p) {
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+  };
+  s.median = at(0.5);
+  s.p90 = at(0.9);
+  s.max = v.back();
+  s.min = v.front();
+  return s;
+}
+
+std::string fmt(double v, int decimals = 2) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+void heading(const std::string& title) {
+  std::printf("\n### %s\n\n", title.c_str());
+}
+
+void tableHead(const std::vector<std::string>& columns) {
+  std::string line = "|", rule = "|";
+  for (const std::string& c : columns) {
+    line += " " + c + " |";
+    rule += "---|";
+  }
+  std::printf("%s\n%s\n", line.c_str(), rule.c_str());
+}
+
+void tableRow(const std::vector<std::string>& cells) {
+  std::string line = "|";
+  for (const std::string& c : cells) line += " " + c + " |";
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const PtyProcess& p, const std::string& what) {
+  throw std::runtime_error(what + "; the screen shows:\n" + p.screenText());
+}
+
+// ---- The trainer.
+
+// A working directory with the trainer's three data files: the shipped ones, or a collection of
+// `generatedTests` full tests.
+class Workdir {
+ public:
+  Workdir(const Options& o, int generatedTests = 0) : dir_(scratchBase(), "lk-pty-") {
+    for (const char* name : {"TEST.TXT", "RAPORT", "ZASADY.TXT"})
+      fs::copy_file(fs::path(o.data) / name, dir_ / name);
+    if (generatedTests > 0) writeSampleFiles(dir_.path(), generatedTests);
+  }
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  ScratchDir dir_;
+};
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+// Without a sound device: the driver asked for does not exist, so an opening fails at once.
+const Env kNoSound = {{"SDL_AUDIODRIVER", "no_such_driver"}};
+// With one: SDL's disk driver, writing the samples at real-time pace to /dev/null.
+const Env kDiskSound = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}};
+// Whatever SDL finds on this machine by itself (the environment of this run).
+const Env kSdlDefault = {};
+
+Spawn trainerSpawn(const std::string& program, const fs::path& dir, const Env& sound) {
+  Spawn s;
+  s.program = program;
+  s.workdir = dir.string();
+  s.env = {{"HOME", dir.string()}, {"XDG_STATE_HOME", dir.string()}};
+  s.env.insert(s.env.end(), sound.begin(), sound.end());
+  return s;
+}
+
+class Trainer {
+ public:
+  Trainer(const std::string& program, const fs::path& dir, const Env& sound = kNoSound)
+      : p(trainerSpawn(program, dir, sound)) {}
+  ~Trainer() {
+    p.signal(SIGTERM);
+    p.waitEnd(2);
+  }
+
+  bool titleShown() const {
+    return p.row(11).find("LEKSOTRONU") != std::string::npos &&
+           p.row(16).find("(ENTER)") != std::string::npos;
+  }
+  bool mainMenuShown() const {
+    return p.row(2).find("Wybór testu") != std::string::npos &&
+           p.row(23).find("ESC - Exit") != std::string::npos && !p.shows("Objaśnienie") &&
+           !p.shows("Wyjście") && !p.shows("Rodzaj testu") && !p.shows("Dopisywanie");
+  }
+  void expect(bool ok, const std::string& what) {
+    if (!ok) fail(p, what);
+  }
+  void waitTitle() {
+    expect(p.waitFor([&] { return titleShown(); }), "no title screen");
+  }
+  void waitMainMenu() {
+    expect(p.waitFor([&] { return mainMenuShown(); }), "no main menu");
+    p.settle(0.2);
+  }
+  void waitText(std::string_view text, int row = 0) {
+    expect(p.waitText(row, text), "no \"" + std::string(text) + "\"");
+    p.settle(0.2);
+  }
+  void toMainMenu() {
+    waitTitle();
+    p.settle(0.2);
+    p.send(key::Enter);
+    waitMainMenu();
+  }
+  // From the main menu to the number entry of the u/ó test.
+  void toNumberEntry() {
+    p.send(key::Enter);
+    waitText("Rodzaj testu");
+    p.send(key::Enter);
+    waitText("wybierz nr.:");
+  }
+
+  PtyProcess p;
+};
+
+// The letters test 1 hides in the u/ó test, in the order of its gaps, as the user types them.
+std::vector<std::string> answersOfTest1(const Options& o) {
+  lk::PosixFileSystem files(o.data);
+  lk::Disk disk(files);
+  constexpr int kFile = 1;
+  disk.openFile("TEST.TXT", 'I', kFile);
+  std::vector<std::string> answers;
+  bool inTest = false;
+  while (!disk.atEnd(kFile)) {
+    lk::Record r = lk::readRecord(disk, kFile);
+    if (lk::roundHalfEven(r.number) != 1) continue;
+    if (!inTest) {
+      inTest = true;  // the start marker
+      continue;
+    }
+    if (r.text == "*") break;
+    for (char c : r.text) {
+      const auto code = static_cast<unsigned char>(c);
+      if (c == 'u' || c == 'U' || code == 162 || code == 163)
+        answers.push_back(lk::toUtf8(std::string(1, c)));
+    }
+  }
+  disk.closeAll();
+  if (answers.empty()) throw std::runtime_error("test 1 has no u/ó gap");
+  return answers;
+}
+
+// ---- Start-up.
+
+struct FrameTime {
+  double ms = 0;
+  std::size_t bytes = 0;
+  long hwmKb = -1;
+};
+
+std::optional<FrameTime> firstFrame(const Spawn& spawn,
+                                    const std::function<bool(const PtyProcess&)>& complete) {
+  PtyProcess p(spawn);
+  if (!p.waitFor([&] { return complete(p); }, 10)) return std::nullopt;
+  p.settle(0.1);
+  FrameTime f{toMs(p.lastOutputAt() - p.startedAt()), p.bytes(), statusKb(p.pid(), "VmHWM")};
+  return f;
+}
+
+double timeToExit(const std::string& program) {
+  Spawn s;
+  s.program = program;
+  PtyProcess p(s);
+  p.waitEnd(5);
+  return toMs(p.endedAt() - p.startedAt());
+}
+
+Spawn gtypistSpawn(const Options& o, const fs::path& home) {
+  Spawn s;
+  s.program = o.gtypist;
+  s.workdir = home.string();
+  s.env = {{"HOME", home.string()}};
+  return s;
+}
+
+bool gtypistMenuShown(const PtyProcess& p) {
+  return p.row(25).find("Use arrowed keys") != std::string::npos && p.shows("Help...");
+}
+
+void startup(const Options& o) {
+  heading("Start-up to the first complete frame (" + std::to_string(o.runs) + " runs each, interleaved)");
+  Workdir work(o);
+  ScratchDir home(scratchBase(), "lk-peer-");
+  struct Candidate {
+    std::string name;
+    std::string program;
+    Env sound;
+    std::vector<double> ms;
+    std::size_t bytes = 0;
+  };
+  std::vector<Candidate> trainers = {
+      {"Leksotron, no sound device (SDL driver that fails)", o.trainer, kNoSound, {}, 0},
+      {"Leksotron, sound device opened (SDL disk driver)", o.trainer, kDiskSound, {}, 0},
+      {"Leksotron, SDL's own choice of device on this machine", o.trainer, kSdlDefault, {}, 0},
+      {"Leksotron built without SDL2 (bench build)", o.trainerSilent, kNoSound, {}, 0},
+  };
+  auto titleShown = [](const PtyProcess& p) {
+    return p.row(11).find("LEKSOTRONU") != std::string::npos &&
+           p.row(16).find("(ENTER)") != std::string::npos;
+  };
+  std::vector<double> floor, peer;
+  std::size_t peerBytes = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    floor.push_back(timeToExit("true"));
+    if (!o.gtypist.empty()) {
+      auto f = firstFrame(gtypistSpawn(o, home.path()), gtypistMenuShown);
+      if (!f) throw std::runtime_error("GNU Typist showed no menu");
+      peer.push_back(f->ms);
+      peerBytes = f->bytes;
+    }
+    for (Candidate& c : trainers) {
+      auto f = firstFrame(trainerSpawn(c.program, work.path(), c.sound), titleShown);
+      if (!f) throw std::runtime_error("the trainer showed no title");
+      c.ms.push_back(f->ms);
+      c.bytes = f->bytes;
+    }
+  }
+  tableHead({"program", "median ms", "p90 ms", "min ms", "max ms", "bytes of the frame"});
+  auto row = [](const std::string& name, const Stats& s, const std::string& bytes) {
+    tableRow({name, fmt(s.median), fmt(s.p90), fmt(s.min), fmt(s.max), bytes});
+  };
+  const Stats sp = stats(peer);
+  row("`true` (the floor: fork, exec, exit)", stats(floor), "-");
+  if (!peer.empty()) row("GNU Typist (its series menu)", sp, std::to_string(peerBytes));
+  for (const Candidate& c : trainers) row(c.name + " (title screen)", stats(c.ms), std::to_string(c.bytes));
+  if (peer.empty()) {
+    std::printf("\nGNU Typist is not installed: no comparison.\n");
+    return;
+  }
+  std::printf("\nLeksotron / GNU Typist (medians, target at most 2):");
+  for (const Candidate& c : trainers)
+    std::printf(" %s %.2f;", c.name.c_str(), stats(c.ms).median / sp.median);
+  std::printf("\n");
+}
+
+// ---- CPU while waiting.
+
+struct IdleRow {
+  std::string wait;
+  CpuUse use;
+  std::size_t bytes = 0;
+};
+
+struct Session {
+  std::vector<IdleRow> idle;
+  std::vector<Response> gaps;
+  long hwmKb = -1;
+};
+
+IdleRow idleIn(Trainer& t, const std::string& wait, double seconds) {
+  const std::size_t before = t.p.bytes();
+  CpuUse u = measureIdle(t.p, seconds);
+  return IdleRow{wait, u, t.p.bytes() - before};
+}
+
+// Every kind of wait of the trainer, one after the other in one run: the title, the menus, a help
+// window, the rules viewer, a 5-second message, a test waiting at a gap, the result box, the editor.
+Session waitEverywhere(const Options& o, const std::string& program, const Env& sound) {
+  Workdir work(o);
+  const std::vector<std::string> answers = answersOfTest1(o);
+  Trainer t(program, work.path(), sound);
+  Session s;
+  const double idle = o.idle;
+
+  t.waitTitle();
+  t.p.settle(0.3);
+  s.idle.push_back(idleIn(t, "title screen (key wait)", idle));
+  t.p.send(key::Enter);
+  t.waitMainMenu();
+  s.idle.push_back(idleIn(t, "main menu", idle));
+
+  t.p.send(key::F1);
+  t.waitText("Objaśnienie");
+  s.idle.push_back(idleIn(t, "help window", idle));
+  t.p.send(key::Esc);
+  t.waitMainMenu();
+
+  t.p.send(key::Esc);
+  t.waitText("Wyjście");
+  s.idle.push_back(idleIn(t, "exit menu", idle));
+  t.p.send(key::Esc);
+  t.waitMainMenu();
+
+  t.p.send(key::Right);
+  t.p.settle(0.1);
+  t.p.send(key::Enter);
+  t.waitText("ZASADY PISOWNI");
+  s.idle.push_back(idleIn(t, "rules viewer page", idle));
+  t.p.send(key::Esc);
+  t.waitMainMenu();
+
+  t.p.send(key::Enter);
+  t.waitText("Rodzaj testu");
+  s.idle.push_back(idleIn(t, "test kind box", idle));
+  t.p.send(key::Enter);
+  t.waitText("wybierz nr.:");
+  s.idle.push_back(idleIn(t, "number entry", idle));
+
+  // A number without a test, then ENTER: the red box stays for 5 seconds (a delay).
+  t.p.send("-1");
+  t.p.settle(0.1);
+  t.p.send(key::Enter);
+  t.p.settle(0.2);
+  t.p.send(key::Enter);
+  t.expect(t.p.waitText(0, "To nie jest test dla tej"), "no message for a number without a test");
+  s.idle.push_back(idleIn(t, "5-second message (delay)", std::min(idle, 4.0)));
+  t.waitMainMenu();
+
+  t.toNumberEntry();
+  t.p.send("1");
+  t.p.settle(0.1);
+  t.p.send(key::Enter);
+  t.waitText("Test nr.:", 2);
+  s.idle.push_back(idleIn(t, "test text shown (ENTER / SPACE)", idle));
+  t.p.send(key::Enter);
+  t.waitText("F1/F2 - pomoc", 22);
+  s.idle.push_back(idleIn(t, "gap of a running test", idle));
+
+  // Every gap but the last answered right, each timed.
+  for (std::size_t i = 0; i + 1 < answers.size(); ++i) {
+    Response r = respond(t.p, answers[i], 1.0, 0.05);
+    t.expect(r.firstByte >= 0, "no answer to a letter at a gap");
+    s.gaps.push_back(r);
+  }
+  // A hint for the last one keeps the reward tune away, so that the result box comes at once.
+  t.p.send(key::F1);
+  t.p.pumpFor(1.3);
+  t.p.settle(0.2);
+  t.p.send(answers.back());
+  t.waitText("Zrobi", 12);
+  s.idle.push_back(idleIn(t, "result box", idle));
+  t.p.send(key::Esc);
+  t.waitMainMenu();
+
+  t.p.send(key::End);
+  t.p.settle(0.1);
+  t.p.send(key::Enter);
+  t.waitText("Dopisywanie");
+  s.idle.push_back(idleIn(t, "update menu", idle));
+  t.p.send(key::Enter);
+  t.waitText("ENTER - nowy wiersz", 25);
+  s.idle.push_back(idleIn(t, "test editor", idle));
+  t.p.send(key::Esc);
+  t.waitMainMenu();
+
+  s.hwmKb = statusKb(t.p.pid(), "VmHWM");
+  return s;
+}
+
+void printIdle(const std::string& title, const Session& s) {
+  heading(title);
+  tableHead({"wait", "CPU % of a core (scheduler)", "CPU % (clock ticks)", "wake-ups / s", "threads",
+             "bytes written"});
+  for (const IdleRow& r : s.idle)
+    tableRow({r.wait, fmt(r.use.runPercent, 4), fmt(r.use.tickPercent, 2), fmt(r.use.wakeupsPerSecond, 1),
+              std::to_string(r.use.threads), std::to_string(r.bytes)});
+  std::printf("\nPeak RSS at the end of this session: %ld kB\n", s.hwmKb);
+}
+
+// ---- Keys and bytes.
+
+void printResponses(const std::string& what, const std::vector<Response>& rs) {
+  std::vector<double> first, complete, bytes;
+  std::size_t silent = 0;
+  for (const Response& r : rs) {
+    bytes.push_back(static_cast<double>(r.bytes));
+    if (r.firstByte < 0) {
+      ++silent;
+      continue;
+    }
+    first.push_back(toMs(r.firstByte));
+    complete.push_back(toMs(r.complete));
+  }
+  const Stats f = stats(first), c = stats(complete), b = stats(bytes);
+  if (first.empty()) {
+    tableRow({what, std::to_string(rs.size()), "-", "-", "-", "-", "-",
+              fmt(b.median, 0) + " (max " + fmt(b.max, 0) + ")", std::to_string(silent)});
+    return;
+  }
+  tableRow({what, std::to_string(rs.size()), fmt(f.median, 3), fmt(f.p90, 3), fmt(c.median, 3), fmt(c.p90, 3),
+            fmt(c.max, 3), fmt(b.median, 0) + " (max " + fmt(b.max, 0) + ")", std::to_string(silent)});
+}
+
+// Splits output into bursts: runs of chunks with less than `gap` between them.
+std::vector<std::size_t> burstBytes(const std::vector<Chunk>& chunks, std::size_t from, Nanos gap) {
+  std::vector<std::size_t> bursts;
+  Nanos last = -1;
+  for (std::size_t i = from; i < chunks.size(); ++i) {
+    if (bursts.empty() || chunks[i].at - last >= gap) bursts.push_back(0);
+    bursts.back() += chunks[i].bytes;
+    last = chunks[i].at;
+  }
+  return bursts;
+}
+
+void keys(const Options& o, const Session* session) {
+  heading("From a key to the screen change written (ms), and the bytes it took");
+  Workdir work(o);
+  Trainer t(o.trainer, work.path());
+  t.waitTitle();
+  const std::size_t titleBytes = t.p.bytes();
+  t.p.settle(0.2);
+  const std::size_t mark = t.p.chunks().size();
+  t.p.send(key::Enter);
+  t.waitMainMenu();
+  // After ENTER: the pressed box, the raised box, then the main screen, half a second apart.
+  const std::vector<std::size_t> afterTitle = burstBytes(t.p.chunks(), mark, fromSeconds(0.1));
+
+  std::vector<Response> right, esc, ignored, same, beep;
+  for (int i = 0; i < o.keyRounds; ++i) right.push_back(respond(t.p, key::Right, 1.0, 0.05));
+  t.p.send(key::Home);
+  t.p.settle(0.1);
+  for (int i = 0; i < 10; ++i) ignored.push_back(respond(t.p, key::Up, 0.3, 0.05));
+  for (int i = 0; i < 10; ++i) same.push_back(respond(t.p, key::Home, 0.3, 0.05));
+  for (int i = 0; i < 10; ++i) beep.push_back(respond(t.p, "x", 0.3, 0.05));
+  for (int i = 0; i < o.keyRounds; ++i) {
+    Response open = respond(t.p, key::Esc, 1.0, 0.1);
+    t.expect(t.p.shows("Wyjście"), "ESC opened no exit menu");
+    Response close = respond(t.p, key::Esc, 1.0, 0.1);
+    t.expect(t.mainMenuShown(), "ESC did not close the exit menu");
+    esc.push_back(open);
+    esc.push_back(close);
+  }
+
+  // A full draw: a new window size makes the trainer draw every cell again.
+  Response bigger = respondTo(
+      t.p, [&] { return t.p.resize(26, 81); }, 1.0, 0.2);
+  Response back = respondTo(
+      t.p, [&] { return t.p.resize(25, 80); }, 1.0, 0.2);
+  t.expect(t.mainMenuShown(), "no main menu after the resize");
+  const std::size_t idleBefore = t.p.bytes();
+  t.p.pumpFor(o.idle);
+  const std::size_t idleBytes = t.p.bytes() - idleBefore;
+
+  tableHead({"key", "presses", "first byte median", "first byte p90", "complete median", "complete p90",
+             "complete max", "bytes median", "presses without output"});
+  printResponses("Right in the main menu (highlight moves)", right);
+  printResponses("ESC, lone byte (exit menu opens / closes)", esc);
+  if (session != nullptr) printResponses("a right letter at a gap (test 1, u/ó)", session->gaps);
+  printResponses("Up in the main menu (no meaning: ignored)", ignored);
+  printResponses("Home on item 1 (same cells written again)", same);
+  printResponses("x in the main menu (error beep only)", beep);
+
+  heading("Bytes sent to the terminal");
+  tableHead({"screen", "bytes"});
+  tableRow({"title screen, from the start (terminal set-up included)", std::to_string(titleBytes)});
+  if (!afterTitle.empty())
+    tableRow({"main screen after the title (the last of " + std::to_string(afterTitle.size()) +
+                  " bursts after ENTER)",
+              std::to_string(afterTitle.back())});
+  tableRow({"full main-screen draw (window resized to 81x26)", std::to_string(bigger.bytes)});
+  tableRow({"full main-screen draw (window back to 80x25)", std::to_string(back.bytes)});
+  if (session != nullptr && !session->gaps.empty()) {
+    std::vector<double> b;
+    for (const Response& r : session->gaps) b.push_back(static_cast<double>(r.bytes));
+    tableRow({"one gap answered (median of " + std::to_string(b.size()) + ")", fmt(stats(b).median, 0)});
+  }
+  tableRow({"unchanged screen: main menu idle for " + fmt(o.idle, 0) + " s", std::to_string(idleBytes)});
+}
+
+// ---- Memory.
+
+long hwmAtMainMenu(const Options& o, const std::string& program, const Env& sound) {
+  Workdir work(o);
+  Trainer t(program, work.path(), sound);
+  t.toMainMenu();
+  t.p.pumpFor(0.5);  // the select click has played
+  return statusKb(t.p.pid(), "VmHWM");
+}
+
+void memory(const Options& o, const Session* plain, const Session* withSound) {
+  heading("Peak memory (VmHWM, kB)");
+  tableHead({"program", "sound", "peak RSS kB"});
+  tableRow({"Leksotron at the main menu", "no device (driver that fails)",
+            std::to_string(hwmAtMainMenu(o, o.trainer, kNoSound))});
+  tableRow({"Leksotron at the main menu", "device open (disk driver)",
+            std::to_string(hwmAtMainMenu(o, o.trainer, kDiskSound))});
+  tableRow({"Leksotron built without SDL2, at the main menu", "none",
+            std::to_string(hwmAtMainMenu(o, o.trainerSilent, kNoSound))});
+  if (plain != nullptr)
+    tableRow({"Leksotron after every screen of the idle run", "no device (driver that fails)",
+              std::to_string(plain->hwmKb)});
+  if (withSound != nullptr)
+    tableRow({"Leksotron after every screen of the idle run", "device open (disk driver)",
+              std::to_string(withSound->hwmKb)});
+  if (!o.gtypist.empty()) {
+    ScratchDir home(scratchBase(), "lk-peer-");
+    PtyProcess p(gtypistSpawn(o, home.path()));
+    if (p.waitFor([&] { return gtypistMenuShown(p); })) {
+      p.settle(0.3);
+      tableRow({"GNU Typist at its series menu", "none", std::to_string(statusKb(p.pid(), "VmHWM"))});
+    }
+  }
+}
+
+// ---- Search at scale.
+
+void search(const Options& o) {
+  heading("ENTER on a test number to its text shown, in collections of full tests (ms)");
+  tableHead({"tests in TEST.TXT", "test", "first byte median", "complete median", "complete max"});
+  for (int count : {100, 300, 999}) {
+    Workdir work(o, count);
+    Trainer t(o.trainer, work.path());
+    t.toMainMenu();
+    t.toNumberEntry();
+    std::vector<Response> first, last;
+    for (int round = 0; round < 5; ++round) {
+      for (int number : {1, count}) {
+        t.p.send(std::to_string(number));
+        t.p.settle(0.05);
+        Response r = respond(t.p, key::Enter, 2.0, 0.1);
+        t.expect(t.p.row(2).find("Test nr.:") != std::string::npos,
+                 "test " + std::to_string(number) + " not shown");
+        (number == 1 ? first : last).push_back(r);
+        t.p.send(" ");  // another test
+        t.waitText("wybierz nr.:");
+      }
+    }
+    for (auto* rs : {&first, &last}) {
+      std::vector<double> f, c;
+      for (const Response& r : *rs) {
+        f.push_back(toMs(r.firstByte));
+        c.push_back(toMs(r.complete));
+      }
+      tableRow({std::to_string(count), rs == &first ? "1" : std::to_string(count), fmt(stats(f).median, 3),
+                fmt(stats(c).median, 3), fmt(stats(c).max, 3)});
+    }
+  }
+}
+
+std::string findInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path ? path : "") + ":/usr/games:/usr/bin";
+  std::istringstream in(dirs);
+  std::string dir;
+  while (std::getline(in, dir, ':')) {
+    if (dir.empty()) continue;
+    fs::path p = fs::path(dir) / name;
+    if (::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return {};
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  o.gtypist = findInPath("gtypist");
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--runs")
+      o.runs = std::stoi(next());
+    else if (a == "--idle")
+      o.idle = std::stod(next());
+    else if (a == "--keys")
+      o.keyRounds = std::stoi(next());
+    else if (a == "--gtypist")
+      o.gtypist = next();
+    else if (a == "--trainer")
+      o.trainer = next();
+    else if (a == "--trainer-silent")
+      o.trainerSilent = next();
+    else if (a == "--data")
+      o.data = next();
+    else if (a == "--only") {
+      std::istringstream in(next());
+      std::string s;
+      while (std::getline(in, s, ',')) o.only.insert(s);
+    } else
+      throw std::runtime_error("unknown option " + a);
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options o = parse(argc, argv);
+    std::printf("Trainer: %s\nPeer: %s\nCPU cores: %ld\n", o.trainer.c_str(),
+                o.gtypist.empty() ? "(GNU Typist not installed)" : o.gtypist.c_str(),
+                ::sysconf(_SC_NPROCESSORS_ONLN));
+    if (o.wants("startup")) startup(o);
+    std::optional<Session> plain, withSound;
+    if (o.wants("idle") || o.wants("keys")) {
+      plain = waitEverywhere(o, o.trainer, kNoSound);
+      if (o.wants("idle"))
+        printIdle("CPU while waiting, no sound device (" + fmt(o.idle, 0) + " s each)", *plain);
+    }
+    if (o.wants("idle-sound")) {
+      withSound = waitEverywhere(o, o.trainer, kDiskSound);
+      printIdle("CPU while waiting, sound device open (SDL disk driver; " + fmt(o.idle, 0) + " s each)",
+                *withSound);
+    }
+    if (o.wants("keys")) keys(o, plain ? &*plain : nullptr);
+    if (o.wants("memory")) memory(o, plain ? &*plain : nullptr, withSound ? &*withSound : nullptr);
+    if (o.wants("search")) search(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lk_bench_pty: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
