@@ -1,15 +1,26 @@
 #include "app/Leksotron.h"
 
 #include "frame/Screens.h"
+#include "maintenance/Collection.h"
 #include "maintenance/Screens.h"
 #include "rules/Screens.h"
 #include "test/Screens.h"
 
 namespace lk {
 
+namespace {
+
+// A save interrupted by a crash is finished (or undone) before the files are first looked at.
+[[noreturn]] void startUpAfterRecovery(Pc& pc) {
+  finishInterruptedSave(pc.disk);
+  startUp(pc);
+}
+
+}  // namespace
+
 const Destinations& leksotronScreens() {
   static const Destinations screens{
-      .startUp = startUp,
+      .startUp = startUpAfterRecovery,
       .chooseTestKind = chooseTestKind,
       .showRules = showRules,
       .runUpdateMenu = runUpdateMenu,

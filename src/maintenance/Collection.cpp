@@ -213,4 +213,28 @@ void replaceCollection(Disk& disk, const Rebuilt& next, const Records& old) {
   if (late) throw *late;
 }
 
+void finishInterruptedSave(Disk& disk) {
+  try {
+    // A TEST.TMP never holds anything that TEST.TXT lacks: it only ever stood before a rename.
+    removeFile(disk, files::kCollectionTemp);
+    if (!disk.exists(files::kCounterTemp)) return;
+    disk.openFile(files::kCounterTemp, 'I', kWholeFile);
+    const long long wanted = disk.atEnd(kWholeFile) ? -1 : roundHalfEven(disk.readNumber(kWholeFile));
+    disk.closeFile(kWholeFile);
+    long long have = 0;
+    for (const Record& r : readCollection(disk, files::kCollection, kWholeFile))
+      if (r.text == "*") ++have;
+    // The new count was written before the collection changed: it belongs to the collection only
+    // once the collection has as many end markers.
+    if (have == wanted)
+      disk.renameFile(files::kCounterTemp, files::kCounter);
+    else
+      removeFile(disk, files::kCounterTemp);
+  } catch (const DosError&) {
+    // Whatever cannot be read or renamed here is left for the start-up checks and the screens,
+    // which report it the usual way.
+    disk.closeAll();
+  }
+}
+
 }  // namespace lk

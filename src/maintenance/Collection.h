@@ -66,4 +66,9 @@ void appendTest(Disk& disk, long long number, const std::vector<Text>& lines);
 // held (as read), kept to put it back should the counter refuse to follow.
 void replaceCollection(Disk& disk, const Rebuilt& next, const Records& old);
 
+// At start-up: completes a save or deletion that was interrupted (the power failed, the program was
+// killed) between storing the new collection and renaming the new counter over RAPORT, and removes
+// what an interrupted one left behind, so that RAPORT counts the collection again.
+void finishInterruptedSave(Disk& disk);
+
 }  // namespace lk

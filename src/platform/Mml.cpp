@@ -71,8 +71,12 @@ double lengthUnits(int length, int dots, const MmlState& state) {
   return seconds * kUnitsPerSecond;
 }
 
+// No sound of the PC lasts longer than 65,535 ticks; a run of dots that would make a note longer is
+// held there, so that a duration always fits the schedule's arithmetic.
+constexpr double kMaxUnits = 65535.0 * 32.0;
+
 std::int64_t wholeUnits(double units) {
-  auto n = static_cast<std::int64_t>(std::llround(units));
+  auto n = static_cast<std::int64_t>(std::llround(std::min(units, kMaxUnits)));
   return n < 1 ? 1 : n;
 }
 

@@ -1,6 +1,7 @@
 // The records of the test collection, its temporary copy and the counter file. A record is one line:
 // a whole number, and for a two-item record a comma and a text in double quotes, then CR LF. The
-// text goes out byte for byte as it is.
+// text goes out byte for byte as it is, except a double quote, which a text item cannot hold and is
+// left out.
 #pragma once
 
 #include <string_view>

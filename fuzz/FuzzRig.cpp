@@ -1,0 +1,154 @@
+#include "FuzzRig.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/DosError.h"
+#include "platform/Key.h"
+
+namespace lk::fuzz {
+
+const std::string* MemoryFileSystem::get(const std::string& name) const {
+  auto it = files_.find(name);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+int MemoryFileSystem::open(const std::string& name, int flags, int) {
+  auto it = files_.find(name);
+  if (flags & O_DIRECTORY) return it == files_.end() ? -ENOENT : -ENOTDIR;
+  const int access = flags & O_ACCMODE;
+  if (it == files_.end()) {
+    if (!(flags & O_CREAT)) return -ENOENT;
+    it = files_.emplace(name, std::string()).first;
+  }
+  if ((flags & O_TRUNC) && access != O_RDONLY) it->second.clear();
+  Open o;
+  o.name = name;
+  o.reading = access == O_RDONLY;
+  o.append = (flags & O_APPEND) != 0;
+  const int fd = next_fd_++;
+  open_[fd] = o;
+  return fd;
+}
+
+ssize_t MemoryFileSystem::read(int fd, void* buf, std::size_t n) {
+  auto it = open_.find(fd);
+  if (it == open_.end()) return -EBADF;
+  auto f = files_.find(it->second.name);
+  if (f == files_.end()) return 0;  // unlinked while open: what was read is all there is
+  const std::string& data = f->second;
+  if (it->second.pos >= data.size()) return 0;
+  std::size_t k = std::min(n, data.size() - it->second.pos);
+  if (maxRead > 0) k = std::min(k, maxRead);
+  std::memcpy(buf, data.data() + it->second.pos, k);
+  it->second.pos += k;
+  return static_cast<ssize_t>(k);
+}
+
+ssize_t MemoryFileSystem::write(int fd, const void* buf, std::size_t n) {
+  auto it = open_.find(fd);
+  if (it == open_.end() || it->second.reading) return -EBADF;
+  std::string& data = files_[it->second.name];
+  if (it->second.append) it->second.pos = data.size();
+  if (data.size() < it->second.pos + n) data.resize(it->second.pos + n);
+  std::memcpy(data.data() + it->second.pos, buf, n);
+  it->second.pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+int MemoryFileSystem::close(int fd) { return open_.erase(fd) == 1 ? 0 : -EBADF; }
+
+int MemoryFileSystem::fsync(int fd) { return open_.count(fd) ? 0 : -EBADF; }
+
+int MemoryFileSystem::ftruncate(int fd, off_t size) {
+  auto it = open_.find(fd);
+  if (it == open_.end() || it->second.reading || size < 0) return -EINVAL;
+  files_[it->second.name].resize(static_cast<std::size_t>(size));
+  return 0;
+}
+
+int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  auto it = files_.find(from);
+  if (it == files_.end()) return -ENOENT;
+  std::string bytes = std::move(it->second);
+  files_.erase(it);
+  files_[to] = std::move(bytes);
+  return 0;
+}
+
+int MemoryFileSystem::unlink(const std::string& name) { return files_.erase(name) == 1 ? 0 : -ENOENT; }
+
+std::vector<std::string> MemoryFileSystem::list(int& error) {
+  error = 0;
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files_) names.push_back(name);
+  return names;
+}
+
+std::optional<Key> ScriptTerminal::waitInput(Nanos deadline) {
+  if (deadline == kPoll) return std::nullopt;
+  LK_FUZZ_CHECK(++waits_ <= kMaxWaits, "the screen waited %d times without ending", waits_);
+  if (deadline != kForever) {
+    clock_.advanceTo(deadline);
+    return std::nullopt;
+  }
+  if (keys_.empty()) throw EndProgram{kScriptEnded, {}};
+  Key k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+Outcome Rig::run(const std::function<void(Pc&)>& screen) {
+  Outcome out;
+  try {
+    screen(pc);
+  } catch (const Restart&) {
+    out.kind = Outcome::Kind::Restarted;
+  } catch (const EndProgram& end) {
+    out.kind = end.exitCode == ScriptTerminal::kScriptEnded ? Outcome::Kind::ScriptEnded : Outcome::Kind::Ended;
+  } catch (const DosError& e) {
+    out.kind = Outcome::Kind::Failed;
+    out.error = e.number;
+  }
+  pc.disk.closeAll();
+  return out;
+}
+
+bool isFileError(int number) {
+  switch (number) {
+    case dos::kFileNotFound:
+    case dos::kInputPastEnd:
+    case dos::kDiskFull:
+    case dos::kPermissionDenied:
+    case dos::kPathNotFound:
+    case dos::kOther:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Key keyFromByte(std::uint8_t b) {
+  static constexpr Key kKnown[] = {keys::Enter, keys::Esc,  keys::Space, keys::F1,   keys::F2, keys::F3,
+                                   keys::Up,    keys::Down, keys::Home,  keys::End,  keys::PgUp,
+                                   keys::PgDn,  keys::Left, keys::Right, keys::Backspace};
+  if (b < 128) {
+    // Letters most of the time: they are what the screens take.
+    const char* letters = "uUoOhHcCrRzZsSabeiklmnpwy";
+    return Key::ch(letters[b % 25]);
+  }
+  if (b < 128 + 15 * 4) return kKnown[(b - 128) % 15];
+  if (b < 240) return Key::ch(b);          // the Polish letters and the PC's pictures
+  return Key::ext(b - 240 + 59);           // F1..F10 and a few scan codes after them
+}
+
+std::vector<Key> digitKeys(long long n) {
+  std::vector<Key> out;
+  for (char c : std::to_string(n)) out.push_back(Key::ch(c));
+  return out;
+}
+
+}  // namespace lk::fuzz

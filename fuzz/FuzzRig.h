@@ -1,0 +1,147 @@
+// What the fuzz targets share: a file system held in memory, a terminal that plays a key script on
+// the caller's thread, and a check that stops the run with a message when an invariant breaks.
+//
+// Everything runs synchronously, so one input is one short, deterministic run of a real screen.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Control.h"
+#include "platform/FileSystem.h"
+#include "platform/Pc.h"
+#include "platform/Shell.h"
+#include "platform/Terminal.h"
+
+// An invariant of the program: when it does not hold, the input that broke it is a finding.
+#define LK_FUZZ_CHECK(cond, ...)                                                   \
+  do {                                                                             \
+    if (!(cond)) {                                                                 \
+      std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
+      std::fprintf(stderr, "  " __VA_ARGS__);                                      \
+      std::fprintf(stderr, "\n");                                                  \
+      std::abort();                                                                \
+    }                                                                              \
+  } while (0)
+
+namespace lk::fuzz {
+
+// The files of one directory, in memory. Only what Disk asks of a file system: plain files, no
+// directories, every name as given (Disk does the case matching).
+class MemoryFileSystem : public FileSystem {
+ public:
+  void put(const std::string& name, std::string bytes) { files_[name] = std::move(bytes); }
+  const std::string* get(const std::string& name) const;
+
+  int open(const std::string& name, int flags, int mode) override;
+  ssize_t read(int fd, void* buf, std::size_t n) override;
+  ssize_t write(int fd, const void* buf, std::size_t n) override;
+  int close(int fd) override;
+  int fsync(int fd) override;
+  int ftruncate(int fd, off_t size) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& name) override;
+  int syncDirectory() override { return 0; }
+  std::vector<std::string> list(int& error) override;
+
+  int openDescriptors() const { return static_cast<int>(open_.size()); }
+  // Reads hand out at most this many bytes at a time (a short read is a read all the same).
+  std::size_t maxRead = 0;
+
+ private:
+  struct Open {
+    std::string name;
+    std::size_t pos = 0;
+    bool reading = false;
+    bool append = false;
+  };
+  std::map<std::string, std::string> files_;
+  std::map<int, Open> open_;
+  int next_fd_ = 3;
+};
+
+class ManualClock : public Clock {
+ public:
+  Nanos now() const override { return now_; }
+  void advanceTo(Nanos t) {
+    if (t > now_) now_ = t;
+  }
+
+ private:
+  Nanos now_ = 1'000'000'000;
+};
+
+// Keys are handed out one at a time, only when the program waits for a key without a deadline (the
+// user types after looking at the screen); a wait with a deadline just lets the time pass. When the
+// script is used up, the next key wait ends the run.
+class ScriptTerminal : public Terminal {
+ public:
+  static constexpr int kScriptEnded = -2000;
+  // A screen that waits this often without ending is looping: no real screen needs that many waits
+  // for the few keys of a script.
+  static constexpr int kMaxWaits = 20000;
+
+  ScriptTerminal(ManualClock& clock, std::vector<Key> keys) : clock_(clock), keys_(keys.begin(), keys.end()) {}
+
+  std::function<void(const Screen&)> onPresent;
+
+  void present(const Screen& screen) override {
+    if (onPresent) onPresent(screen);
+  }
+  std::optional<Key> waitInput(Nanos deadline) override;
+  void suspend() override {}
+  void resume() override {}
+
+ private:
+  ManualClock& clock_;
+  std::deque<Key> keys_;
+  int waits_ = 0;
+};
+
+class NoShell : public Shell {
+ public:
+  void interactive() override {}
+  void command(std::string_view) override {}
+  void changeToRoot() override {}
+};
+
+// How a screen's run ended.
+struct Outcome {
+  enum class Kind { Restarted, ScriptEnded, Ended, Failed } kind = Kind::ScriptEnded;
+  int error = 0;  // the DOS error number when Failed
+};
+
+// One Pc over the given files and keys; `screen` runs until it restarts, fails or runs out of keys.
+class Rig {
+ public:
+  Rig(std::vector<Key> keys) : terminal(clock, std::move(keys)), pc(terminal, clock, nullptr, files, shell) {}
+
+  Outcome run(const std::function<void(Pc&)>& screen);
+
+  MemoryFileSystem files;
+  ManualClock clock;
+  ScriptTerminal terminal;
+  NoShell shell;
+  Pc pc;
+};
+
+// Errors a data file can cause: the file error handler's business, not a fault of the program.
+bool isFileError(int number);
+
+// A key from one byte of fuzz input: mostly letters and the keys the screens know, now and then any
+// character or extended key.
+Key keyFromByte(std::uint8_t b);
+
+// Typed digits, as keys.
+std::vector<Key> digitKeys(long long n);
+
+}  // namespace lk::fuzz

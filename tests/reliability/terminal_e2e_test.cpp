@@ -1,0 +1,198 @@
+// The real trainer in a pseudo-terminal, ended from outside while each of its screens runs, and
+// shrunk below 80x25 in the middle of a test: the terminal is left as it was found, the data files
+// whole, and a test in progress goes on where it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RawTerminal.h"
+
+namespace lk::reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kRight = "\x1b[C";
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kF1 = "\x1bOP";
+constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
+
+// Three tests of our own; test 1, «Ula kupił góry», has three gaps of u/ó.
+const std::string kCollection =
+    "1,\"@\"\r\n1,\"Ula kupi\x92 g\xa2ry\"\r\n1,\"*\"\r\n"
+    "2,\"@\"\r\n2,\"Chata nad rzek\x86\"\r\n2,\"*\"\r\n"
+    "3,\"@\"\r\n3,\"Morze i \xa7" "aba\"\r\n3,\"*\"\r\n";
+const std::string kCounter = "3\r\n";
+const std::string kRules = "Zasada pierwsza.\r\n*\r\nZasada druga.\r\n*\r\n";
+
+class Trainer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lk-terminal-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    write("TEST.TXT", kCollection);
+    write("RAPORT", kCounter);
+    write("ZASADY.TXT", kRules);
+  }
+  void TearDown() override {
+    term_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(fs::path(dir_) / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(fs::path(dir_) / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void expectFilesWhole() {
+    EXPECT_EQ(read("TEST.TXT"), kCollection);
+    EXPECT_EQ(read("RAPORT"), kCounter);
+    EXPECT_EQ(read("ZASADY.TXT"), kRules);
+    EXPECT_FALSE(fs::exists(fs::path(dir_) / "TEST.TMP"));
+  }
+  bool inMainMenu() const {
+    return term_->text(1, 31, 47) == "TEST Z LEKSOTRONU" && term_->text(23, 6, 11) == "Wybór:" &&
+           term_->text(13, 27, 33) != "Wyjście";
+  }
+  RawTerminal& start() {
+    RawLaunch l;
+    l.program = LK_BINARY_DIR "/leksotron";
+    l.workdir = dir_;
+    l.env = {{"SHELL", "/bin/sh"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_}};
+    term_ = std::make_unique<RawTerminal>(l);
+    RawTerminal& t = *term_;
+    EXPECT_TRUE(t.waitFor([&] { return inMainMenu() || t.text(16, 50, 56) == "(ENTER)"; })) << t.screenText();
+    if (!inMainMenu()) t.send(kEnter);
+    EXPECT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
+    t.waitQuiet();
+    return t;
+  }
+  // Each key once the previous one has been taken and drawn.
+  void keys(const std::vector<std::string_view>& ks) {
+    for (std::string_view k : ks) {
+      term_->send(k);
+      term_->waitQuiet(150ms);
+    }
+  }
+
+  std::string dir_;
+  std::unique_ptr<RawTerminal> term_;
+};
+
+// ---- Ended from outside ----
+
+struct Place {
+  const char* name;
+  std::vector<std::string_view> keys;  // from the main menu
+  const char* shown;                   // a text the screen shows once it is there
+};
+
+const Place kPlaces[] = {
+    {"MainMenu", {}, "TEST Z LEKSOTRONU"},
+    {"KindBox", {kEnter}, "Rodzaj testu"},
+    {"NumberEntry", {kEnter, kEnter}, "Testów jest"},
+    {"Answering", {kEnter, kEnter, "1\r", kEnter, "u"}, "F1/F2 - pomoc"},
+    {"Rules", {kRight, kEnter}, "ZASADY PISOWNI"},
+    {"Editor", {kRight, kRight, kEnter, kEnter, "Nowy tekst"}, "ESC - koniec wprowadzania tekstu."},
+    {"Deletion", {kRight, kRight, kEnter, kDown, kEnter, "2"}, "Podaj numer testu do usunięcia:"},
+    {"Help", {kF1}, "Objaśnienie"},
+    {"ExitMenu", {kEsc}, "OS Shell"},
+};
+
+enum class Ending { Terminate, HangUpSignal, Interrupt, CloseTerminal };
+
+struct EndCase {
+  const Place* place;
+  Ending ending;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.place->name; }
+
+class EndedFromOutside : public Trainer, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndedFromOutside, LeavesTheTerminalRestoredAndTheFilesWhole) {
+  const EndCase& c = GetParam();
+  RawTerminal& t = start();
+  keys(c.place->keys);
+  ASSERT_TRUE(t.waitForText(c.place->shown)) << t.screenText();
+  ASSERT_FALSE(t.lineMode()) << "the program has the terminal in its own modes";
+  const std::size_t before = t.raw().size();
+  if (c.ending == Ending::CloseTerminal) {
+    t.hangUp();
+    ASSERT_TRUE(t.waitExit()) << "the program did not end";
+    EXPECT_EQ(t.exitCode(), 128 + SIGHUP);
+    expectFilesWhole();
+    return;
+  }
+  const int sig = c.ending == Ending::Terminate ? SIGTERM : c.ending == Ending::HangUpSignal ? SIGHUP : SIGINT;
+  t.kill(sig);
+  ASSERT_TRUE(t.waitExit()) << "the program did not end";
+  EXPECT_EQ(t.exitCode(), 128 + sig);
+  EXPECT_TRUE(t.lineMode()) << "the terminal's modes are back";
+  EXPECT_NE(t.raw().find(kLeaveAltScreen, before), std::string::npos) << "the terminal's own screen is back";
+  expectFilesWhole();
+}
+
+std::vector<EndCase> endCases() {
+  std::vector<EndCase> cases;
+  for (const Place& p : kPlaces)
+    for (Ending e : {Ending::Terminate, Ending::HangUpSignal}) cases.push_back({&p, e});
+  cases.push_back({&kPlaces[3], Ending::Interrupt});
+  for (int place : {3, 5, 6}) cases.push_back({&kPlaces[place], Ending::CloseTerminal});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EndedFromOutside, ::testing::ValuesIn(endCases()), [](const auto& info) {
+  const EndCase& c = info.param;
+  const char* how = c.ending == Ending::Terminate      ? "Sigterm"
+                    : c.ending == Ending::HangUpSignal ? "Sighup"
+                    : c.ending == Ending::Interrupt    ? "Sigint"
+                                                       : "TerminalClosed";
+  return std::string(c.place->name) + how;
+});
+
+// ---- Resized ----
+
+TEST_F(Trainer, ATestGoesOnAfterTheTerminalWasTooSmallForAWhile) {
+  RawTerminal& t = start();
+  keys({kEnter, kEnter, "1\r"});
+  ASSERT_TRUE(t.waitForText("_la k_pi\xc5\x82 g_ry")) << t.screenText();
+  keys({kEnter, "U"});
+  const std::string before = t.screenText();
+  ASSERT_NE(before.find("Ula k_pi\xc5\x82 g_ry"), std::string::npos) << before;
+
+  t.resize(20, 70);
+  ASSERT_TRUE(t.waitForText("za małe")) << t.screenText();
+  t.send("x");  // typed while the screen cannot be seen: not taken as an answer
+  t.waitQuiet();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; })) << t.screenText();
+
+  t.resize(24, 80);  // one row short is too small as well
+  ASSERT_TRUE(t.waitForText("za małe")) << t.screenText();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; })) << t.screenText();
+
+  // The two gaps left: one right, one wrong (a faultless test would first play its long tune). The
+  // letter typed while the screen was too small has not been counted.
+  keys({"u", "a"});
+  ASSERT_TRUE(t.waitForText("Zrobiłeś  1  błąd !")) << t.screenText();
+  t.send(kEsc);
+  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
+  expectFilesWhole();
+}
+
+}  // namespace
+}  // namespace lk::reliability

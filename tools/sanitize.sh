@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds the program and its whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# build folder of its own (SANITIZE_BUILD, default build-sanitize) and runs every test. Any report of
+# either sanitizer fails the test that caused it.
+#
+#   tools/sanitize.sh
+#   CMAKE_FLAGS="-DLK_WERROR=ON" tools/sanitize.sh      (as CI runs it)
+set -e
+cd "$(dirname "$0")/.."
+build="${SANITIZE_BUILD:-build-sanitize}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+sh tools/install-deps.sh
+
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -G Ninja -DLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $CMAKE_FLAGS >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Stop at the first report, with a stack; the suppressions name what outside libraries keep on purpose.
+export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:strict_string_checks=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$(pwd)/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+cd "$build"
+ctest --output-on-failure -j "$jobs"
