@@ -1,9 +1,7 @@
 #include "pty/PtyProcess.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -19,6 +17,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "harness/PtySpawn.h"
+#include "platform/Text.h"
+
 namespace lkbench {
 
 Nanos monoNow() {
@@ -28,24 +29,6 @@ Nanos monoNow() {
 }
 
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int pollTimeoutMs(Nanos deadline) {
   Nanos left = deadline - monoNow();
@@ -84,28 +67,18 @@ PtyProcess::PtyProcess(const Spawn& spawn) : rows_(spawn.rows), cols_(spawn.cols
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vt_, &PtyProcess::replyToProgram, this);
 
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows_);
-  ws.ws_col = static_cast<unsigned short>(cols_);
-  started_ = monoNow();
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    if (!spawn.workdir.empty() && ::chdir(spawn.workdir.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::unsetenv("LINES");
-    ::unsetenv("COLUMNS");
-    for (const auto& [name, value] : spawn.env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(spawn.program.c_str()));
-    for (const std::string& a : spawn.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(spawn.program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  lk::e2e::Launch launch;
+  launch.program = spawn.program;
+  launch.args = spawn.args;
+  launch.workdir = spawn.workdir;
+  launch.env = spawn.env;
+  launch.rows = rows_;
+  launch.cols = cols_;
+  launch.searchPath = true;
+  launch.writeCoreFiles = true;
+  const lk::e2e::PtyChild child = lk::e2e::spawnInPty(launch, [this] { started_ = monoNow(); });
+  pid_ = child.pid;
+  master_ = child.master;
 }
 
 PtyProcess::~PtyProcess() {
@@ -210,7 +183,7 @@ std::string PtyProcess::row(int r) const {
       out += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) appendUtf8(out, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) lk::appendUtf8(out, cell.chars[i]);
   }
   return out;
 }

@@ -2,21 +2,15 @@
 // sequences: the screen shows them as the PC's pictures, and the bytes that go to the terminal hold
 // nothing but what curses itself sends.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "RawTerminal.h"
+#include "TrainerInTerminal.h"
+#include "UnsafeOutput.h"
 #include "platform/Text.h"
 
 namespace lk::reliability {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr std::string_view kRight = "\x1b[C";
 constexpr std::string_view kEnter = "\r";
@@ -39,12 +33,12 @@ std::string glyphs(std::string_view codes) {
   return out;
 }
 
-class HostileFilesInATerminal : public ::testing::Test {
+class HostileFilesInATerminal : public TrainerInTerminal {
  protected:
+  HostileFilesInATerminal() : TrainerInTerminal("/tmp/lk-hostile-XXXXXX") {}
   void SetUp() override {
-    char pattern[] = "/tmp/lk-hostile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    TrainerInTerminal::SetUp();
+    if (HasFatalFailure()) return;
     const std::string all = everyShowableByte();
     rules_ = "A" + kTitleGrab + "B\x1b[2J\x1b[?1049l\x1bP+q\x1b\\C\r\n*\r\n";
     for (std::size_t i = 0; i < all.size(); i += 63) rules_ += all.substr(i, 63) + "\r\n";
@@ -54,82 +48,52 @@ class HostileFilesInATerminal : public ::testing::Test {
     write("RAPORT", "1\r\n");
     write("ZASADY.TXT", rules_);
   }
-  void TearDown() override {
-    term_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path(dir_) / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(fs::path(dir_) / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  bool inMainMenu() const {
-    return term_->text(1, 31, 47) == "TEST Z LEKSOTRONU" && term_->text(23, 6, 11) == "Wybór:" &&
-           term_->text(13, 27, 33) != "Wyjście";
-  }
-  RawTerminal& start() {
-    RawLaunch l;
-    l.program = LK_BINARY_DIR "/leksotron";
-    l.workdir = dir_;
-    l.env = {{"SHELL", "/bin/sh"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_}};
-    term_ = std::make_unique<RawTerminal>(l);
-    RawTerminal& t = *term_;
-    EXPECT_TRUE(t.waitFor([&] { return inMainMenu() || t.text(16, 50, 56) == "(ENTER)"; })) << t.screenText();
-    if (!inMainMenu()) t.send(kEnter);
-    EXPECT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
-    t.waitQuiet();
-    return t;
-  }
 
-  std::string dir_, rules_, test_;
-  std::unique_ptr<RawTerminal> term_;
+  std::string rules_, test_;
 };
 
 TEST_F(HostileFilesInATerminal, EscapeSequencesInTheDataAreShownAndNeverSent) {
-  RawTerminal& t = start();
-  t.send(kRight);
-  t.waitQuiet();
-  t.send(kEnter);
-  ASSERT_TRUE(t.waitForText("ZASADY PISOWNI")) << t.screenText();
-  t.waitQuiet();
+  VtHarness& t = start();
+  t.sendKeys(kRight);
+  t.waitQuiet(kQuiet);
+  t.sendKeys(kEnter);
+  ASSERT_TRUE(t.waitForTextAnywhere("ZASADY PISOWNI", kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
   EXPECT_EQ(t.text(3, 2, 32), "A←]0;pwned•B←[2J←[?1049l←P+q←\\C");
 
-  t.send("x");  // the page with every code
-  ASSERT_TRUE(t.waitFor([&] { return t.text(2, 69, 78) == "Strona  2 "; })) << t.screenText();
-  t.waitQuiet();
+  t.sendKeys("x");  // the page with every code
+  ASSERT_TRUE(t.waitFor([&] { return t.text(2, 69, 78) == "Strona  2 "; }, kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
   const std::string all = everyShowableByte();
   for (std::size_t i = 0, row = 3; i < all.size(); i += 63, ++row) {
     const std::string codes = all.substr(i, 63);
     EXPECT_EQ(t.text(static_cast<int>(row), 2, 64), glyphs(codes)) << "row " << row;
   }
 
-  t.send(kEsc);
-  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
-  t.waitQuiet();
-  t.send(kEnter);  // " Wybór testu "
-  t.waitQuiet();
-  t.send(kEnter);  // u/ó
-  t.waitQuiet();
-  t.send("1\r");
-  ASSERT_TRUE(t.waitForText("_←]0;pwned•←[31m _")) << t.screenText();
-  t.waitQuiet();
-  t.send(kEsc);
-  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
-  t.waitQuiet();
-  t.send(kEsc);
-  ASSERT_TRUE(t.waitForText("Wyjście")) << t.screenText();
-  t.waitQuiet();
-  t.send("w");
-  ASSERT_TRUE(t.waitExit());
+  t.sendKeys(kEsc);
+  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); }, kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  t.sendKeys(kEnter);  // " Wybór testu "
+  t.waitQuiet(kQuiet);
+  t.sendKeys(kEnter);  // u/ó
+  t.waitQuiet(kQuiet);
+  t.sendKeys("1\r");
+  ASSERT_TRUE(t.waitForTextAnywhere("_←]0;pwned•←[31m _", kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  t.sendKeys(kEsc);
+  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); }, kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  t.sendKeys(kEsc);
+  ASSERT_TRUE(t.waitForTextAnywhere("Wyjście", kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  t.sendKeys("w");
+  ASSERT_TRUE(t.waitExit(kWait));
   EXPECT_EQ(t.exitCode(), 0);
 
-  EXPECT_EQ(t.raw().find("\x1b]"), std::string::npos) << "an operating system command reached the terminal";
-  EXPECT_EQ(t.raw().find("pwned\x07"), std::string::npos);
-  EXPECT_EQ(t.raw().find("\x1bP"), std::string::npos);
-  const auto unsafe = unsafeOutput(t.raw());
+  EXPECT_EQ(t.rawOutput().find("\x1b]"), std::string::npos) << "an operating system command reached the terminal";
+  EXPECT_EQ(t.rawOutput().find("pwned\x07"), std::string::npos);
+  EXPECT_EQ(t.rawOutput().find("\x1bP"), std::string::npos);
+  const auto unsafe = unsafeOutput(t.rawOutput());
   EXPECT_FALSE(unsafe.has_value()) << *unsafe;
   EXPECT_EQ(read("ZASADY.TXT"), rules_);
   EXPECT_EQ(read("TEST.TXT"), test_);

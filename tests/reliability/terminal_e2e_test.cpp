@@ -3,15 +3,12 @@
 // whole, and a test in progress goes on where it was.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "RawTerminal.h"
+#include "TrainerInTerminal.h"
 
 namespace lk::reliability {
 namespace {
@@ -34,27 +31,15 @@ const std::string kCollection =
 const std::string kCounter = "3\r\n";
 const std::string kRules = "Zasada pierwsza.\r\n*\r\nZasada druga.\r\n*\r\n";
 
-class Trainer : public ::testing::Test {
+class Trainer : public TrainerInTerminal {
  protected:
+  Trainer() : TrainerInTerminal("/tmp/lk-terminal-XXXXXX") {}
   void SetUp() override {
-    char pattern[] = "/tmp/lk-terminal-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    TrainerInTerminal::SetUp();
+    if (HasFatalFailure()) return;
     write("TEST.TXT", kCollection);
     write("RAPORT", kCounter);
     write("ZASADY.TXT", kRules);
-  }
-  void TearDown() override {
-    term_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path(dir_) / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) {
-    std::ifstream in(fs::path(dir_) / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
   void expectFilesWhole() {
     EXPECT_EQ(read("TEST.TXT"), kCollection);
@@ -62,33 +47,13 @@ class Trainer : public ::testing::Test {
     EXPECT_EQ(read("ZASADY.TXT"), kRules);
     EXPECT_FALSE(fs::exists(fs::path(dir_) / "TEST.TMP"));
   }
-  bool inMainMenu() const {
-    return term_->text(1, 31, 47) == "TEST Z LEKSOTRONU" && term_->text(23, 6, 11) == "Wybór:" &&
-           term_->text(13, 27, 33) != "Wyjście";
-  }
-  RawTerminal& start() {
-    RawLaunch l;
-    l.program = LK_BINARY_DIR "/leksotron";
-    l.workdir = dir_;
-    l.env = {{"SHELL", "/bin/sh"}, {"HOME", dir_}, {"XDG_STATE_HOME", dir_}};
-    term_ = std::make_unique<RawTerminal>(l);
-    RawTerminal& t = *term_;
-    EXPECT_TRUE(t.waitFor([&] { return inMainMenu() || t.text(16, 50, 56) == "(ENTER)"; })) << t.screenText();
-    if (!inMainMenu()) t.send(kEnter);
-    EXPECT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
-    t.waitQuiet();
-    return t;
-  }
   // Each key once the previous one has been taken and drawn.
   void keys(const std::vector<std::string_view>& ks) {
     for (std::string_view k : ks) {
-      term_->send(k);
+      term_->sendKeys(k);
       term_->waitQuiet(150ms);
     }
   }
-
-  std::string dir_;
-  std::unique_ptr<RawTerminal> term_;
 };
 
 // ---- Ended from outside ----
@@ -124,24 +89,24 @@ class EndedFromOutside : public Trainer, public ::testing::WithParamInterface<En
 
 TEST_P(EndedFromOutside, LeavesTheTerminalRestoredAndTheFilesWhole) {
   const EndCase& c = GetParam();
-  RawTerminal& t = start();
+  VtHarness& t = start();
   keys(c.place->keys);
-  ASSERT_TRUE(t.waitForText(c.place->shown)) << t.screenText();
+  ASSERT_TRUE(t.waitForTextAnywhere(c.place->shown, kWait)) << t.screenText();
   ASSERT_FALSE(t.lineMode()) << "the program has the terminal in its own modes";
-  const std::size_t before = t.raw().size();
+  const std::size_t before = t.rawOutput().size();
   if (c.ending == Ending::CloseTerminal) {
     t.hangUp();
-    ASSERT_TRUE(t.waitExit()) << "the program did not end";
+    ASSERT_TRUE(t.waitExit(kWait)) << "the program did not end";
     EXPECT_EQ(t.exitCode(), 128 + SIGHUP);
     expectFilesWhole();
     return;
   }
   const int sig = c.ending == Ending::Terminate ? SIGTERM : c.ending == Ending::HangUpSignal ? SIGHUP : SIGINT;
   t.kill(sig);
-  ASSERT_TRUE(t.waitExit()) << "the program did not end";
+  ASSERT_TRUE(t.waitExit(kWait)) << "the program did not end";
   EXPECT_EQ(t.exitCode(), 128 + sig);
   EXPECT_TRUE(t.lineMode()) << "the terminal's modes are back";
-  EXPECT_NE(t.raw().find(kLeaveAltScreen, before), std::string::npos) << "the terminal's own screen is back";
+  EXPECT_NE(t.rawOutput().find(kLeaveAltScreen, before), std::string::npos) << "the terminal's own screen is back";
   expectFilesWhole();
 }
 
@@ -166,31 +131,31 @@ INSTANTIATE_TEST_SUITE_P(Screens, EndedFromOutside, ::testing::ValuesIn(endCases
 // ---- Resized ----
 
 TEST_F(Trainer, ATestGoesOnAfterTheTerminalWasTooSmallForAWhile) {
-  RawTerminal& t = start();
+  VtHarness& t = start();
   keys({kEnter, kEnter, "1\r"});
-  ASSERT_TRUE(t.waitForText("_la k_pi\xc5\x82 g_ry")) << t.screenText();
+  ASSERT_TRUE(t.waitForTextAnywhere("_la k_pi\xc5\x82 g_ry", kWait)) << t.screenText();
   keys({kEnter, "U"});
   const std::string before = t.screenText();
   ASSERT_NE(before.find("Ula k_pi\xc5\x82 g_ry"), std::string::npos) << before;
 
   t.resize(20, 70);
-  ASSERT_TRUE(t.waitForText("za małe")) << t.screenText();
-  t.send("x");  // typed while the screen cannot be seen: not taken as an answer
-  t.waitQuiet();
+  ASSERT_TRUE(t.waitForTextAnywhere("za małe", kWait)) << t.screenText();
+  t.sendKeys("x");  // typed while the screen cannot be seen: not taken as an answer
+  t.waitQuiet(kQuiet);
   t.resize(25, 80);
-  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; })) << t.screenText();
+  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; }, kWait)) << t.screenText();
 
   t.resize(24, 80);  // one row short is too small as well
-  ASSERT_TRUE(t.waitForText("za małe")) << t.screenText();
+  ASSERT_TRUE(t.waitForTextAnywhere("za małe", kWait)) << t.screenText();
   t.resize(25, 80);
-  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; })) << t.screenText();
+  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; }, kWait)) << t.screenText();
 
   // The two gaps left: one right, one wrong (a faultless test would first play its long tune). The
   // letter typed while the screen was too small has not been counted.
   keys({"u", "a"});
-  ASSERT_TRUE(t.waitForText("Zrobiłeś  1  błąd !")) << t.screenText();
-  t.send(kEsc);
-  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); })) << t.screenText();
+  ASSERT_TRUE(t.waitForTextAnywhere("Zrobiłeś  1  błąd !", kWait)) << t.screenText();
+  t.sendKeys(kEsc);
+  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); }, kWait)) << t.screenText();
   expectFilesWhole();
 }
 

@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,30 +15,12 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "platform/Text.h"
 
 namespace lk::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int remainingMs(Clock::time_point end) {
   auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
@@ -103,52 +83,9 @@ VtHarness::VtHarness(const Launch& launch) : rows_(launch.rows), cols_(launch.co
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);
 
-  // Everything the child needs is made before the fork.
-  std::vector<std::string> env;
-  auto dropped = [&](std::string_view entry) {
-    auto name = entry.substr(0, entry.find('='));
-    if (name == "LINES" || name == "COLUMNS" || name == "TERM" || name == "LANG" || name == "LC_ALL")
-      return true;
-    for (const auto& u : launch.unset)
-      if (name == u) return true;
-    for (const auto& [k, v] : launch.env)
-      if (name == k) return true;
-    return false;
-  };
-  for (char** e = environ; *e != nullptr; ++e)
-    if (!dropped(*e)) env.emplace_back(*e);
-  for (const auto& [k, v] : launch.env) env.push_back(k + "=" + v);
-  auto given = [&](std::string_view name) {
-    for (const auto& kv : launch.env)
-      if (kv.first == name) return true;
-    return false;
-  };
-  if (!given("TERM")) env.emplace_back("TERM=xterm-256color");
-  if (!given("LANG")) env.emplace_back("LANG=C.UTF-8");
-  if (!given("LC_ALL")) env.emplace_back("LC_ALL=C.UTF-8");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args{launch.program};
-  args.insert(args.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows_);
-  ws.ws_col = static_cast<unsigned short>(cols_);
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-  if (pid_ == 0) {
-    if (!launch.workdir.empty() && ::chdir(launch.workdir.c_str()) != 0) ::_exit(126);
-    rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  const PtyChild child = spawnInPty(launch);
+  pid_ = child.pid;
+  master_ = child.master;
 }
 
 VtHarness::~VtHarness() {
@@ -191,7 +128,7 @@ bool VtHarness::readOutput(int timeout_ms) {
     ssize_t r = ::read(master_, buf, sizeof buf);
     if (r > 0) {
       vterm_input_write(vt_, buf, static_cast<std::size_t>(r));
-      bytes_received_ += static_cast<std::size_t>(r);
+      raw_.append(buf, static_cast<std::size_t>(r));
       got = true;
       continue;
     }
@@ -284,7 +221,7 @@ std::string VtHarness::text(int row, int c1, int c2) const {
       out += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) appendUtf8(out, c.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) lk::appendUtf8(out, c.chars[i]);
   }
   return out;
 }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "harness/PtySpawn.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -41,16 +43,6 @@ inline constexpr std::string_view Backspace = "\x7f";
 inline constexpr std::string_view Tab = "\t";
 }  // namespace key
 
-struct Launch {
-  std::string program;                                   // path of the executable
-  std::vector<std::string> args;                         // after argv[0]
-  std::string workdir;                                   // empty: the test's own
-  std::vector<std::pair<std::string, std::string>> env;  // set; may replace TERM, LANG, LC_ALL
-  std::vector<std::string> unset;                        // removed from the environment
-  int rows = 25;
-  int cols = 80;
-};
-
 struct Rgb {
   int r = 0, g = 0, b = 0;
   bool operator==(const Rgb&) const = default;
@@ -71,8 +63,7 @@ struct CellView {
 
 class VtHarness {
  public:
-  // Starts the program in a new pseudo-terminal of the given size. TERM=xterm-256color,
-  // LANG=LC_ALL=C.UTF-8; LINES and COLUMNS are removed. No core files are written.
+  // Starts the program in a new pseudo-terminal of the given size (see spawnInPty).
   explicit VtHarness(const Launch& launch);
   ~VtHarness();  // a program still running is killed
   VtHarness(const VtHarness&) = delete;
@@ -112,7 +103,9 @@ class VtHarness {
   // The terminal's line discipline echoes and reads whole lines (as a shell wants it), rather than
   // passing each key on at once (as a full-screen program sets it).
   bool lineMode() const;
-  std::size_t bytesReceived() const { return bytes_received_; }
+  std::size_t bytesReceived() const { return raw_.size(); }
+  // Every byte the program has sent so far, as it came (answers of the terminal not included).
+  const std::string& rawOutput() const { return raw_; }
 
   // The terminal's size changes (the program gets SIGWINCH).
   void resize(int rows, int cols);
@@ -149,7 +142,7 @@ class VtHarness {
   bool cursor_blink_ = true;
   bool alt_screen_ = false;
   int cursor_shape_ = 1;
-  std::size_t bytes_received_ = 0;
+  std::string raw_;
 };
 
 // The CGA colour for a palette index 0..15 (ANSI order), -1 for other indices.
