@@ -44,8 +44,10 @@ Record readRecord(Disk& disk, int file) {
 void appendRecordBytes(Text& out, long long number, std::string_view text) {
   out += std::to_string(number);
   out += ",\"";
-  for (char c : text)
-    if (c != '"') out += c;  // as storable(): a quote would end the text item
+  if (text.find('"') == std::string_view::npos)
+    out += text;
+  else
+    out += storable(text);  // a quote would end the text item
   out += "\"\r\n";
 }
 
