@@ -1,28 +1,37 @@
 // The speaker on the host's sound device, through SDL2's audio subsystem alone (no video). The
 // device plays the schedule as a square wave; the schedule itself stays in the Speaker, so the
 // program's timing does not depend on whether a device exists.
+//
+// An open SDL device keeps its thread asking for samples every buffer, silence or not, so the
+// device is closed once nothing has sounded for a moment and opened again by the next tone. Opening
+// and closing run on a thread of this class; the program thread only hands over the schedule.
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Sound.h"
-#include "platform/SquareWave.h"
 
 namespace lk {
 
 class SdlSound : public SoundOut {
  public:
-  // Opens the default output device. The opening runs on a thread of its own and is waited for
-  // only briefly: nullptr when it has failed by then (no device, no driver); otherwise the device,
-  // which takes the schedule at once and plays it as soon as it is open (or stays silent, should the
+  // With nothing scheduled or sounding for this long, the device is closed. Short, because every
+  // second of an open device costs about half a per cent of a core; longer than the pauses inside
+  // the program's own sequences of sounds, so that those play on one opening.
+  static constexpr Nanos kIdleClose = 750'000'000;
+  // After an opening has failed, tones stay silent for this long before the next one tries again.
+  static constexpr Nanos kRetryAfter = 3'000'000'000;
+
+  // Opens the default output device. The opening runs on the device thread and is waited for only
+  // briefly: nullptr when it has failed by then (no device, no driver); otherwise the device, which
+  // takes the schedule at once and plays it as soon as it is open (or stays silent, should the
   // opening still fail). Nothing that SDL or the audio drivers print reaches the terminal.
   static std::unique_ptr<SdlSound> open(const Clock& clock);
+  // Closes the device and ends the device thread; a thread still held up inside the audio driver
+  // after a second is left to end with the program.
   ~SdlSound() override;
 
   SdlSound(const SdlSound&) = delete;
@@ -31,33 +40,18 @@ class SdlSound : public SoundOut {
   void scheduled(const ScheduledTone& tone) override;
   void silenced(Nanos at) override;
 
+  // Whether the device is open and running at this moment, and whether an opening or a closing is
+  // under way.
+  bool deviceOpen() const;
+  bool deviceChanging() const;
+
  private:
-  enum class State { Opening, Open, Failed };
+  class Device;  // the device and what it plays, shared with the device thread
 
-  explicit SdlSound(const Clock& clock) : clock_(clock) {}
-  void openDevice();
-  void fill(std::int16_t* out, std::size_t count);
-  static void fillCallback(void* self, std::uint8_t* stream, int bytes);
+  explicit SdlSound(std::shared_ptr<Device> device) : device_(std::move(device)) {}
 
-  const Clock& clock_;
-  std::thread opener_;
-  std::uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 while none is open
-
-  std::mutex mutex_;  // guards everything below: the program thread schedules, the device's thread plays
-  std::condition_variable state_changed_;
-  State state_ = State::Opening;
-  struct Pending {
-    ScheduledTone tone;
-    bool begun = false;  // some of its samples have gone to the device
-  };
-  void anchorAt(Nanos windowStart);
-
-  std::vector<Pending> tones_;    // scheduled and not yet fully rendered
-  SampleClock samples_;           // where the rendered samples stand on the clock
-  std::int64_t next_sample_ = 0;  // the first sample of the next buffer
-  bool anchored_ = false;
-  Nanos rendered_until_ = 0;  // the end of the last entry that went to the device
-  Nanos lead_ = 0;            // how far rendering stays behind the clock
+  std::shared_ptr<Device> device_;
+  std::thread thread_;
 };
 
 }  // namespace lk
