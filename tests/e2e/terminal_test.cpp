@@ -6,20 +6,18 @@
 #include <vterm.h>
 
 #include <csignal>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
 
 namespace lk::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string glyphsOf(std::initializer_list<int> codes) {
@@ -34,28 +32,17 @@ std::string glyphRange(int from, int to) {
   return out;
 }
 
-class ProbeTest : public ::testing::Test {
+class ProbeTest : public TrainerRig {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lk-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    vt_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  ProbeTest() : TrainerRig("/tmp/lk-e2e-XXXXXX") {}
 
   VtHarness& start(std::vector<std::string> args = {},
                    std::vector<std::pair<std::string, std::string>> env = {}) {
     Launch l;
     l.program = LK_SCREEN_PROBE;
     l.args = std::move(args);
-    l.workdir = dir_;
-    env.emplace_back("XDG_STATE_HOME", dir_);
     l.env = std::move(env);
-    vt_ = std::make_unique<VtHarness>(l);
+    launch(std::move(l));
     EXPECT_TRUE(vt_->waitForText(1, 1, "Próba:")) << vt_->screenText();
     EXPECT_TRUE(vt_->waitQuiet());
     return *vt_;
@@ -77,9 +64,6 @@ class ProbeTest : public ::testing::Test {
     std::string t = vt_->text(21, 7, 12);
     return t.substr(0, t.find(' '));
   }
-
-  std::string dir_;
-  std::unique_ptr<VtHarness> vt_;
 };
 
 TEST_F(ProbeTest, ShowsEveryCodeAsItsGlyphInItsColours) {

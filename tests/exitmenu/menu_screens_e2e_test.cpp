@@ -1,19 +1,16 @@
 // The screens the main menu leads to without a test being taken, in a real terminal: the rules
 // viewer, the help window, the exit menu, and a round trip through a real /bin/sh.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
+#include <utility>
 
+#include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 
 namespace lk::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Mazovia bytes of our own rules page: "ó" in blue, "rz" in red.
@@ -24,44 +21,24 @@ const std::string kRules =
     "Strona druga.\r\n"
     "*\r\n";
 
-class MenuScreensInATerminal : public ::testing::Test {
+class MenuScreensInATerminal : public TrainerRig {
  protected:
+  MenuScreensInATerminal() : TrainerRig("/tmp/lk-e2e-menu-XXXXXX") {}
   void SetUp() override {
-    char pattern[] = "/tmp/lk-e2e-menu-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    TrainerRig::SetUp();
+    if (HasFatalFailure()) return;
     write("TEST.TXT", "");
     write("RAPORT", "0\r\n");
     write("ZASADY.TXT", kRules);
   }
-  void TearDown() override {
-    vt_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path(dir_) / name, std::ios::binary) << bytes;
-  }
 
   // Starts the trainer and brings it to the main menu (past the title screen, when there is one).
   VtHarness& startInMainMenu() {
-    Launch l;
-    l.program = LK_BINARY_DIR "/leksotron";
-    l.workdir = dir_;
-    l.env = {{"SHELL", "/bin/sh"}, {"XDG_STATE_HOME", dir_}, {"HOME", dir_}, {"ENV", ""}};
-    l.unset = {"COMSPEC"};
-    vt_ = std::make_unique<VtHarness>(l);
-    VtHarness& vt = *vt_;
-    auto titleOrMenu = [&] { return inMainMenu() || vt.text(16, 50, 56) == "(ENTER)"; };
-    EXPECT_TRUE(vt.waitFor(titleOrMenu)) << vt.screenText();
-    if (!inMainMenu()) vt.sendKeys(key::Enter);
-    EXPECT_TRUE(vt.waitFor([&] { return inMainMenu(); })) << vt.screenText();
-    vt.waitQuiet();
-    return vt;
+    startTrainer({{"SHELL", "/bin/sh"}, {"HOME", dir_}, {"ENV", ""}}, {"COMSPEC"});
+    return passTitle([&] { return inMainMenu(); });
   }
   bool inMainMenu() const {
-    return vt_->text(1, 31, 47) == "TEST Z LEKSOTRONU" && vt_->text(23, 6, 11) == "Wybór:" &&
-           vt_->text(2, 69, 77) == "F1 - help" && vt_->text(13, 27, 33) != "Wyjście";
+    return mainMenuFrameShown() && vt_->text(2, 69, 77) == "F1 - help" && vt_->text(13, 27, 33) != "Wyjście";
   }
   // The banner wherever the terminal shows it: white on blue, then red on light grey.
   bool bannerColoured() const {
@@ -77,9 +54,6 @@ class MenuScreensInATerminal : public ::testing::Test {
       if (vt_->cgaForeground(row, c) != 0 || vt_->cgaBackground(row, c) != 7) return false;
     return true;
   }
-
-  std::string dir_;
-  std::unique_ptr<VtHarness> vt_;
 };
 
 TEST_F(MenuScreensInATerminal, RulesPageWithBlueAndRedEmphasis) {

@@ -1,14 +1,13 @@
 // Test maintenance in a real terminal, against the real binary: a test typed with Polish letters is
 // saved, a test is deleted, and the files are read back byte for byte.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
+#include <utility>
 
+#include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 
 namespace lk::e2e {
@@ -18,46 +17,22 @@ namespace fs = std::filesystem;
 
 std::string rec(int n, const std::string& text) { return std::to_string(n) + ",\"" + text + "\"\r\n"; }
 
-class MaintenanceInATerminal : public ::testing::Test {
+class MaintenanceInATerminal : public TrainerRig {
  protected:
+  MaintenanceInATerminal() : TrainerRig("/tmp/lk-e2e-maintenance-XXXXXX") {}
   void SetUp() override {
-    char pattern[] = "/tmp/lk-e2e-maintenance-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    TrainerRig::SetUp();
+    if (HasFatalFailure()) return;
     write("ZASADY.TXT", "Zasady.\r\n*\r\n");
   }
-  void TearDown() override {
-    vt_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(fs::path(dir_) / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(fs::path(dir_) / name, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   bool inMainMenu() const {
-    return vt_->text(1, 31, 47) == "TEST Z LEKSOTRONU" && vt_->text(23, 6, 11) == "Wybór:" &&
-           vt_->text(23, 66, 75) == "ESC - Exit" && vt_->cgaBackground(2, 5) == 7;
+    return mainMenuFrameShown() && vt_->text(23, 66, 75) == "ESC - Exit" && vt_->cgaBackground(2, 5) == 7;
   }
 
   // Starts the trainer, passes the title screen when there is one, and opens the update menu.
   VtHarness& openUpdateMenu() {
-    Launch l;
-    l.program = LK_BINARY_DIR "/leksotron";
-    l.workdir = dir_;
-    l.env = {{"SHELL", "/bin/sh"}, {"XDG_STATE_HOME", dir_}, {"HOME", dir_}, {"ENV", ""}};
-    l.unset = {"COMSPEC"};
-    vt_ = std::make_unique<VtHarness>(l);
-    VtHarness& vt = *vt_;
-    EXPECT_TRUE(vt.waitFor([&] { return inMainMenu() || vt.text(16, 50, 56) == "(ENTER)"; })) << vt.screenText();
-    if (!inMainMenu()) vt.sendKeys(key::Enter);
-    EXPECT_TRUE(vt.waitFor([&] { return inMainMenu(); })) << vt.screenText();
-    vt.waitQuiet();
+    startTrainer({{"SHELL", "/bin/sh"}, {"HOME", dir_}, {"ENV", ""}}, {"COMSPEC"});
+    VtHarness& vt = passTitle([&] { return inMainMenu(); });
     vt.sendKeys(key::End);
     vt.waitQuiet();
     vt.sendKeys(key::Enter);
@@ -66,9 +41,6 @@ class MaintenanceInATerminal : public ::testing::Test {
     vt.waitQuiet();
     return vt;
   }
-
-  std::string dir_;
-  std::unique_ptr<VtHarness> vt_;
 };
 
 TEST_F(MaintenanceInATerminal, ATestTypedWithPolishLettersIsSaved) {
@@ -99,7 +71,7 @@ TEST_F(MaintenanceInATerminal, ATestTypedWithPolishLettersIsSaved) {
   EXPECT_EQ(read("TEST.TXT"), rec(1, "@") + rec(1, "Kot.") + rec(1, "*") + rec(2, "@") + rec(2, line1) +
                                   rec(2, "\x9C\xA2" "d" "\xA6.") + rec(2, "*"));
   EXPECT_EQ(read("RAPORT"), "2\r\n");
-  EXPECT_FALSE(fs::exists(fs::path(dir_) / "RAPORT.TMP"));
+  EXPECT_FALSE(fs::exists(path("RAPORT.TMP")));
 }
 
 TEST_F(MaintenanceInATerminal, ATestIsDeletedAndTheOthersMoveUp) {
@@ -123,8 +95,8 @@ TEST_F(MaintenanceInATerminal, ATestIsDeletedAndTheOthersMoveUp) {
   EXPECT_EQ(read("TEST.TXT"), rec(1, "@") + rec(1, "Dwa \xA7\xA2\x92w.") + rec(1, "*") + rec(2, "@") +
                                   rec(2, "Trzy.") + rec(2, "*"));
   EXPECT_EQ(read("RAPORT"), "2\r\n");
-  EXPECT_FALSE(fs::exists(fs::path(dir_) / "TEST.TMP"));
-  EXPECT_FALSE(fs::exists(fs::path(dir_) / "RAPORT.TMP"));
+  EXPECT_FALSE(fs::exists(path("TEST.TMP")));
+  EXPECT_FALSE(fs::exists(path("RAPORT.TMP")));
 }
 
 }  // namespace

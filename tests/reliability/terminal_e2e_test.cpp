@@ -50,8 +50,8 @@ class Trainer : public TrainerInTerminal {
   // Each key once the previous one has been taken and drawn.
   void keys(const std::vector<std::string_view>& ks) {
     for (std::string_view k : ks) {
-      term_->sendKeys(k);
-      term_->waitQuiet(150ms);
+      vt_->sendKeys(k);
+      vt_->waitQuiet(150ms);
     }
   }
 };

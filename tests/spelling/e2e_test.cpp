@@ -1,13 +1,10 @@
 // A whole spelling test in a real terminal: the real program in a pseudo-terminal, Polish letters
 // typed as UTF-8, the screen read back through a terminal emulator.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
+#include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
 #include "test/Records.h"
@@ -15,49 +12,18 @@
 namespace lk::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class SpellingInATerminal : public ::testing::Test {
+class SpellingInATerminal : public TrainerRig {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lk-spelling-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    vt_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  bool mainMenuShown() const {
-    return vt_->text(1, 31, 47) == "TEST Z LEKSOTRONU" && vt_->text(23, 6, 11) == "Wybór:" &&
-           vt_->cgaBackground(2, 5) == 7;
-  }
-  bool titleShown() const { return vt_->screenText().find("(ENTER)") != std::string::npos; }
+  SpellingInATerminal() : TrainerRig("/tmp/lk-spelling-e2e-XXXXXX") {}
+  bool mainMenuShown() const { return mainMenuFrameShown() && vt_->cgaBackground(2, 5) == 7; }
 
   // Starts the trainer and brings it to the main menu, passing the title screen when there is one.
   VtHarness& startAtMainMenu() {
-    Launch l;
-    l.program = LK_BINARY_DIR "/leksotron";
-    l.workdir = dir_.string();
-    l.env = {{"XDG_STATE_HOME", dir_.string()}};
-    vt_ = std::make_unique<VtHarness>(l);
-    EXPECT_TRUE(vt_->waitFor([&] { return titleShown() || mainMenuShown(); }, 10s)) << vt_->screenText();
-    if (!mainMenuShown()) {
-      vt_->waitQuiet();
-      vt_->sendKeys(key::Enter);
-      EXPECT_TRUE(vt_->waitFor([&] { return mainMenuShown(); }, 10s)) << vt_->screenText();
-    }
-    vt_->waitQuiet();
-    return *vt_;
+    startTrainer();
+    return passTitle([&] { return mainMenuShown(); }, {.timeout = 10s, .quietBeforeEnter = true});
   }
-
-  fs::path dir_;
-  std::unique_ptr<VtHarness> vt_;
 };
 
 TEST_F(SpellingInATerminal, RzTestWithPolishLettersTypedAsUtf8) {

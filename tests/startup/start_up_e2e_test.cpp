@@ -1,14 +1,12 @@
 // The real trainer in a real pseudo-terminal: the title screen and the missing-file message as a
 // terminal shows them, and the way out of each.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include "frame/TitleTexts.h"
+#include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
 
@@ -18,38 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class StartUpE2e : public ::testing::Test {
+class StartUpE2e : public TrainerRig {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lk-startup-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    vt_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  StartUpE2e() : TrainerRig("/tmp/lk-startup-e2e-XXXXXX") {}
   void writeDataFiles() {
-    for (const char* name : {"TEST.TXT", "ZASADY.TXT", "RAPORT"})
-      std::ofstream(dir_ / name, std::ios::binary);
+    for (const char* name : {"TEST.TXT", "ZASADY.TXT", "RAPORT"}) write(name, "");
   }
-  VtHarness& start() {
-    Launch l;
-    l.program = std::string(LK_BINARY_DIR) + "/leksotron";
-    l.workdir = dir_.string();
-    l.env = {{"SDL_AUDIODRIVER", "dummy"}, {"XDG_STATE_HOME", dir_.string()}};
-    vt_ = std::make_unique<VtHarness>(l);
-    return *vt_;
-  }
+  VtHarness& start() { return startTrainer({{"SDL_AUDIODRIVER", "dummy"}}); }
   // The exit status of a program that should have ended by now.
   int endedWith() {
     EXPECT_TRUE(vt_->waitExit(5s));
     return vt_->exitCode().value_or(-1);
   }
-
-  fs::path dir_;
-  std::unique_ptr<VtHarness> vt_;
 };
 
 TEST_F(StartUpE2e, TitleScreenShowsTheRaisedBoxAndEscapeEnds) {
@@ -85,7 +63,7 @@ TEST_F(StartUpE2e, TitleScreenShowsTheRaisedBoxAndEscapeEnds) {
 
 TEST_F(StartUpE2e, MissingFileMessageNamesTheFileAndAKeyEnds) {
   writeDataFiles();
-  fs::remove(dir_ / "ZASADY.TXT");
+  fs::remove(path("ZASADY.TXT"));
   VtHarness& vt = start();
   ASSERT_TRUE(vt.waitForText(14, 35, "ZASADY.TXT !")) << vt.screenText();
   ASSERT_TRUE(vt.waitQuiet());
