@@ -117,7 +117,8 @@ void highlightBarItem(Pc& pc, const Items& items, int i, int columnOffset, int r
 }
 
 Text statusLine(bool across, bool mainLevel) {
-  Text t(R"(    Wybór: PgUp, PgDn, Home, End lub )"_mz);
+  constexpr std::string_view kStart = "    Wybór: PgUp, PgDn, Home, End lub "_mz;
+  Text t(kStart);
   t += chr(across ? 26 : 24);
   t += ", ";
   t += chr(across ? 27 : 25);

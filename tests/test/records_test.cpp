@@ -72,12 +72,14 @@ struct Sample {
   std::string text;
 };
 
+constexpr std::string_view kPolish = "żółć ŁĄKA"_mz;
+
 const std::vector<Sample> kSamples = {
     {1, "@"},
     {1, "  leading and trailing blanks  "},
     {1, ",a,,b,"},
     {1, " , "},
-    {1, std::string("Mazovia: ") + std::string("żółć ŁĄKA"_mz)},
+    {1, std::string("Mazovia: ") + std::string(kPolish)},
     {1, "*"},
     {12, std::string(68, 'w')},
     {12, std::string(67, 'w') + " "},
