@@ -8,12 +8,14 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -285,18 +287,73 @@ long statusKb(pid_t pid, std::string_view field) {
   return -1;
 }
 
+namespace {
+
+// One thread's figures so far: nanoseconds on a CPU and context switches.
+struct ThreadFigures {
+  long long runNs = 0;
+  long long switches = 0;
+};
+
+// Every thread of the process as it stands, by thread id.
+std::map<std::string, ThreadFigures> sampleThreads(pid_t pid) {
+  std::map<std::string, ThreadFigures> out;
+  const std::string base = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = ::opendir(base.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string task = base + "/" + e->d_name;
+    ThreadFigures f;
+    std::istringstream sched(readWhole(task + "/schedstat"));
+    if (!(sched >> f.runNs)) continue;  // ended in between
+    std::istringstream status(readWhole(task + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        f.switches += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    out[e->d_name] = f;
+  }
+  ::closedir(d);
+  return out;
+}
+
+}  // namespace
+
+// The clock ticks of /proc/<pid>/stat count every thread, ended ones too. The per-thread figures
+// vanish with their thread (SDL's audio thread ends when the device closes), so the threads are
+// sampled every 20 ms and each one keeps its last figure; a thread that began inside the window
+// counts from 0. What a thread does in its last 20 ms before it ends may be missed.
 CpuUse measureIdle(PtyProcess& p, double seconds) {
   static const double kTicksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  constexpr Nanos kEvery = 20'000'000;
   ProcSample a = sampleProcess(p.pid());
+  const std::map<std::string, ThreadFigures> first = sampleThreads(p.pid());
+  std::map<std::string, ThreadFigures> last = first;
   const Nanos end = a.wall + fromSeconds(seconds);
-  while (monoNow() < end && p.pumpUntil(end)) {
+  for (;;) {
+    const Nanos now = monoNow();
+    if (now >= end) break;
+    const Nanos next = std::min(end, now + kEvery);
+    while (monoNow() < next && p.pumpUntil(next)) {
+    }
+    for (const auto& [tid, f] : sampleThreads(p.pid())) last[tid] = f;
+    if (p.ended()) break;
   }
   ProcSample b = sampleProcess(p.pid());
+  for (const auto& [tid, f] : sampleThreads(p.pid())) last[tid] = f;
   CpuUse u;
   u.seconds = static_cast<double>(b.wall - a.wall) / 1e9;
+  long long runNs = 0, switches = 0;
+  for (const auto& [tid, f] : last) {
+    const auto was = first.find(tid);
+    runNs += f.runNs - (was == first.end() ? 0 : was->second.runNs);
+    switches += f.switches - (was == first.end() ? 0 : was->second.switches);
+  }
   u.tickPercent = 100.0 * static_cast<double>(b.cpuTicks - a.cpuTicks) / kTicksPerSecond / u.seconds;
-  u.runPercent = 100.0 * static_cast<double>(b.runNs - a.runNs) / 1e9 / u.seconds;
-  u.wakeupsPerSecond = static_cast<double>(b.switches - a.switches) / u.seconds;
+  u.runPercent = 100.0 * static_cast<double>(runNs) / 1e9 / u.seconds;
+  u.wakeupsPerSecond = static_cast<double>(switches) / u.seconds;
   u.threads = b.threads;
   return u;
 }

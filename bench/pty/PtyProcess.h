@@ -141,7 +141,8 @@ struct CpuUse {
   double wakeupsPerSecond = 0;
   int threads = 0;
 };
-// The CPU the program uses over `seconds` while its terminal is read (so it never blocks on output).
+// The CPU the program uses over `seconds` while its terminal is read (so it never blocks on output),
+// counting every thread that ran in the window, including those that ended in it (sampled every 20 ms).
 CpuUse measureIdle(PtyProcess& p, double seconds);
 
 }  // namespace lkbench

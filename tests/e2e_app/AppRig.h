@@ -50,6 +50,7 @@ class AppRig : public ::testing::Test {
   }
   void TearDown() override {
     vt_.reset();
+    capture_.reset();  // after the program: its writes never find the FIFO without a reader
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -73,9 +74,10 @@ class AppRig : public ::testing::Test {
     vt_ = std::make_unique<VtHarness>(l);
     return *vt_;
   }
-  // Starts the trainer with SDL's disk driver writing everything it plays to a file.
+  // Starts the trainer with SDL's disk driver writing everything it plays into a FIFO that the
+  // capture reads.
   VtHarness& launchCapturing() {
-    capture_ = std::make_unique<capture::Capture>(dir_ / "capture.raw");
+    capture_ = std::make_unique<capture::Capture>(dir_ / "capture.fifo");
     return launch({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture_->file().string()}});
   }
 

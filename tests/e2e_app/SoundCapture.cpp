@@ -1,11 +1,17 @@
 #include "SoundCapture.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <system_error>
 
 namespace lk::e2e::capture {
 
@@ -60,10 +66,13 @@ int crossingsIn(const std::vector<std::int16_t>& s, std::int64_t from, std::int6
 
 }  // namespace
 
-std::vector<Burst> findBursts(const std::vector<std::int16_t>& s, int minSilence) {
-  std::vector<Burst> out;
-  const auto size = static_cast<std::int64_t>(s.size());
-  std::int64_t n = 0;
+namespace {
+
+// The bursts of one opening, [from, to) of the capture.
+void burstsIn(const std::vector<std::int16_t>& s, const Opening& o, int index, int minSilence,
+              std::vector<Burst>& out) {
+  const std::int64_t size = std::min<std::int64_t>(o.end, static_cast<std::int64_t>(s.size()));
+  std::int64_t n = o.start;
   while (n < size) {
     while (n < size && s[static_cast<std::size_t>(n)] == 0) ++n;
     if (n >= size) break;
@@ -78,37 +87,121 @@ std::vector<Burst> findBursts(const std::vector<std::int16_t>& s, int minSilence
         break;
       }
     }
-    if (zeros < minSilence) break;  // not finished yet
+    if (zeros < minSilence && !o.closed) break;  // not finished yet
     Burst b;
     b.start = start;
     b.length = last + 1 - start;
     b.frequency = frequencyIn(s, start, last + 1);
     b.crossings = crossingsIn(s, start, last + 1);
     b.startsHigh = s[static_cast<std::size_t>(start)] > 0;
+    b.opening = index;
     for (std::int64_t i = start; i <= last; ++i)
       b.peak = std::max(b.peak, std::abs(int{s[static_cast<std::size_t>(i)]}));
     for (std::int64_t i = start; i <= last; ++i)
       if (std::abs(int{s[static_cast<std::size_t>(i)]}) < b.peak) ++b.partial;
     out.push_back(b);
   }
+}
+
+}  // namespace
+
+std::vector<Burst> findBursts(const std::vector<std::int16_t>& s, const std::vector<Opening>& openings,
+                              int minSilence) {
+  std::vector<Burst> out;
+  for (std::size_t k = 0; k < openings.size(); ++k) burstsIn(s, openings[k], static_cast<int>(k), minSilence, out);
   return out;
 }
 
-void Capture::refresh() {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  in.seekg(static_cast<std::streamoff>(offset_));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  offset_ += bytes.size();
-  bytes.insert(0, carry_);
+std::vector<Burst> findBursts(const std::vector<std::int16_t>& s, int minSilence) {
+  return findBursts(s, {Opening{0, static_cast<std::int64_t>(s.size()), false}}, minSilence);
+}
+
+Capture::Capture(std::filesystem::path fifo) : file_(std::move(fifo)) {
+  if (::mkfifo(file_.c_str(), 0600) != 0)
+    throw std::system_error(errno, std::generic_category(), "mkfifo " + file_.string());
+  fd_ = openForReading();
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open " + file_.string());
+  reader_ = std::thread([this] { read(); });
+}
+
+Capture::~Capture() {
+  stop_ = true;
+  reader_.join();
+  ::close(fd_);
+}
+
+// Without O_NONBLOCK the opening would wait for a writer, and reading could not be stopped.
+int Capture::openForReading() const {
+  return ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+void Capture::read() {
+  char buf[65536];
+  while (!stop_) {
+    pollfd pfd{fd_, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, 20);
+    if (ready < 0 && errno != EINTR) return;
+    // Nothing yet from a writer that has not come. Inside an opening a quiet moment is looked at
+    // too: a writer that comes and goes between two polls leaves no hang-up on a fresh reader.
+    if (ready <= 0 && !inOpening_) continue;
+    bool writerGone = false;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        take(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      writerGone = n == 0;  // no writer and nothing left in the pipe; otherwise EAGAIN
+      break;
+    }
+    if (!writerGone) continue;
+    closeOpening();
+    // A fresh reader for the next opening, taken before the old one goes, so that the FIFO always has
+    // one: the driver's opening of the file then never waits, and its writes never find no reader.
+    const int fresh = openForReading();
+    if (fresh < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    ::close(fd_);
+    fd_ = fresh;
+  }
+}
+
+void Capture::take(const char* data, std::size_t n) {
+  std::lock_guard lock(mutex_);
+  const std::int64_t total = receivedOpenings_.empty() ? 0 : receivedOpenings_.back().end;
+  if (!inOpening_) {
+    receivedOpenings_.push_back(Opening{total, total, false});
+    inOpening_ = true;
+    carry_.clear();
+  }
+  std::string bytes = carry_;
+  bytes.append(data, n);
   const std::size_t whole = bytes.size() / 2 * 2;
   carry_ = bytes.substr(whole);
-  samples_.reserve(samples_.size() + whole / 2);
   for (std::size_t i = 0; i < whole; i += 2) {
     const auto lo = static_cast<std::uint8_t>(bytes[i]);
     const auto hi = static_cast<std::uint8_t>(bytes[i + 1]);
-    samples_.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8))));
+    received_.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8))));
   }
+  receivedOpenings_.back().end += static_cast<std::int64_t>(whole / 2);
+}
+
+void Capture::closeOpening() {
+  std::lock_guard lock(mutex_);
+  if (!inOpening_) return;
+  receivedOpenings_.back().closed = true;
+  inOpening_ = false;
+  carry_.clear();
+}
+
+void Capture::refresh() {
+  std::lock_guard lock(mutex_);
+  samples_.insert(samples_.end(), received_.begin(), received_.end());
+  received_.clear();
+  openings_ = receivedOpenings_;
 }
 
 std::string describe(const Burst& b) {

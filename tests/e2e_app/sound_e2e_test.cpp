@@ -120,7 +120,12 @@ const std::string kTestFile = "1,\"@\"\r\n1,\"Ul\"\r\n1,\"*\"\r\n";
 
 class SoundOfTheRealProgram : public AppRig {};
 
-TEST_F(SoundOfTheRealProgram, FaultlessTestClicksBeepsAndPlaysTheRewardTune) {
+// The same run at the user's pace and with a pause of 1.5 s in the kind box, long after the device
+// has closed for want of sound: the next tone opens it again, and the capture still holds everything.
+class FaultlessTestSound : public AppRig, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
+  const std::chrono::milliseconds pause = GetParam();
   write("TEST.TXT", kTestFile);
   write("RAPORT", "1\r\n");
   write("ZASADY.TXT", "Zasady\r\n");
@@ -131,6 +136,12 @@ TEST_F(SoundOfTheRealProgram, FaultlessTestClicksBeepsAndPlaysTheRewardTune) {
   ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
   ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
   vt.waitQuiet();
+  if (pause > 0ms) {
+    vt.waitFor([] { return false; }, pause);
+    capture_->refresh();
+    ASSERT_FALSE(capture_->openings().empty());
+    ASSERT_TRUE(capture_->openings().back().closed) << "the device still open after " << pause.count() << " ms";
+  }
   vt.sendKeys(key::Enter);  // kind 1, u/ó
   ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
   vt.sendText("1");
@@ -155,6 +166,7 @@ TEST_F(SoundOfTheRealProgram, FaultlessTestClicksBeepsAndPlaysTheRewardTune) {
   // The result box's two error beeps, queued behind the tune.
   expected.push_back({"result box beeps", 500, 64, 0, {32, 32}});
   const std::size_t tuneTo = expected.size() - 1;  // the beeps follow the tune in the same schedule
+  const std::size_t kindClick = 3, textShown = 4;
 
   // The disk driver keeps real-time pace: the whole tune takes about 13.6 s.
   std::vector<Burst> heard = waitForBursts(expected.size(), 20s);
@@ -162,6 +174,17 @@ TEST_F(SoundOfTheRealProgram, FaultlessTestClicksBeepsAndPlaysTheRewardTune) {
   EXPECT_EQ(heard.size(), expected.size());
   vt.sendKeys(key::Esc);
   EXPECT_TRUE(vt.waitFor([&] { return mainMenuShown() && highlightedItem() == 1; })) << vt.screenText();
+
+  // The device stays open while a schedule runs: the tune and the beeps behind it come in one
+  // opening, so the silences inside it are exact. Between separate sounds the device may have closed,
+  // and there the silence left no samples.
+  if (heard.size() > tuneTo) {
+    for (std::size_t i = tuneFrom; i <= tuneTo; ++i)
+      EXPECT_EQ(heard[i].opening, heard[tuneFrom].opening) << "sound " << i + 1 << " in another opening";
+  }
+  if (pause > 0ms && heard.size() > textShown) {
+    EXPECT_GT(heard[textShown].opening, heard[kindClick].opening) << "no new opening after the pause";
+  }
 
   const int peak = heard.front().peak;
   EXPECT_GT(peak, 0);
@@ -201,6 +224,57 @@ TEST_F(SoundOfTheRealProgram, FaultlessTestClicksBeepsAndPlaysTheRewardTune) {
     }
   }
 }
+
+// The capture's cutting into bursts: a burst ends at its opening's end, and the next opening's sound
+// is a burst of its own, however close in the capture.
+TEST(BurstsOfACapture, NeverRunFromOneOpeningIntoTheNext) {
+  auto sound = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), n, 1000); };
+  auto quiet = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), n, 0); };
+  struct Case {
+    const char* what;
+    bool firstClosed;
+    int silenceAfterFirst;
+    bool secondClosed;
+    std::vector<int> openings;  // of the bursts found
+  };
+  const Case cases[] = {
+      {"both still open, not finished", false, 0, false, {}},
+      {"closed right after its sound", true, 0, false, {0}},
+      {"closed after a silence", true, 30, false, {0}},
+      {"both closed", true, 0, true, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int16_t> s;
+    quiet(s, 10);
+    sound(s, 40);
+    quiet(s, c.silenceAfterFirst);
+    const auto cut = static_cast<std::int64_t>(s.size());
+    sound(s, 50);
+    std::vector<capture::Opening> openings = {{0, cut, c.firstClosed}};
+    if (c.firstClosed) {
+      openings.push_back({cut, static_cast<std::int64_t>(s.size()), c.secondClosed});
+    } else {
+      openings.front().end = static_cast<std::int64_t>(s.size());  // one opening throughout
+    }
+    std::vector<int> found;
+    std::vector<Burst> bursts = capture::findBursts(s, openings);
+    for (const Burst& b : bursts) found.push_back(b.opening);
+    EXPECT_EQ(found, c.openings);
+    if (!bursts.empty()) {
+      EXPECT_EQ(bursts[0].length, 40);
+    }
+    if (bursts.size() > 1) {
+      EXPECT_EQ(bursts[1].start, cut);
+      EXPECT_EQ(bursts[1].length, 50);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundOfTheRealProgram, FaultlessTestSound, ::testing::Values(0ms, 1500ms),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
+                           return info.param > 0ms ? std::string("DeviceClosedInAPause") : std::string("AtOnce");
+                         });
 
 TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   writeEmptyData();
