@@ -36,12 +36,7 @@ void dimMainScreen(Pc& pc) {
 void drawExitBox(Pc& pc) {
   Screen& s = pc.screen;
   setColours(pc, colour::kItem);
-  s.setCursor(12, 25);
-  s.writeText(chr(218) + repeatChar(30, 196) + chr(191));
-  s.setCursor(13, 25);
-  s.writeText(chr(179) + repeatChar(30, 0) + chr(179));
-  s.setCursor(14, 25);
-  s.writeText(chr(192) + repeatChar(30, 196) + chr(217));
+  drawLineBox(pc, 12, 25, 30);
   s.setCursor(kMenuRow, kLeaveColumn);
   s.writeText("Wyjście           OS Shell"_mz);
   setColours(pc, colour::kHotLetter);

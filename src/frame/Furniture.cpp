@@ -52,6 +52,16 @@ void drawMessageBox(Pc& pc, int row, int col) {
   setColours(pc, colour::kMessage);
 }
 
+void drawLineBox(Pc& pc, int top, int left, int innerWidth) {
+  Screen& s = pc.screen;
+  s.setCursor(top, left);
+  s.writeText(chr(218) + repeatChar(innerWidth, 196) + chr(191));
+  s.setCursor(top + 1, left);
+  s.writeText(chr(179) + repeatChar(innerWidth, 0) + chr(179));
+  s.setCursor(top + 2, left);
+  s.writeText(chr(192) + repeatChar(innerWidth, 196) + chr(217));
+}
+
 void drawWindowFrame(Pc& pc, int top, int innerHeight, std::string_view title) {
   Screen& s = pc.screen;
   setColours(pc, colour::kItem);

@@ -26,6 +26,9 @@ void drawShadow(Pc& pc, int top, int bottom, int left, int right);
 // A red box of 32 by 5 with its shadow, sounding the error beep first; leaves the message colours.
 void drawMessageBox(Pc& pc, int row, int col);
 
+// A single-line box of three rows (one blank row inside, `innerWidth` wide) in the current colours.
+void drawLineBox(Pc& pc, int top, int left, int innerWidth);
+
 // The large double-line frame from column 2 to 78 with `innerHeight` blank rows; leaves 15 on 9.
 void drawWindowFrame(Pc& pc, int top, int innerHeight, std::string_view title);
 

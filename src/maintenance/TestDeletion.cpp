@@ -21,15 +21,7 @@ constexpr long long kHighestNumber = 32767;
 }
 
 // The single-line box of rows 5..7, columns 20..60, in the current colours.
-void drawDeletionBox(Pc& pc) {
-  Screen& s = pc.screen;
-  s.setCursor(5, 20);
-  s.writeText(chr(218) + repeatChar(39, 196) + chr(191));
-  s.setCursor(6, 20);
-  s.writeText(chr(179) + repeatChar(39, 0) + chr(179));
-  s.setCursor(7, 20);
-  s.writeText(chr(192) + repeatChar(39, 196) + chr(217));
-}
+void drawDeletionBox(Pc& pc) { drawLineBox(pc, 5, 20, 39); }
 
 void drawDeletionScreen(Pc& pc) {
   Screen& s = pc.screen;

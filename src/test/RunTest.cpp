@@ -13,14 +13,8 @@ constexpr int kCounterFile = 1;
 constexpr int kTestFile = 9;
 
 void drawNumberBox(Pc& pc) {
-  Screen& s = pc.screen;
   setColours(pc, colour::kItem);
-  s.setCursor(5, 20);
-  s.writeText(chr(218) + repeatChar(39, 196) + chr(191));
-  s.setCursor(6, 20);
-  s.writeText(chr(179) + repeatChar(39, 0) + chr(179));
-  s.setCursor(7, 20);
-  s.writeText(chr(192) + repeatChar(39, 196) + chr(217));
+  drawLineBox(pc, 5, 20, 39);
 }
 
 long long askNumber(Pc& pc, const TestState& t) {
