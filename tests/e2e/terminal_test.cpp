@@ -1,6 +1,8 @@
 // The real terminal backend, seen from a terminal emulator: the probe program shows known content
 // and echoes its keys; the tests read the cells back.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -329,12 +331,17 @@ TEST_F(ProbeTest, IdleUsesNoCpu) {
 
 TEST_F(ProbeTest, WaitsWithADeadlineWithoutSpinning) {
   VtHarness& vt = start({"--tick"});
-  ASSERT_TRUE(vt.waitForText(22, 1, "ticks: 2", 5s));
+  ASSERT_TRUE(vt.waitFor([&] { return vt.text(22, 1, 7) == "ticks: "; }, 5s));
   long before = vt.cpuTicks();
   std::this_thread::sleep_for(1s);
   vt.pump();
   EXPECT_LE(vt.cpuTicks() - before, 3);
-  ASSERT_TRUE(vt.waitForText(22, 1, "ticks: 6", 5s)) << "the deadline wakes the wait";
+  // Under load two ticks may come in one read, so any count from 6 on shows the waits go on.
+  auto ticks = [&] {
+    std::string t = vt.text(22, 1, 12);
+    return t.rfind("ticks: ", 0) == 0 ? std::atoi(t.c_str() + 7) : 0;
+  };
+  ASSERT_TRUE(vt.waitFor([&] { return ticks() >= 6; }, 5s)) << "the deadline wakes the wait";
 }
 
 TEST_F(ProbeTest, ShellRunsBelowTheBannerAndTheScreenComesBack) {
