@@ -26,7 +26,7 @@ void cleanupStep(Step step) {
 
 void removeFile(Disk& disk, std::string_view name) {
   cleanupStep([&] {
-    if (disk.fileSize(name)) disk.deleteFiles(name);
+    if (disk.exists(name)) disk.deleteFiles(name);  // looked up by name only: nothing is read
   });
 }
 
