@@ -383,12 +383,14 @@ TEST_F(ProbeTest, ShellOutputIsClearedWhereTheScreenDidNotChange) {
   std::string script = dir_ + "/interpreter";
   {
     std::ofstream out(script);
-    out << "#!/bin/sh\nprintf 'XXXXXXXXXXXXXXXXXXXX\\n'\nprintf '\\033[15;1Hleft behind'\n";
+    // The interpreter waits for a line so that its output is surely seen before the program redraws.
+    out << "#!/bin/sh\nprintf 'XXXXXXXXXXXXXXXXXXXX\\n'\nprintf '\\033[15;1Hleft behind'\nread line\n";
   }
   ::chmod(script.c_str(), 0755);
   VtHarness& vt = start({}, {{"COMSPEC", script}});
   vt.sendKeys("$");
   ASSERT_TRUE(vt.waitForTextAnywhere("left behind")) << vt.screenText();
+  vt.sendKeys("\r");
   ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("left behind") == std::string::npos; }))
       << vt.screenText();
   vt.waitQuiet();
