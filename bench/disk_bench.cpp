@@ -13,10 +13,10 @@
 
 #include "maintenance/Collection.h"
 #include "platform/Disk.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/Numbers.h"
 #include "support/SampleCollection.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace {
 

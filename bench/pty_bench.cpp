@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "platform/Disk.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "pty/PtyProcess.h"
 #include "support/SampleCollection.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzRig.h"
-#include "test/Gaps.h"
+#include "spelling/Gaps.h"
 
 namespace lk::fuzz {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/Disk.h"
 #include "platform/DosError.h"
 #include "platform/Numbers.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace lk::fuzz {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "FuzzRig.h"
 #include "platform/Key.h"
-#include "test/Screens.h"
+#include "spelling/Screens.h"
 
 namespace {
 

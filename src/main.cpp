@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/Leksotron.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
 #include "platform/backends/CursesTerminal.h"
 #include "platform/backends/PosixShell.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "maintenance/Collection.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace lkbench {
 

@@ -4,7 +4,7 @@
 #include "maintenance/Collection.h"
 #include "maintenance/Screens.h"
 #include "rules/Screens.h"
-#include "test/Screens.h"
+#include "spelling/Screens.h"
 
 namespace lk {
 

@@ -12,7 +12,7 @@
 
 #include "platform/Disk.h"
 #include "platform/Text.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace lk {
 

@@ -29,26 +29,4 @@ class FileSystem {
   virtual std::vector<std::string> list(int& error) = 0;
 };
 
-// The real file system. An empty directory means the process's current directory, looked up anew at
-// every call (so that a change of directory takes effect, as after the command shell).
-class PosixFileSystem : public FileSystem {
- public:
-  explicit PosixFileSystem(std::string directory = {}) : dir_(std::move(directory)) {}
-  int open(const std::string& name, int flags, int mode) override;
-  ssize_t read(int fd, void* buf, std::size_t n) override;
-  ssize_t write(int fd, const void* buf, std::size_t n) override;
-  int close(int fd) override;
-  int fsync(int fd) override;
-  int ftruncate(int fd, off_t size) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& name) override;
-  int syncDirectory() override;
-  std::vector<std::string> list(int& error) override;
-  const std::string& directory() const { return dir_; }
-
- private:
-  std::string path(const std::string& name) const;
-  std::string dir_;
-};
-
 }  // namespace lk

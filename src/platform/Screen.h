@@ -66,7 +66,7 @@ class Screen {
   std::uint64_t revision() const { return revision_; }
 
  private:
-  static int idx(int row, int col) { return (row - 1) * kCols + (col - 1); }
+  static std::size_t idx(int row, int col) { return static_cast<std::size_t>((row - 1) * kCols + (col - 1)); }
   void put(std::uint8_t code);
 
   std::array<Cell, kRows * kCols> cells_{};

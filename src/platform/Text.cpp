@@ -25,7 +25,8 @@ static bool passesThrough(char32_t c) { return c == '\r' || c == '\n' || c == '\
 std::string toUtf8(std::string_view mazovia) {
   std::string out;
   out.reserve(mazovia.size() + mazovia.size() / 4);
-  for (unsigned char b : mazovia) {
+  for (char raw : mazovia) {
+    const auto b = static_cast<unsigned char>(raw);
     if (passesThrough(b))
       out += static_cast<char>(b);
     else

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -142,5 +143,10 @@ constexpr std::string_view operator""_mz() {
 inline Text chr(int code) { return Text(1, static_cast<char>(static_cast<std::uint8_t>(code))); }
 
 inline std::uint8_t byteAt(std::string_view t, std::size_t i) { return static_cast<std::uint8_t>(t[i]); }
+
+// The codes of a text as unsigned numbers, for loops that compare codes.
+inline std::span<const std::uint8_t> codesOf(std::string_view t) {
+  return {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()};
+}
 
 }  // namespace lk

@@ -118,7 +118,7 @@ TEST(ShippedData, EveryTestFitsTheScreenInEveryKindAndHidesSomething) {
       EXPECT_GE(line.size(), 1u);
       EXPECT_LE(line.size(), 68u);
       EXPECT_EQ(line.substr(0, 3).find('*'), std::string::npos) << "would read as an end marker";
-      for (unsigned char c : line) EXPECT_TRUE(c == 32 || c == 33 || (c >= 35 && c <= 167)) << int(c);
+      for (std::uint8_t c : codesOf(line)) EXPECT_TRUE(c == 32 || c == 33 || (c >= 35 && c <= 167)) << int(c);
     }
     for (Kind kind : kKinds) {
       std::size_t gaps = 0;
@@ -201,7 +201,7 @@ TEST(ShippedData, EveryRulesPageFitsTheViewer) {
       EXPECT_LE(line.size() - markers, 78u) << toUtf8(line);
       blue += countOf(line, "\"");
       red += countOf(line, "@");
-      for (unsigned char c : line) EXPECT_GE(c, 32) << "control byte";
+      for (std::uint8_t c : codesOf(line)) EXPECT_GE(c, 32) << "control byte";
     }
     EXPECT_EQ(blue % 2, 0u) << "blue emphasis left on at the page end";
     EXPECT_EQ(red % 2, 0u) << "red emphasis left on at the page end";
@@ -251,7 +251,7 @@ TEST(ShippedData, HunspellKnowsEveryWord) {
     std::string word(buf);
     if (!word.empty() && word.back() == '\n') word.pop_back();
     std::size_t letters = 0;
-    for (unsigned char c : word) letters += (c & 0xC0) != 0x80;
+    for (std::uint8_t c : codesOf(word)) letters += (c & 0xC0) != 0x80 ? 1 : 0;
     if (letters > 2 && !kKnownGood.contains(word)) unknown.push_back(word);
   }
   ::pclose(p);

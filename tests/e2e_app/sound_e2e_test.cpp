@@ -93,14 +93,14 @@ std::vector<ExpectedSound> expectedTune() {
   std::vector<ExpectedSound> out;
   int index = 0;
   for (const TuneStep& s : rewardTune()) {
-    const double whole = std::llround(noteUnits(s.length));
+    const auto whole = static_cast<double>(std::llround(noteUnits(s.length)));
     if (!s.note) {
       out.back().unitsAfter += whole;
       continue;
     }
     ++index;
     const double part = s.art == Art::Normal ? 7.0 / 8.0 : s.art == Art::Staccato ? 3.0 / 4.0 : 1.0;
-    const double sounding = std::min<double>(std::llround(noteUnits(s.length) * part), whole);
+    const double sounding = std::min(static_cast<double>(std::llround(noteUnits(s.length) * part)), whole);
     const double hz = noteHz(s.note);
     if (!out.empty() && out.back().unitsAfter == 0 && out.back().hz == hz) {
       if (out.back().notes.empty()) out.back().notes.push_back(out.back().units);
@@ -228,8 +228,8 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
 // The capture's cutting into bursts: a burst ends at its opening's end, and the next opening's sound
 // is a burst of its own, however close in the capture.
 TEST(BurstsOfACapture, NeverRunFromOneOpeningIntoTheNext) {
-  auto sound = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), n, 1000); };
-  auto quiet = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), n, 0); };
+  auto sound = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), static_cast<std::size_t>(n), std::int16_t{1000}); };
+  auto quiet = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), static_cast<std::size_t>(n), std::int16_t{0}); };
   struct Case {
     const char* what;
     bool firstClosed;
@@ -272,8 +272,8 @@ TEST(BurstsOfACapture, NeverRunFromOneOpeningIntoTheNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundOfTheRealProgram, FaultlessTestSound, ::testing::Values(0ms, 1500ms),
-                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& info) {
-                           return info.param > 0ms ? std::string("DeviceClosedInAPause") : std::string("AtOnce");
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& c) {
+                           return c.param > 0ms ? std::string("DeviceClosedInAPause") : std::string("AtOnce");
                          });
 
 TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, {kErrorBeep}},
                       KeyCase{"PolishLetterBeeps", {}, Key::ch(162), 1, {kErrorBeep}},
                       KeyCase{"BackspaceBeeps", {}, keys::Backspace, 1, {kErrorBeep}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 struct ConfirmCase {
   const char* name;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExitMenuConfirm,
                                            ConfirmCase{"CapitalW", {Key::ch('W')}, true},
                                            ConfirmCase{"SmallOWhileWyjscieIsHighlighted", {Key::ch('o')}, false},
                                            ConfirmCase{"CapitalOAfterMoving", {keys::Right, keys::Left, Key::ch('O')}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ExitMenuTest, EscGoesBackToTheMainMenuWithItemOneAndNoPreview) {
   openExitMenu({keys::End});

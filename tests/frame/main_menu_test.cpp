@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CapitalBeeps", {}, Key::ch('W'), 1, false, {kErrorBeep}},
         KeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, true, {kErrorBeep}},
         KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(MainMenuTest, EnterRemovesTheHighlightAndStartsTheItemsScreen) {
   static int started = 0;

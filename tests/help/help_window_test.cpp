@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {12, "                 snych testów,"},
                   {13, "2. Usuwanie - umożliwia usunięcie wprowadzo"},
                   {14, "              nych testów."}}}),
-    [](const auto& info) { return "Item" + std::to_string(info.param.item); });
+    [](const auto& c) { return "Item" + std::to_string(c.param.item); });
 
 TEST_F(HelpTest, WindowFrameShadowAndBlankedStatusLine) {
   openHelp(1);

@@ -16,7 +16,7 @@
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "maintenance/Screens.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
 #include "support/MainMenuProbe.h"

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"Zero", kThree, count(3), "0", false, kBackToMenu, "", ""},
         DeleteCase{"EnterAlone", kThree, count(3), "", false, kBackToMenu, "", ""},
         DeleteCase{"NoDigits", kThree, count(3), "abc", false, kBackToMenu, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 struct AnswerCase {
   const char* name;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeletionAnswers,
                                            AnswerCase{"SmallN", Key::ch('n'), false},
                                            AnswerCase{"Escape", keys::Esc, false},
                                            AnswerCase{"Enter", keys::Enter, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(DeletionTest, OtherKeysAtTheQuestionBeepAndAskAgain) {
   openDeletion(kThree, count(3));

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ALineThatIsOnlyAnEndMarkerGetsATrailingBlank", chars("*"), {4, 7}, true, {"* "}},
         EditCase{"ALastLineOfOnlyAnEndMarkerGetsATrailingBlank", times(68, Key::ch('z')) + chars("*"), {5, 7}, true,
                  {repeated(68, 'z'), "* "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(EditorTest, BackspaceOnAnEmptyTextBeeps) {
   openEditor();
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc, 1},
                       WarnCase{"DroppedCharacter", kFullText, Key::ch('w'), 1},
                       WarnCase{"EnterOnTheLastLine", times(17, keys::Enter), keys::Enter, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(EditorTest, TheWarningIsA1900HzToneOfFourTenthsOfATick) {
   openEditor();
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorCounter,
                          ::testing::Values(CounterCase{"Zero", "0\r\n", "", 1}, CounterCase{"Empty", "", "", 1},
                                            CounterCase{"NineToTen", "9\r\n", testRecords(9, {"x"}), 10},
                                            CounterCase{"LastOfSeveralNumbers", "4\r\n6\r\n", "", 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 struct AnswerCase {
   const char* name;
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorAnswers,
                                            AnswerCase{"CapitalN", Key::ch('N'), false},
                                            AnswerCase{"SmallN", Key::ch('n'), false},
                                            AnswerCase{"Escape", keys::Esc, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(EditorTest, F1IsIgnoredWhileTyping) {
   openEditor();

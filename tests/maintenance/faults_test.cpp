@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadOnlyFiles,
                                            ReadOnlyCase{"SaveWithReadOnlyCounter", &kSave, "RAPORT"},
                                            ReadOnlyCase{"DeletionWithReadOnlyCollection", &kDeletion, "TEST.TXT"},
                                            ReadOnlyCase{"DeletionWithReadOnlyCounter", &kDeletion, "RAPORT"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace lk::test

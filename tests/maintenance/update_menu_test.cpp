@@ -12,7 +12,7 @@ namespace {
 
 int utf8Length(const std::string& s) {
   int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   return n;
 }
 
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CapitalBeeps", {keys::Down}, Key::ch('A'), 2, {kErrorBeepHz}},
                       KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeepHz}},
                       KeyCase{"PolishLetterBeeps", {}, Key::ch(167), 1, {kErrorBeepHz}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 struct ChoiceCase {
   const char* name;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateMenuChoices,
                                            ChoiceCase{"CapitalD", {Key::ch('D')}, true},
                                            ChoiceCase{"SmallUWhileFirstIsHighlighted", {Key::ch('u')}, false},
                                            ChoiceCase{"CapitalU", {keys::End, Key::ch('U')}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(UpdateMenuTest, EscapeGoesBackToTheMainMenu) {
   s.press(keys::Down);
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {10, "dać numer testu, który ma zostać usunięty i"},
                   {11, "na  żądanie programu potwierdzić  decyzję o"},
                   {12, "usunięci testu o wybranym numerze."}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace lk::test

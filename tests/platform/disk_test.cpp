@@ -22,7 +22,7 @@
 
 #include "platform/Disk.h"
 #include "platform/DosError.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 
 namespace lk {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The rest of a long quoted text is read as an unquoted one, its closing quote included.
         ItemCase{"LongQuotedTextCutAt255", "\"" + k300a + "\"\r\n",
                  {str(k300a.substr(0, 255)), str(k300a.substr(255) + "\""), atEnd}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 // ---- Reading lines -------------------------------------------------------------------------------
 
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LineOfExactly255", k300x.substr(0, 255) + "\r\n", {k300x.substr(0, 255)}},
                       LineCase{"Byte26", "1,\"x\"\x1aMORE\r\n", {"1,\"x\""}},
                       LineCase{"Empty", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(DiskTest, LongFilesAreReadAcrossChunks) {
   std::string bytes;
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenErrors,
                                            OpenCase{"DotDot", "..", 'I', 1, 64},
                                            OpenCase{"Slash", "sub/X", 'O', 1, 64},
                                            OpenCase{"Backslash", "..\\X", 'O', 1, 64}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(DiskTest, NumberAlreadyOpen) {
   dir.put("TEST.TXT", "1\r\n");
@@ -339,16 +339,16 @@ TEST_F(DiskTest, OperationsCheckNumberAndMode) {
 
 TEST_F(DiskTest, EachItemIsInTheFileAtOnce) {
   disk.openFile("TEST.TXT", 'O', 1);
-  struct Step {
+  struct WriteStep {
     std::function<void()> write;
     const char* fileAfter;
   };
-  const std::vector<Step> steps = {{[&] { disk.writeNumber(1, 12); }, "12"},
+  const std::vector<WriteStep> steps = {{[&] { disk.writeNumber(1, 12); }, "12"},
                                    {[&] { disk.writeSeparator(1); }, "12,"},
                                    {[&] { disk.writeString(1, "txt"); }, "12,\"txt\""},
                                    {[&] { disk.endRecord(1); }, "12,\"txt\"\r\n"},
                                    {[&] { disk.writeNumber(1, -7); }, "12,\"txt\"\r\n-7"}};
-  for (const Step& s : steps) {
+  for (const WriteStep& s : steps) {
     const int writesBefore = faulty.calls(Call::Write);
     s.write();
     EXPECT_EQ(faulty.calls(Call::Write), writesBefore + 1) << "one store per item";
@@ -519,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"OnlyADirectoryMatches", "SUB.TMP", 53, kAllNames},
         DeleteCase{"QuestionMarkIsOneCharacter", "TES?", 0, {"TEST.TXT", "TEST.TMP", "DANE.TMP", "raport", "ZASADY.TXT", "SUB.TMP"}},
         DeleteCase{"PathIsBadName", "SUB.TMP/X", 64, kAllNames}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(DiskTest, RefusedDeletionsCarryTheirNumbers) {
   struct Case {

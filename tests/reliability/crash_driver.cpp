@@ -22,7 +22,7 @@
 
 #include "FuzzRig.h"
 #include "app/Leksotron.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 
 namespace {
 
@@ -115,11 +115,11 @@ int main(int argc, char** argv) {
   std::vector<Key> script = {keys::Enter};  // past the title screen
   if (op == "append") {
     script.insert(script.end(), {keys::End, keys::Enter, Key::ch('d')});
-    for (unsigned char c : arg) script.push_back(Key::ch(c));
+    for (char c : arg) script.push_back(Key::ch(static_cast<unsigned char>(c)));
     script.insert(script.end(), {keys::Esc, Key::ch('T')});
   } else if (op == "delete") {
     script.insert(script.end(), {keys::End, keys::Enter, Key::ch('u')});
-    for (unsigned char c : arg) script.push_back(Key::ch(c));
+    for (char c : arg) script.push_back(Key::ch(static_cast<unsigned char>(c)));
     script.insert(script.end(), {keys::Enter, Key::ch('T')});
   }
 

@@ -16,9 +16,9 @@
 
 #include "platform/Disk.h"
 #include "platform/DosError.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/Numbers.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace lk {
 namespace {
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Collections, CrashSafety,
                                            Case{"DeleteTheFirstOfFive", 5, "delete", "1"},
                                            Case{"DeleteTheLastOfFive", 5, "delete", "5"},
                                            Case{"DeleteFromSixty", 60, "delete", "30"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace lk

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values(Target{"records", lkFuzzRecords}, Target{"test_search", lkFuzzTestSearch},
                                            Target{"gaps", lkFuzzGaps}, Target{"rules", lkFuzzRules},
                                            Target{"mml", lkFuzzMml}, Target{"deletion", lkFuzzDeletion}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace lk

@@ -25,8 +25,8 @@
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
 #include "support/MainMenuProbe.h"
-#include "test/Records.h"
-#include "test/Screens.h"
+#include "spelling/Records.h"
+#include "spelling/Screens.h"
 
 namespace lk {
 namespace {

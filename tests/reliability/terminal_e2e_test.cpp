@@ -119,8 +119,8 @@ std::vector<EndCase> endCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EndedFromOutside, ::testing::ValuesIn(endCases()), [](const auto& info) {
-  const EndCase& c = info.param;
+INSTANTIATE_TEST_SUITE_P(Screens, EndedFromOutside, ::testing::ValuesIn(endCases()), [](const auto& p) {
+  const EndCase& c = p.param;
   const char* how = c.ending == Ending::Terminate      ? "Sigterm"
                     : c.ending == Ending::HangUpSignal ? "Sighup"
                     : c.ending == Ending::Interrupt    ? "Sigint"

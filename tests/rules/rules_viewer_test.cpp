@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{"OneLineFileWithoutLineEnd", "Jedyna", {{"Jedyna"}}},
         PagingCase{"AnEmptyLineAfterTheLastSeparator", rulesFile({"Jeden", "*", ""}), {{"Jeden"}, {}}},
         PagingCase{"ASeparatorAfterTheLastSeparator", rulesFile({"Jeden", "*", "*"}), {{"Jeden"}, {"*"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(RulesViewerTest, PageLayoutAndColours) {
   open(rulesFile({"Tekst", "*", "Dalej", "*"}));
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, {"cd"},
                      {{3, 2, 3, 0}}},
         EmphasisCase{"MarkersTakeNoCell", rulesFile({"\"\"@@\"@x", "*"}), 0, {"x"}, {{3, 2, 2, 4}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(RulesViewerTest, EveryVisitStartsAtPageOneWithTheEmphasisOff) {
   open(rulesFile({"a\"b", "*", "c", "*"}));

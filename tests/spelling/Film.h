@@ -21,6 +21,7 @@
 
 #include "platform/Control.h"
 #include "platform/Pc.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/RecordingSound.h"
 #include "platform/testkit/TestClock.h"
 #include "platform/testkit/TestShell.h"

@@ -7,7 +7,7 @@
 #include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 namespace lk::e2e {
 namespace {

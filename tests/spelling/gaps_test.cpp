@@ -1,5 +1,5 @@
 // How a text line becomes the line on the screen with its gaps, for each kind of test.
-#include "test/Gaps.h"
+#include "spelling/Gaps.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"FiveWidenedMakeSeventyThree", kind::kChH, lineWithH({1, 2, 3, 67, 68}),
                 widened(lineWithH({1, 2, 3, 67, 68})), {{"h", 5}, {"h", 7}, {"h", 9}, {"h", 74}, {"h", 76}}},
         GapCase{"UnknownKindHidesNothing", 'x', "może", "może", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(GapBuilding, DisplayLengthsAroundTheLimit) {
   EXPECT_EQ(buildGapLine(kind::kChH, lineWithH({1, 20, 40, 68}), 4).display.size(), kMaxDisplayLength);

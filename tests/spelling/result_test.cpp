@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/testkit/Scenario.h"
-#include "test/TestScreen.h"
+#include "spelling/TestScreen.h"
 
 namespace lk {
 namespace {

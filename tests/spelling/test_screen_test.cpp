@@ -12,8 +12,8 @@
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
 #include "support/MainMenuProbe.h"
-#include "test/Records.h"
-#include "test/Screens.h"
+#include "spelling/Records.h"
+#include "spelling/Screens.h"
 
 namespace lk {
 namespace {
@@ -65,7 +65,7 @@ Destinations spellingScreens() {
   return go;
 }
 
-class TestScreen : public ::testing::Test {
+class SpellingScreen : public ::testing::Test {
  protected:
   void writeTests(const std::vector<std::vector<std::string>>& tests, std::optional<std::string> raport = {}) {
     s.writeFile("TEST.TXT", collection(tests));
@@ -99,7 +99,7 @@ class TestScreen : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------------
 // The kind box
 
-TEST_F(TestScreen, KindBoxIsDrawnOverTheMainScreen) {
+TEST_F(SpellingScreen, KindBoxIsDrawnOverTheMainScreen) {
   writeTests(twelveTests());
   s.start([](Pc& pc) { return runProgram(pc, spellingScreens()); });
   s.clearTones();
@@ -145,7 +145,7 @@ struct KindKeyCase {
   bool pause;  // the short pause after the error beep
 };
 
-class KindBoxKeys : public TestScreen, public ::testing::WithParamInterface<KindKeyCase> {};
+class KindBoxKeys : public SpellingScreen, public ::testing::WithParamInterface<KindKeyCase> {};
 
 TEST_P(KindBoxKeys, MoveTheHighlightAsTheTableSays) {
   const KindKeyCase& c = GetParam();
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindKeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}, false},
                       KindKeyCase{"RightDoesNothing", {}, keys::Right, 1, {}, false},
                       KindKeyCase{"F1DoesNothing", {}, keys::F1, 1, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 // ---------------------------------------------------------------------------------------------------
 // A whole test of each kind
@@ -203,7 +203,7 @@ struct WholeCase {
 // One test of each kind in one collection: u/ó is test 1, ch/h test 2, rz/ż test 3.
 const std::vector<std::vector<std::string>> kThreeKinds = {{"Ósemka ułoży góry"}, {"Chleb i herbata"}, {"może trzy"}};
 
-class WholeTest : public TestScreen, public ::testing::WithParamInterface<WholeCase> {};
+class WholeTest : public SpellingScreen, public ::testing::WithParamInterface<WholeCase> {};
 
 TEST_P(WholeTest, FromTheKindBoxToTheResultBox) {
   const WholeCase& c = GetParam();
@@ -283,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"RzZ", 3, "3", " Pisownia wyrazów z rz/ż ", 51, "mo__e t__y",
                   {Key::ch(161), keys::F1, Key::ch('r'), Key::ch('z')},
                   {{7, "ż", 12}, {12, "r", 15}, {13, "z", 15}}, {8}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(TestScreen, AFaultlessTestPlaysTheTuneBeforeTheBox) {
+TEST_F(SpellingScreen, AFaultlessTestPlaysTheTuneBeforeTheBox) {
   writeTests(kThreeKinds);
   openTest(3, "3");
   s.press(keys::Enter);
@@ -322,7 +322,7 @@ struct GapKeyCase {
   bool taken;
 };
 
-class GapKeys : public TestScreen, public ::testing::WithParamInterface<GapKeyCase> {};
+class GapKeys : public SpellingScreen, public ::testing::WithParamInterface<GapKeyCase> {};
 
 TEST_P(GapKeys, OnlyLettersAndEscapeAreTaken) {
   const GapKeyCase& c = GetParam();
@@ -357,9 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GapKeyCase{"CapitalA", Key::ch('A'), true}, GapKeyCase{"CapitalZ", Key::ch('Z'), true},
                       GapKeyCase{"SmallA", Key::ch('a'), true}, GapKeyCase{"SmallZ", Key::ch('z'), true},
                       GapKeyCase{"Code129", Key::ch(129), true}, GapKeyCase{"Code255", Key::ch(255), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(TestScreen, KeysOtherThanEnterSpaceAndEscapeBeepWhileTheTextWaits) {
+TEST_F(SpellingScreen, KeysOtherThanEnterSpaceAndEscapeBeepWhileTheTextWaits) {
   writeTests(kThreeKinds);
   openTest(1, "1");
   s.clearTones();
@@ -372,7 +372,7 @@ TEST_F(TestScreen, KeysOtherThanEnterSpaceAndEscapeBeepWhileTheTextWaits) {
 // ---------------------------------------------------------------------------------------------------
 // Hint and solution
 
-TEST_F(TestScreen, TwoHintsOnOneGapCountTwice) {
+TEST_F(SpellingScreen, TwoHintsOnOneGapCountTwice) {
   writeTests(kThreeKinds);
   openTest(2, "2");
   s.press(keys::Enter);
@@ -386,7 +386,7 @@ TEST_F(TestScreen, TwoHintsOnOneGapCountTwice) {
   EXPECT_EQ(s.text(13, 29, 49), "W tym  2  podpowiedzi");
 }
 
-TEST_F(TestScreen, F2MidTestShowsEveryAnswerInWhiteAndOnlyEscapeLeaves) {
+TEST_F(SpellingScreen, F2MidTestShowsEveryAnswerInWhiteAndOnlyEscapeLeaves) {
   writeTests(kThreeKinds);
   openTest(3, "3");
   s.press(keys::Enter);
@@ -406,7 +406,7 @@ TEST_F(TestScreen, F2MidTestShowsEveryAnswerInWhiteAndOnlyEscapeLeaves) {
   EXPECT_TRUE(mainMenuBack(s.screen()));
 }
 
-TEST_F(TestScreen, TheResultBoxKeepsTheHintAndTheSolution) {
+TEST_F(SpellingScreen, TheResultBoxKeepsTheHintAndTheSolution) {
   writeTests(kThreeKinds);
   openTest(2, "2");
   s.press(keys::Enter);
@@ -432,7 +432,7 @@ struct EscCase {
   std::vector<Key> keys;  // from the kind box on
 };
 
-class EscapeAtEachStage : public TestScreen, public ::testing::WithParamInterface<EscCase> {};
+class EscapeAtEachStage : public SpellingScreen, public ::testing::WithParamInterface<EscCase> {};
 
 TEST_P(EscapeAtEachStage, ReturnsToTheMainMenu) {
   writeTests(kThreeKinds);
@@ -456,9 +456,9 @@ INSTANTIATE_TEST_SUITE_P(
         EscCase{"Solution", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, keys::F2}},
         EscCase{"NoTextShown", {keys::Enter, Key::ch('-'), Key::ch('1'), keys::Enter}},
         EscCase{"AfterAnotherTest", {keys::Enter, Key::ch('1'), keys::Enter, keys::Space, Key::ch('2'), keys::Enter}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(TestScreen, EscapeWhileTypingTheNumberEmptiesTheField) {
+TEST_F(SpellingScreen, EscapeWhileTypingTheNumberEmptiesTheField) {
   writeTests(twelveTests());
   openNumberEntry(1);
   s.type("12");
@@ -482,7 +482,7 @@ struct NumberCase {
   int test = 0;  // the test shown
 };
 
-class NumberEntry : public TestScreen, public ::testing::WithParamInterface<NumberCase> {};
+class NumberEntry : public SpellingScreen, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(NumberEntry, LeadsWhereTheNumberSays) {
   const NumberCase& c = GetParam();
@@ -544,9 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"AbsurdCountAndNumber", "1e30\r\n", "99999", Outcome::NoText},
                       NumberCase{"NegativeCount", "-3\r\n", "1", Outcome::TooBig},
                       NumberCase{"FractionalCount", "2.5\r\n", "3", Outcome::TooBig}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(TestScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
+TEST_F(SpellingScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
   writeTests(twelveTests());
   openTest(1, "5");
   ASSERT_EQ(s.text(4, 5, 15), "test 5 _czy");
@@ -571,7 +571,7 @@ TEST_F(TestScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
 // ---------------------------------------------------------------------------------------------------
 // The test text
 
-TEST_F(TestScreen, ALineStartingWithAStarIsNoEndMarker) {
+TEST_F(SpellingScreen, ALineStartingWithAStarIsNoEndMarker) {
   // Whatever the width of the number, only the record whose text is "*" ends a test.
   std::vector<std::vector<std::string>> tests(10, std::vector<std::string>{"zwykły"});
   tests[0] = {"*u", "druga u"};
@@ -591,7 +591,7 @@ TEST_F(TestScreen, ALineStartingWithAStarIsNoEndMarker) {
   EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
 }
 
-TEST_F(TestScreen, TestsNumberedFromAThousandOnAreFound) {
+TEST_F(SpellingScreen, TestsNumberedFromAThousandOnAreFound) {
   std::vector<std::vector<std::string>> tests(1001, std::vector<std::string>{"inny"});
   tests[999] = {"tysięczny u"};
   tests[1000] = {"następny"};
@@ -602,7 +602,7 @@ TEST_F(TestScreen, TestsNumberedFromAThousandOnAreFound) {
   EXPECT_EQ(s.text(2, 5, 20), " Test nr.: 1000 ");
 }
 
-TEST_F(TestScreen, ATextOfMoreThanEighteenLinesShowsItsFirstEighteen) {
+TEST_F(SpellingScreen, ATextOfMoreThanEighteenLinesShowsItsFirstEighteen) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 20; ++i) lines.push_back("wiersz " + std::to_string(i) + " u");
   writeTests({lines});
@@ -616,7 +616,7 @@ TEST_F(TestScreen, ATextOfMoreThanEighteenLinesShowsItsFirstEighteen) {
   EXPECT_EQ(s.text(12, 28, 50), "Zrobiłeś  0  błędów !!!");
 }
 
-TEST_F(TestScreen, ATestCutShortByTheEndOfTheFileIsShownToItsLastLine) {
+TEST_F(SpellingScreen, ATestCutShortByTheEndOfTheFileIsShownToItsLastLine) {
   s.writeFile("TEST.TXT", recordBytes(1, "@") + recordBytes(1, "raz u") + recordBytes(1, "dwa u"));
   s.writeFile("RAPORT", countBytes(1));
   openTest(1, "1");
@@ -624,7 +624,7 @@ TEST_F(TestScreen, ATestCutShortByTheEndOfTheFileIsShownToItsLastLine) {
   EXPECT_EQ(s.text(5, 5, 9), "dwa _");
 }
 
-TEST_F(TestScreen, AnEmptyTestHasNoGaps) {
+TEST_F(SpellingScreen, AnEmptyTestHasNoGaps) {
   writeTests({{}, {"u"}});
   openTest(1, "1");
   EXPECT_EQ(s.screen().codes(4, 3, 77), repeatChar(75, 0));
@@ -634,7 +634,7 @@ TEST_F(TestScreen, AnEmptyTestHasNoGaps) {
   EXPECT_TRUE(mainMenuBack(s.screen()));
 }
 
-TEST_F(TestScreen, AMissingCounterFileGoesToTheFileErrorHandler) {
+TEST_F(SpellingScreen, AMissingCounterFileGoesToTheFileErrorHandler) {
   s.writeFile("TEST.TXT", collection(kThreeKinds));
   openNumberEntry(1);
   EXPECT_EQ(s.pc().lastError(), 53);
@@ -788,9 +788,9 @@ INSTANTIATE_TEST_SUITE_P(
                     false, kTooMany, 2},
         FailureCase{"ALineTooLongForTheFrame", 1, {std::string(73, 'a')}, false, kTooMany, 0},
         FailureCase{"NoLetterOfTheKind", 2, {"tekst bez liter"}, true, kNoGaps, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(TestScreen, FourWidenedGapsInALongLineAreShown) {
+TEST_F(SpellingScreen, FourWidenedGapsInALongLineAreShown) {
   writeTests({{hLine(4)}});
   openTest(2, "1");
   EXPECT_EQ(s.text(4, 5, 76).size(), 72u);
@@ -798,7 +798,7 @@ TEST_F(TestScreen, FourWidenedGapsInALongLineAreShown) {
   EXPECT_EQ(s.text(4, 75, 76), "aa");
 }
 
-TEST_F(TestScreen, ExactlyTwoHundredGapsAreTaken) {
+TEST_F(SpellingScreen, ExactlyTwoHundredGapsAreTaken) {
   writeTests({{std::string(68, 'u'), std::string(68, 'u'), std::string(64, 'u')}});
   openTest(1, "1");
   EXPECT_EQ(s.text(5, 5, 72), std::string(68, '_'));

@@ -15,7 +15,7 @@
 
 #include "frame/Program.h"
 #include "platform/Control.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
 #include "platform/Terminal.h"
 #include "platform/testkit/RecordingSound.h"

@@ -14,6 +14,7 @@
 #include "frame/Program.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
 #include "startup/FrameRecorder.h"
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PathNotFound", appendToCollection, onOpen(ENOTDIR), 0, &kGeneral, keys::F1, Then::End},
         Case{"ReadPastTheEnd", readCount, std::nullopt, 0, &kGeneral, keys::Enter, Then::End},
         Case{"NoMemoryForTheShell", openShell, std::nullopt, 7, &kGeneral, keys::Esc, Then::End}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(FileErrors, AReadOnlyCollectionShowsTheProtectedFilesScreen) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file; the fault seam covers this case";

@@ -11,6 +11,7 @@
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "frame/TitleTexts.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
 #include "startup/FrameRecorder.h"
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "CollectionAndRules", {"TEST.TXT", "ZASADY.TXT"}, "TEST.TXT !!!", keys::Esc},
                       MissingCase{"RulesAndCounter", {"ZASADY.TXT", "RAPORT"}, "ZASADY.TXT !", keys::Down},
                       MissingCase{"All", kDataFiles, "TEST.TXT !!!", Key::ch(167)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 // A file that is there but cannot be opened is as good as missing: the trainer cannot work with it.
 TEST(StartUp, AFileThatCannotBeOpenedCountsAsMissing) {
@@ -275,7 +276,7 @@ TEST(TitleEnter, PressesTheBoxDownRaisesItAgainAndOpensTheMainMenu) {
 
   // Times and tones: 500 Hz as it goes down, half a second, 1000 Hz as it comes up, half a second.
   EXPECT_EQ(f[1].at, f[0].at);
-  for (int i : {2, 3}) {
+  for (std::size_t i : {std::size_t{2}, std::size_t{3}}) {
     EXPECT_GT(ticks(f[i].at - f[i - 1].at), 8.0);
     EXPECT_LE(ticks(f[i].at - f[i - 1].at), 9.0 + kSlack);
   }

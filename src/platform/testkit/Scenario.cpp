@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/backends/PosixFileSystem.h"
+
 namespace lk {
 
 Scenario::Scenario(std::function<std::unique_ptr<FileSystem>(const std::filesystem::path&)> fs) {

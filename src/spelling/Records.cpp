@@ -1,4 +1,4 @@
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 #include <string>
 

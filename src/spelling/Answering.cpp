@@ -1,8 +1,8 @@
 // The test text with its gaps, and the answering: one gap after the other, F1 for a hint, F2 for the
 // whole solution.
 #include "frame/Restart.h"
-#include "test/Records.h"
-#include "test/TestScreen.h"
+#include "spelling/Records.h"
+#include "spelling/TestScreen.h"
 
 namespace lk {
 

@@ -1,5 +1,5 @@
 // The record form of the test collection and the counter file, byte for byte, and its reading back.
-#include "test/Records.h"
+#include "spelling/Records.h"
 
 #include <stdlib.h>
 
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DosError.h"
-#include "platform/FileSystem.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 
 namespace lk {

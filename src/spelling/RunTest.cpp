@@ -2,8 +2,8 @@
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "platform/Numbers.h"
-#include "test/Records.h"
-#include "test/TestScreen.h"
+#include "spelling/Records.h"
+#include "spelling/TestScreen.h"
 
 namespace lk {
 

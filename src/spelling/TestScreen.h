@@ -10,7 +10,7 @@
 
 #include "frame/Furniture.h"
 #include "platform/Pc.h"
-#include "test/Gaps.h"
+#include "spelling/Gaps.h"
 
 namespace lk {
 

@@ -1,4 +1,4 @@
-#include "test/Gaps.h"
+#include "spelling/Gaps.h"
 
 namespace lk {
 

@@ -1,5 +1,5 @@
 // The end of a test: the red box with the counts, and a tune for a test without a fault.
-#include "test/TestScreen.h"
+#include "spelling/TestScreen.h"
 
 namespace lk {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "frame/Restart.h"
-#include "test/Screens.h"
-#include "test/TestScreen.h"
+#include "spelling/Screens.h"
+#include "spelling/TestScreen.h"
 
 namespace lk {
 
