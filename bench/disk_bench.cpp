@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "maintenance/Collection.h"
+#include "collection/Collection.h"
 #include "platform/Disk.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/Numbers.h"
 #include "support/SampleCollection.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 namespace {
 
@@ -27,7 +27,15 @@ class NoFlushFileSystem : public lk::PosixFileSystem {
  public:
   using lk::PosixFileSystem::PosixFileSystem;
   int fsync(int) override { return 0; }
-  int syncDirectory() override { return 0; }
+  int syncDirectory(const std::string&) override { return 0; }
+};
+
+// The same files without the lock that makes trainers of a class folder take turns: what the lock
+// costs a save nobody else is making.
+class NoLockFileSystem : public lk::PosixFileSystem {
+ public:
+  using lk::PosixFileSystem::PosixFileSystem;
+  int lock(int, lk::Nanos) override { return 0; }
 };
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -46,7 +54,7 @@ void appendBench(benchmark::State& state) {
   lk::Disk disk(files);
   ::sync();
   for (auto _ : state) {
-    lk::appendTest(disk, count + 1, lkbench::sampleLines());
+    lk::appendTest(disk, lkbench::sampleLines());
     state.PauseTiming();
     fs::resize_file(dir / "TEST.TXT", size);
     lkbench::writeFile(dir / "RAPORT", counter);
@@ -60,6 +68,9 @@ void BM_AppendTest(benchmark::State& state) {
 }
 void BM_AppendTest_NoFlush(benchmark::State& state) {
   appendBench<NoFlushFileSystem>(state);
+}
+void BM_AppendTest_NoLock(benchmark::State& state) {
+  appendBench<NoLockFileSystem>(state);
 }
 
 // The collection in a pair of files that each deletion replaces by renaming a new file over it: the
@@ -94,8 +105,7 @@ void deleteBench(benchmark::State& state) {
   lk::Disk disk(files);
   for (auto _ : state) {
     benchmark::DoNotOptimize(lk::readCount(disk));
-    const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
-    lk::replaceCollection(disk, lk::collectionWithout(old, 1), old);
+    lk::removeTest(disk, 1);
     state.PauseTiming();
     collection.restore();
     state.ResumeTiming();
@@ -141,7 +151,7 @@ void BM_DeleteTest_Store(benchmark::State& state) {
   const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
   const lk::Rebuilt next = lk::collectionWithout(old, 1);
   for (auto _ : state) {
-    lk::replaceCollection(disk, next, old);
+    lk::replaceCollection(disk, next.bytes, lk::countBytes(next.count), {}, false);
     state.PauseTiming();
     collection.restore();
     state.ResumeTiming();
@@ -166,7 +176,7 @@ void BM_FindLastTest(benchmark::State& state) {
     int lines = 0;
     while (!disk.atEnd(kTestFile) && lk::readRecord(disk, kTestFile).text != "*") ++lines;
     disk.closeFile(kTestFile);
-    if (last != count || lines != lk::kMaxLines) {
+    if (last != count || lines != lk::limits::kMaxLines) {
       state.SkipWithError("the test was not found whole");
       break;
     }
@@ -176,6 +186,7 @@ void BM_FindLastTest(benchmark::State& state) {
 
 BENCHMARK(BM_AppendTest)->Apply(sizes);
 BENCHMARK(BM_AppendTest_NoFlush)->Apply(sizes);
+BENCHMARK(BM_AppendTest_NoLock)->Apply(sizes);
 BENCHMARK(BM_DeleteTest)->Apply(sizes);
 BENCHMARK(BM_DeleteTest_NoFlush)->Apply(sizes);
 BENCHMARK(BM_DeleteTest_Read)->Apply(sizes);

@@ -31,7 +31,7 @@
 #include "platform/Text.h"
 #include "pty/PtyProcess.h"
 #include "support/SampleCollection.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 namespace {
 

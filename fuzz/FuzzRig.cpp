@@ -11,9 +11,22 @@
 
 namespace lk::fuzz {
 
+void MemoryFileSystem::put(const std::string& name, std::string bytes) {
+  files_[name] = std::make_shared<Node>(Node{std::move(bytes), next_inode_++});
+}
+
 const std::string* MemoryFileSystem::get(const std::string& name) const {
   auto it = files_.find(name);
-  return it == files_.end() ? nullptr : &it->second;
+  return it == files_.end() ? nullptr : &it->second->bytes;
+}
+
+FileInfo MemoryFileSystem::infoOf(const Node& node) const {
+  FileInfo info;
+  info.type = FileType::Regular;
+  info.size = static_cast<std::int64_t>(node.bytes.size());
+  info.mode = 0644;
+  info.inode = node.inode;
+  return info;
 }
 
 int MemoryFileSystem::open(const std::string& name, int flags, int) {
@@ -22,11 +35,13 @@ int MemoryFileSystem::open(const std::string& name, int flags, int) {
   const int access = flags & O_ACCMODE;
   if (it == files_.end()) {
     if (!(flags & O_CREAT)) return -ENOENT;
-    it = files_.emplace(name, std::string()).first;
+    it = files_.emplace(name, std::make_shared<Node>(Node{{}, next_inode_++})).first;
+  } else if ((flags & O_CREAT) && (flags & O_EXCL)) {
+    return -EEXIST;
   }
-  if ((flags & O_TRUNC) && access != O_RDONLY) it->second.clear();
+  if ((flags & O_TRUNC) && access != O_RDONLY) it->second->bytes.clear();
   Open o;
-  o.name = name;
+  o.node = it->second;
   o.reading = access == O_RDONLY;
   o.append = (flags & O_APPEND) != 0;
   const int fd = next_fd_++;
@@ -37,9 +52,7 @@ int MemoryFileSystem::open(const std::string& name, int flags, int) {
 ssize_t MemoryFileSystem::read(int fd, void* buf, std::size_t n) {
   auto it = open_.find(fd);
   if (it == open_.end()) return -EBADF;
-  auto f = files_.find(it->second.name);
-  if (f == files_.end()) return 0;  // unlinked while open: what was read is all there is
-  const std::string& data = f->second;
+  const std::string& data = it->second.node->bytes;
   if (it->second.pos >= data.size()) return 0;
   std::size_t k = std::min(n, data.size() - it->second.pos);
   if (maxRead > 0) k = std::min(k, maxRead);
@@ -48,10 +61,21 @@ ssize_t MemoryFileSystem::read(int fd, void* buf, std::size_t n) {
   return static_cast<ssize_t>(k);
 }
 
+ssize_t MemoryFileSystem::pread(int fd, void* buf, std::size_t n, off_t offset) {
+  auto it = open_.find(fd);
+  if (it == open_.end() || offset < 0) return -EBADF;
+  const std::string& data = it->second.node->bytes;
+  const auto at = static_cast<std::size_t>(offset);
+  if (at >= data.size()) return 0;
+  const std::size_t k = std::min(n, data.size() - at);
+  std::memcpy(buf, data.data() + at, k);
+  return static_cast<ssize_t>(k);
+}
+
 ssize_t MemoryFileSystem::write(int fd, const void* buf, std::size_t n) {
   auto it = open_.find(fd);
   if (it == open_.end() || it->second.reading) return -EBADF;
-  std::string& data = files_[it->second.name];
+  std::string& data = it->second.node->bytes;
   if (it->second.append) it->second.pos = data.size();
   if (data.size() < it->second.pos + n) data.resize(it->second.pos + n);
   std::memcpy(data.data() + it->second.pos, buf, n);
@@ -66,25 +90,47 @@ int MemoryFileSystem::fsync(int fd) { return open_.count(fd) ? 0 : -EBADF; }
 int MemoryFileSystem::ftruncate(int fd, off_t size) {
   auto it = open_.find(fd);
   if (it == open_.end() || it->second.reading || size < 0) return -EINVAL;
-  files_[it->second.name].resize(static_cast<std::size_t>(size));
+  it->second.node->bytes.resize(static_cast<std::size_t>(size));
   return 0;
 }
 
 int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
   if (it == files_.end()) return -ENOENT;
-  std::string bytes = std::move(it->second);
+  std::shared_ptr<Node> node = it->second;
   files_.erase(it);
-  files_[to] = std::move(bytes);
+  files_[to] = std::move(node);
   return 0;
 }
 
 int MemoryFileSystem::unlink(const std::string& name) { return files_.erase(name) == 1 ? 0 : -ENOENT; }
 
+int MemoryFileSystem::link(const std::string& existing, const std::string& name) {
+  auto it = files_.find(existing);
+  if (it == files_.end()) return -ENOENT;
+  if (files_.count(name)) return -EEXIST;
+  files_[name] = it->second;
+  return 0;
+}
+
+int MemoryFileSystem::stat(const std::string& name, FileInfo& info, bool) {
+  auto it = files_.find(name);
+  if (it == files_.end()) return -ENOENT;
+  info = infoOf(*it->second);
+  return 0;
+}
+
+int MemoryFileSystem::fstat(int fd, FileInfo& info) {
+  auto it = open_.find(fd);
+  if (it == open_.end()) return -EBADF;
+  info = infoOf(*it->second.node);
+  return 0;
+}
+
 std::vector<std::string> MemoryFileSystem::list(int& error) {
   error = 0;
   std::vector<std::string> names;
-  for (const auto& [name, bytes] : files_) names.push_back(name);
+  for (const auto& [name, node] : files_) names.push_back(name);
   return names;
 }
 

@@ -4,6 +4,7 @@
 // Everything runs synchronously, so one input is one short, deterministic run of a real screen.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +40,30 @@ namespace lk::fuzz {
 // directories, every name as given (Disk does the case matching).
 class MemoryFileSystem : public FileSystem {
  public:
-  void put(const std::string& name, std::string bytes) { files_[name] = std::move(bytes); }
+  void put(const std::string& name, std::string bytes);
   const std::string* get(const std::string& name) const;
 
   int open(const std::string& name, int flags, int mode) override;
   ssize_t read(int fd, void* buf, std::size_t n) override;
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t offset) override;
   ssize_t write(int fd, const void* buf, std::size_t n) override;
   int close(int fd) override;
   int fsync(int fd) override;
   int ftruncate(int fd, off_t size) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& name) override;
-  int syncDirectory() override { return 0; }
+  int link(const std::string& existing, const std::string& name) override;
+  int stat(const std::string& name, FileInfo& info, bool followLinks) override;
+  int fstat(int fd, FileInfo& info) override;
+  int readLink(const std::string&, std::string&) override { return -EINVAL; }
+  int fchmod(int fd, unsigned) override { return open_.count(fd) ? 0 : -EBADF; }
+  int fchown(int fd, int, int) override { return open_.count(fd) ? 0 : -EBADF; }
+  int lock(int fd, Nanos) override { return open_.count(fd) ? 0 : -EBADF; }
+  int syncDirectory(const std::string&) override { return 0; }
+  int absolute(const std::string& name, std::string& path) override {
+    path = name.starts_with('/') ? name : "/" + name;
+    return 0;
+  }
   std::vector<std::string> list(int& error) override;
 
   int openDescriptors() const { return static_cast<int>(open_.size()); }
@@ -58,15 +71,21 @@ class MemoryFileSystem : public FileSystem {
   std::size_t maxRead = 0;
 
  private:
+  struct Node {
+    std::string bytes;
+    std::uint64_t inode = 0;
+  };
   struct Open {
-    std::string name;
+    std::shared_ptr<Node> node;
     std::size_t pos = 0;
     bool reading = false;
     bool append = false;
   };
-  std::map<std::string, std::string> files_;
+  FileInfo infoOf(const Node& node) const;
+  std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<int, Open> open_;
   int next_fd_ = 3;
+  std::uint64_t next_inode_ = 1;
 };
 
 class ManualClock : public Clock {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FuzzRig.h"
-#include "maintenance/Collection.h"
+#include "collection/Collection.h"
 #include "maintenance/Maintenance.h"
 #include "maintenance/Screens.h"
 #include "platform/DosError.h"

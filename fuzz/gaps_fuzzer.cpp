@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzRig.h"
-#include "spelling/Gaps.h"
+#include "collection/Kinds.h"
 
 namespace lk::fuzz {
 namespace {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   std::size_t total = 0;
-  for (int line = 0; line < kMaxTextLines && !rest.empty(); ++line) {
+  for (int line = 0; line < static_cast<int>(limits::kMaxLines) && !rest.empty(); ++line) {
     const std::size_t end = rest.find('\n');
     // A line as the reader gives it: at most 255 bytes, without the quotes the screen leaves out.
     std::string text(rest.substr(0, std::min<std::size_t>(end, 255)));
@@ -86,13 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GapLine g = buildGapLine(letters, text, row);
     checkLine(letters, text, g, row);
     // The test screen refuses the test here: nothing of this line is shown or asked.
-    if (g.display.size() > kMaxDisplayLength || total + g.gaps.size() > kMaxGaps) break;
+    if (g.display.size() > limits::kDisplayWidth || total + g.gaps.size() > limits::kMaxGaps) break;
     for (const Gap& gap : g.gaps) {
       LK_FUZZ_CHECK(gap.row >= 4 && gap.row <= 21, "an accepted gap on row %d", gap.row);
       LK_FUZZ_CHECK(gap.column >= 5 && gap.column <= 76, "an accepted gap at column %d", gap.column);
     }
     total += g.gaps.size();
-    LK_FUZZ_CHECK(total <= kMaxGaps, "%zu gaps accepted", total);
+    LK_FUZZ_CHECK(total <= limits::kMaxGaps, "%zu gaps accepted", total);
   }
   return 0;
 }

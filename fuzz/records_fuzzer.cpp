@@ -13,7 +13,7 @@
 #include "platform/Disk.h"
 #include "platform/DosError.h"
 #include "platform/Numbers.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 namespace lk::fuzz {
 namespace {

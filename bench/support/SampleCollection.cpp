@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "maintenance/Collection.h"
-#include "spelling/Records.h"
+#include "collection/Collection.h"
+#include "collection/Records.h"
 
 namespace lkbench {
 
@@ -30,8 +30,8 @@ const std::vector<lk::Text>& sampleLines() {
     lk::Converted story = lk::fromUtf8(kStory);
     if (story.unmapped) throw std::logic_error("the sample story has a character the PC cannot show");
     lk::Text cells;
-    while (cells.size() < static_cast<std::size_t>(lk::kMaxLines * lk::kLineWidth)) cells += story.text;
-    cells.resize(static_cast<std::size_t>(lk::kMaxLines * lk::kLineWidth));
+    while (cells.size() < static_cast<std::size_t>(lk::limits::kMaxLines * lk::limits::kLineWidth)) cells += story.text;
+    cells.resize(static_cast<std::size_t>(lk::limits::kMaxLines * lk::limits::kLineWidth));
     return lk::storedLines(cells);
   }();
   return lines;

@@ -1,7 +1,7 @@
 #include "app/Leksotron.h"
 
 #include "frame/Screens.h"
-#include "maintenance/Collection.h"
+#include "collection/Collection.h"
 #include "maintenance/Screens.h"
 #include "rules/Screens.h"
 #include "spelling/Screens.h"
@@ -12,7 +12,7 @@ namespace {
 
 // A save interrupted by a crash is finished (or undone) before the files are first looked at.
 [[noreturn]] void startUpAfterRecovery(Pc& pc) {
-  finishInterruptedSave(pc.disk);
+  recoverInterruptedSave(pc.disk);
   startUp(pc);
 }
 

@@ -2,7 +2,7 @@
 #include "frame/MainMenu.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "maintenance/Collection.h"
+#include "collection/Collection.h"
 #include "maintenance/Maintenance.h"
 
 namespace lk {
@@ -144,8 +144,7 @@ void deleteTest(Pc& pc) {
 
   pc.disk.closeAll();
   pc.setErrorHandler(fileErrorHandler);
-  const Records old = readCollection(pc.disk, files::kCollection, 2);
-  replaceCollection(pc.disk, collectionWithout(old, deleted), old);
+  removeTest(pc.disk, deleted);
 
   setColours(pc, colour::kMessage);
   drawDeletionBox(pc);

@@ -1,15 +1,15 @@
-#include <limits>
-
 #include "frame/Furniture.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "maintenance/Collection.h"
+#include "collection/Collection.h"
 #include "maintenance/Maintenance.h"
 
 namespace lk {
 
 namespace {
 
+constexpr int kLineWidth = static_cast<int>(limits::kLineWidth);
+constexpr int kMaxLines = static_cast<int>(limits::kMaxLines);
 constexpr int kTopRow = 4;       // line 0 is shown on row 4
 constexpr int kLeftColumn = 6;   // column index 0 is shown in column 6
 constexpr int kWarnAfter = 64;   // the 65th to 68th character of a line sound the warning
@@ -126,7 +126,7 @@ class Typewriter {
   enterMainMenu(pc);
 }
 
-[[noreturn]] void saveText(Pc& pc, long long number, const Text& cells) {
+[[noreturn]] void saveText(Pc& pc, const Text& cells) {
   Screen& s = pc.screen;
   s.setCursor(14, 49);
   setColours(pc, colour::kItem);
@@ -140,9 +140,9 @@ class Typewriter {
   pc.present();  // the notice stands while the files are written
 
   pc.setErrorHandler(fileErrorHandler);
-  // An absurd count in RAPORT is kept rather than overflowing.
-  const long long next = number < std::numeric_limits<long long>::max() ? number + 1 : number;
-  appendTest(pc.disk, next, storedLines(cells));
+  // The test's number is the count RAPORT holds when the save has the collection to itself, plus one:
+  // another trainer of a class folder may have saved since the editor opened.
+  appendTest(pc.disk, storedLines(cells));
 
   errorBeep(pc);
   drawMessageBox(pc, 12, 25);
@@ -167,7 +167,8 @@ void runTestEditor(Pc& pc) {
   s.clearScreen();
   drawWindowFrame(pc, 3, kMaxLines, "");
 
-  const long long lastNumber = readCount(pc.disk);
+  // Read for its failure only: a RAPORT that cannot be read is reported before anything is typed.
+  readCount(pc.disk);
   pc.disk.closeAll();
 
   setColours(pc, colour::kItem);
@@ -189,7 +190,7 @@ void runTestEditor(Pc& pc) {
   s.writeLine(" T ");
   for (;;) {
     const Key k = pc.waitKey();
-    if (isYes(k)) saveText(pc, lastNumber, text.cells());
+    if (isYes(k)) saveText(pc, text.cells());
     if (isNo(k)) answerNo(pc);
   }
 }

@@ -149,16 +149,15 @@ void Disk::openFile(std::string_view name, char mode, int number) {
   int flags = mode == 'I'   ? O_RDONLY
               : mode == 'O' ? O_WRONLY | O_CREAT | O_TRUNC
                             : O_WRONLY | O_CREAT | O_APPEND;
-  int fd = fs_.open(actual, flags | O_NOCTTY, 0666);
+  // Only a regular file (a link looked through) is a data file. A FIFO, a device or a directory of
+  // that name is refused before it can block the open, spin a reader or be emptied.
+  FileInfo info;
+  if (existing && fs_.stat(actual, info, true) == 0 && info.type != FileType::Regular) fail(dos::kPermissionDenied);
+  int fd = fs_.open(actual, flags | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) failErrno(fd);
-  if (mode == 'I') {
-    // A directory of that name is no data file: reading it must not pass for an existing file.
-    int dir = fs_.open(actual, O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
-    if (dir >= 0) {
-      fs_.close(dir);
-      fs_.close(fd);
-      fail(dos::kFileNotFound);
-    }
+  if (fs_.fstat(fd, info) == 0 && info.type != FileType::Regular) {
+    fs_.close(fd);
+    fail(dos::kPermissionDenied);
   }
   auto f = std::make_unique<File>();
   f->fd = fd;
@@ -333,66 +332,11 @@ void Disk::deleteFiles(std::string_view pattern) {
   if (!deleted) fail(dos::kFileNotFound);
 }
 
-void Disk::syncFile(int number) {
-  File& f = file(number, 0);
-  int r = fs_.fsync(f.fd);
-  if (r < 0) failErrno(r);
-}
+bool Disk::exists(std::string_view name) { return entryFor(name).has_value(); }
 
-void Disk::renameFile(std::string_view from, std::string_view to) {
-  if (!validName(from) || !validName(to)) fail(dos::kBadFileName);
-  std::optional<std::string> source = resolve(fs_, from);
-  if (!source) fail(dos::kFileNotFound);
-  // The old file of that name, in whatever letter case, is the one replaced.
-  std::optional<std::string> target = resolve(fs_, to);
-  const std::string destination = target ? *target : std::string(to);
-  if (*source == destination) return;
-  int r = fs_.rename(*source, destination);
-  if (r < 0) failErrno(r);
-  r = fs_.syncDirectory();
-  if (r < 0) failErrno(r);
-}
-
-bool Disk::exists(std::string_view name) {
+std::optional<std::string> Disk::entryFor(std::string_view name) {
   if (!validName(name)) fail(dos::kBadFileName);
-  return resolve(fs_, name).has_value();
-}
-
-std::optional<std::int64_t> Disk::fileSize(std::string_view name) {
-  if (!validName(name)) fail(dos::kBadFileName);
-  std::optional<std::string> actual = resolve(fs_, name);
-  if (!actual) return std::nullopt;
-  int fd = fs_.open(*actual, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd == -ENOENT) return std::nullopt;
-  if (fd < 0) failErrno(fd);
-  // The seam has no stat: count the bytes. The files of the program are small.
-  std::int64_t size = 0;
-  std::string chunk(kChunk, '\0');
-  for (;;) {
-    ssize_t n = fs_.read(fd, chunk.data(), chunk.size());
-    if (n == 0) break;
-    if (n < 0) {
-      fs_.close(fd);
-      if (n == -EISDIR) return std::nullopt;  // a directory is not a file
-      failErrno(static_cast<int>(n));
-    }
-    size += n;
-  }
-  fs_.close(fd);
-  return size;
-}
-
-void Disk::truncateFile(std::string_view name, std::int64_t size) {
-  if (!validName(name)) fail(dos::kBadFileName);
-  if (size < 0) fail(dos::kIllegalFunctionCall);
-  std::optional<std::string> actual = resolve(fs_, name);
-  if (!actual) fail(dos::kFileNotFound);
-  int fd = fs_.open(*actual, O_WRONLY | O_NOCTTY, 0);
-  if (fd < 0) failErrno(fd);
-  int r = fs_.ftruncate(fd, static_cast<off_t>(size));
-  int c = fs_.close(fd);
-  if (r < 0) failErrno(r);
-  if (c < 0) failErrno(c);
+  return resolve(fs_, name);
 }
 
 bool Disk::isOpen(int number) const {

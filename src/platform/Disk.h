@@ -46,19 +46,16 @@ class Disk {
   // every file of the directory). None matches: 53. One may not be deleted: 75.
   void deleteFiles(std::string_view pattern);
 
-  // Operations of our own that the careful saving of the collection needs.
+  // Operations of our own.
   // Writes all bytes in one go to an open output or append file (a short write: 61).
   void writeBytes(int number, std::string_view bytes);
-  // Flushes an open file to the disk.
-  void syncFile(int number);
-  // Renames `from` over `to` in one step (the old `to`, whatever its case, is replaced).
-  void renameFile(std::string_view from, std::string_view to);
   // Whether the directory has an entry of that name (in any letter case); nothing is opened.
   bool exists(std::string_view name);
-  // Size of a file in bytes, or nothing when it does not exist.
-  std::optional<std::int64_t> fileSize(std::string_view name);
-  // Cuts a file back to a length.
-  void truncateFile(std::string_view name, std::int64_t size);
+  // The directory entry a name means, matched as openFile matches it; nothing when there is none.
+  std::optional<std::string> entryFor(std::string_view name);
+  // The file system under the numbered files, for work that numbered files cannot do (the
+  // collection's careful saves).
+  FileSystem& files() { return fs_; }
   bool isOpen(int number) const;
   int openCount() const;
 

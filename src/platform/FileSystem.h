@@ -1,32 +1,73 @@
-// The thin system-call seam under Disk. Every call works on names inside one directory (the
-// program's current directory, or a test's temporary one) and reports failure as -errno, so that
-// a test can make a chosen write, rename or delete fail.
+// The thin system-call seam under Disk and the collection's saves. Every call works on names relative
+// to one directory (the program's current directory, or a test's temporary one); a name may also be a
+// path through other folders or an absolute path, as a symbolic link leads. Failure is reported as
+// -errno, so that a test can make a chosen write, rename or delete fail.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
+
 namespace lk {
+
+enum class FileType : std::uint8_t { Regular, Directory, Link, Other };
+
+struct FileInfo {
+  FileType type = FileType::Other;
+  std::int64_t size = 0;
+  unsigned mode = 0;  // the permission bits
+  unsigned owner = 0;
+  unsigned group = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool sameFile(const FileInfo& other) const { return device == other.device && inode == other.inode; }
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // open(2) flags and mode; the name is a plain file name in the directory. Returns fd or -errno.
+  // open(2) flags and mode. Returns fd or -errno. Descriptors never pass to programs started later.
   virtual int open(const std::string& name, int flags, int mode) = 0;
-  virtual ssize_t read(int fd, void* buf, std::size_t n) = 0;    // bytes or -errno
+  virtual ssize_t read(int fd, void* buf, std::size_t n) = 0;         // bytes or -errno
+  virtual ssize_t pread(int fd, void* buf, std::size_t n, off_t offset) = 0;
   virtual ssize_t write(int fd, const void* buf, std::size_t n) = 0;  // bytes or -errno
   virtual int close(int fd) = 0;
   virtual int fsync(int fd) = 0;
   virtual int ftruncate(int fd, off_t size) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& name) = 0;
-  // Makes renames and creations in the directory durable.
-  virtual int syncDirectory() = 0;
-  // The names in the directory (regular files and others alike), or -errno in `error`.
+  // A second name for a file (a hard link); fails where the file system has none.
+  virtual int link(const std::string& existing, const std::string& name) = 0;
+  // What a name is; with followLinks a symbolic link is looked through to its target.
+  virtual int stat(const std::string& name, FileInfo& info, bool followLinks) = 0;
+  virtual int fstat(int fd, FileInfo& info) = 0;
+  // The target a symbolic link names, as written in the link.
+  virtual int readLink(const std::string& name, std::string& target) = 0;
+  virtual int fchmod(int fd, unsigned mode) = 0;
+  // -1 leaves the owner or the group as it is.
+  virtual int fchown(int fd, int owner, int group) = 0;
+  // Takes an exclusive lock of the whole file open as fd (it needs to be open for writing), waiting
+  // for another process's lock at most `patience`; -ETIMEDOUT when that is not enough. The lock goes
+  // with the descriptor's close, and with the process.
+  virtual int lock(int fd, Nanos patience) = 0;
+  // Makes renames and creations in a folder durable; an empty folder is the directory itself.
+  virtual int syncDirectory(const std::string& folder) = 0;
+  // The name as an absolute path, for a note that must still lead to the file from another folder.
+  virtual int absolute(const std::string& name, std::string& path) = 0;
+  // The names in the directory itself (regular files and others alike), or -errno in `error`.
   virtual std::vector<std::string> list(int& error) = 0;
 };
+
+// The folder part of a name ("" for a plain name, "/" for a name in the root) and the last part.
+std::string folderOf(const std::string& name);
+std::string baseOf(const std::string& name);
+// `name` as seen from `folder` ("" is the directory itself): a plain name joined to it, an absolute
+// path as it is.
+std::string inFolder(const std::string& folder, const std::string& name);
 
 }  // namespace lk

@@ -1,7 +1,7 @@
 // The test text with its gaps, and the answering: one gap after the other, F1 for a hint, F2 for the
 // whole solution.
 #include "frame/Restart.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {
@@ -92,11 +92,11 @@ Key layOutTest(Pc& pc, TestState& t) {
   pc.keyboard.setKeyTrap(2, [&pc, &t] { showSolution(pc, t); });
   for (int line = 0; record.text != kEndMarker; ++line) {
     // The frame holds 18 lines; a longer text is shown and taken up to there.
-    if (line == kMaxTextLines) break;
+    if (line == static_cast<int>(limits::kMaxLines)) break;
     Text text = record.text;
     std::erase(text, '"');
     GapLine g = buildGapLine(t.letters, text, kFirstTextRow + line);
-    if (g.display.size() > kMaxDisplayLength || t.gaps.size() + g.gaps.size() > kMaxGaps) failTooManyGaps(pc);
+    if (g.display.size() > limits::kDisplayWidth || t.gaps.size() + g.gaps.size() > limits::kMaxGaps) failTooManyGaps(pc);
     t.gaps.insert(t.gaps.end(), g.gaps.begin(), g.gaps.end());
     s.setCursor(kFirstTextRow + line, kTextColumn);
     s.showCursor(false);

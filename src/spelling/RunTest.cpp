@@ -2,7 +2,7 @@
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "platform/Numbers.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {

@@ -10,7 +10,7 @@
 
 #include "frame/Furniture.h"
 #include "platform/Pc.h"
-#include "spelling/Gaps.h"
+#include "collection/Kinds.h"
 
 namespace lk {
 

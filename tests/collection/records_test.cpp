@@ -1,5 +1,5 @@
 // The record form of the test collection and the counter file, byte for byte, and its reading back.
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 #include <stdlib.h>
 

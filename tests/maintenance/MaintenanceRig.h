@@ -2,6 +2,7 @@
 // file error handler wired in, over a file system that can be made to fail at a chosen call.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,8 +21,11 @@
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
 #include "support/MainMenuProbe.h"
+#include "support/SaveLeftovers.h"
 
 namespace lk::test {
+
+using ::testing::IsEmpty;
 
 // The real file system, with files that can be marked read-only the way the PC marks them: they can
 // be read, but not opened for writing (also for a test run by the superuser, whom the host's own

@@ -102,8 +102,7 @@ TEST_P(DeletionCases, LeaveTheCollectionAsTheTableSays) {
   EXPECT_TRUE(rig.inMainMenu());
   EXPECT_EQ(s.readFile("TEST.TXT"), c.after);
   EXPECT_EQ(s.readFile("RAPORT"), c.counterAfter);
-  EXPECT_FALSE(s.exists("TEST.TMP"));
-  EXPECT_FALSE(s.exists("RAPORT.TMP"));
+  EXPECT_THAT(saveLeftovers(s.dir()), IsEmpty());
 }
 
 const std::string kThree = kTest1 + kTest2 + kTest3;
@@ -202,14 +201,18 @@ TEST_F(DeletionTest, F1AtTheQuestionShowsTheHelpPageToo) {
   EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
 }
 
-TEST_F(DeletionTest, ALeftOverTemporaryFileIsReplaced) {
-  s.writeFile("TEST.TMP", testRecords(1, {"stary"}) + "9,\"pół");
+// A TEST.TMP beside the collection may be the only copy of an older collection (left by an
+// interrupted renumbering) or a user's own file: a deletion works without it and leaves it as it is.
+TEST_F(DeletionTest, ATestTmpBesideTheCollectionIsLeftAlone) {
+  const std::string theirs = testRecords(1, {"stary"}) + "9,\"pół";
+  s.writeFile("Test.tmp", theirs);
   openDeletion(kThree, count(3));
   enterNumber("1");
   s.press(Key::ch('T'));
   EXPECT_EQ(s.readFile("TEST.TXT"), testRecords(1, {"Kot ma Ale,", "a pies ma budę."}) + testRecords(2, {"Żółw."}));
   EXPECT_EQ(s.readFile("RAPORT"), count(2));
-  EXPECT_FALSE(s.exists("TEST.TMP"));
+  EXPECT_EQ(s.readFile("Test.tmp"), theirs);
+  EXPECT_THAT(saveLeftovers(s.dir()), IsEmpty());
 }
 
 // Run on its own, the deletion's last screen stays to be read.

@@ -226,7 +226,7 @@ TEST_F(EditorTest, TheWorkedExample) {
   EXPECT_EQ(s.readFile("TEST.TXT"), old + "8,\"@\"\r\n8,\"abcdefghij" + blanks(58) +
                                         "\"\r\n8,\"klm\"\r\n8,\"*\"\r\n");
   EXPECT_EQ(s.readFile("RAPORT"), "8\r\n");
-  EXPECT_FALSE(s.exists("RAPORT.TMP"));
+  EXPECT_THAT(saveLeftovers(s.dir()), IsEmpty());
 }
 
 TEST_F(EditorTest, PolishLettersTypedInUtf8AreStoredInMazovia) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "MaintenanceRig.h"
-#include "maintenance/Collection.h"
+#include "collection/Collection.h"
 #include "platform/Disk.h"
 
 namespace lk::test {
@@ -43,6 +43,9 @@ const Kind kKinds[] = {
     {"write", Call::Write},   {"fsync", Call::Fsync},        {"rename", Call::Rename},
     {"unlink", Call::Unlink}, {"close", Call::Close},        {"directory sync", Call::SyncDirectory},
     {"open", Call::Open},     {"read", Call::Read},          {"listing", Call::List},
+    {"link", Call::Link},     {"stat", Call::Stat},          {"fstat", Call::Fstat},
+    {"readlink", Call::ReadLink}, {"chmod", Call::Fchmod},   {"chown", Call::Fchown},
+    {"lock", Call::Lock},     {"truncate", Call::Ftruncate},
 };
 
 // What one operation of the program is: how to bring it to the point where files change, the key
@@ -82,8 +85,7 @@ bool runWithFault(const Operation& op, Kind kind, const Failure& failure, int n)
   const std::string counter = rig.s.readFile("RAPORT");
   const bool old = collection == kOld && counter == kOldCount;
   const bool whollyNew = collection == op.newCollection && counter == op.newCount;
-  EXPECT_FALSE(rig.s.exists("TEST.TMP")) << where;
-  EXPECT_FALSE(rig.s.exists("RAPORT.TMP")) << where;
+  EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty()) << where;
   EXPECT_FALSE(rig.s.ended()) << where;
   // Some calls are only looks whose failure means nothing (is there a directory of that name?): the
   // operation then goes on and succeeds. Any failure that counts shows its error screen.
@@ -125,7 +127,7 @@ TEST(CarefulSave, AShortWriteIsCutBack) {
     rig.s.press(kSave.go);
     EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld) << n;
     EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount) << n;
-    EXPECT_FALSE(rig.s.exists("RAPORT.TMP")) << n;
+    EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty()) << n;
     EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !") << n;
   }
 }
@@ -140,7 +142,7 @@ TEST(CarefulDeletion, AShortWriteLeavesTheCollectionWhole) {
     rig.s.press(kDeletion.go);
     EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld) << n;
     EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount) << n;
-    EXPECT_FALSE(rig.s.exists("TEST.TMP")) << n;
+    EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty()) << n;
     EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !") << n;
   }
 }
@@ -163,20 +165,20 @@ TEST(CarefulSave, ADiskThatStaysFullChangesNothing) {
   EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
 }
 
-// Two failures in a row: the cleanup after the first cannot remove the temporary counter. The
-// collection and the counter are still the old ones, the first failure is the one shown, and the
-// next save replaces the left-over file.
-TEST(CarefulSave, ACleanupThatFailsTooStillKeepsTheOldFiles) {
+// Two failures in a row: the undo after the first cannot remove the new counter's file. The old
+// collection and counter stand all the same, the first failure is the one shown, and the save log
+// that stays lets the next save finish the undo before it saves.
+TEST(CarefulSave, AnUndoThatFailsTooStillKeepsTheOldFiles) {
   MaintenanceRig rig;
   rig.files(kOld, kOldCount);
   rig.openUpdateMenu();
   kSave.prepare(rig);
-  rig.faulty->failNth(Call::Write, 2, ENOSPC);
-  rig.faulty->arm({Call::Unlink, 1, EACCES, std::nullopt, false, "RAPORT.TMP"});
+  rig.faulty->failNth(Call::Write, 3, ENOSPC);  // the log, the new counter, then the test: refused
+  rig.faulty->arm({Call::Unlink, 1, EACCES, std::nullopt, false, ".leksotron-*"});
   rig.s.press(kSave.go);
   EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
   EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
-  EXPECT_TRUE(rig.s.exists("RAPORT.TMP"));
+  EXPECT_THAT(saveLeftovers(rig.s.dir()), Not(IsEmpty())) << "the log stays for the next try";
   EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !");
   rig.s.press(keys::Enter);
   rig.s.press({keys::End, keys::Enter});
@@ -184,30 +186,39 @@ TEST(CarefulSave, ACleanupThatFailsTooStillKeepsTheOldFiles) {
   rig.s.press(kSave.go);
   EXPECT_EQ(rig.s.readFile("TEST.TXT"), kSave.newCollection);
   EXPECT_EQ(rig.s.readFile("RAPORT"), kSave.newCount);
-  EXPECT_FALSE(rig.s.exists("RAPORT.TMP"));
+  EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty());
 }
 
-// When the counter cannot follow a collection already replaced, the old collection goes back.
-TEST(CarefulDeletion, TheOldCollectionGoesBackWhenTheCounterCannotFollow) {
-  MaintenanceRig rig;
-  rig.files(kOld, kOldCount);
-  rig.openUpdateMenu();
-  kDeletion.prepare(rig);
-  rig.faulty->arm({Call::Rename, 1, EACCES, std::nullopt, false, "RAPORT.TMP"});
-  rig.s.press(kDeletion.go);
-  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
-  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
-  EXPECT_EQ(rig.faulty->calls(Call::Rename), 3);  // the new collection, the counter, the old collection
-  EXPECT_EQ(rig.s.text(13, 30, 52), "Zbiory są zabezpieczone");
+// When the counter refuses to follow a collection already renamed into place, the save is finished
+// if it can be and taken back with the old collection's second name if it cannot: never half.
+TEST(CarefulDeletion, TheCounterFollowsTheCollectionOrTheOldCollectionComesBack) {
+  for (const bool persistent : {false, true}) {
+    MaintenanceRig rig;
+    rig.files(kOld, kOldCount);
+    rig.openUpdateMenu();
+    kDeletion.prepare(rig);
+    rig.faulty->arm({Call::Rename, 1, EACCES, std::nullopt, persistent, "RAPORT"});
+    rig.s.press(kDeletion.go);
+    const std::string collection = rig.s.readFile("TEST.TXT"), counter = rig.s.readFile("RAPORT");
+    if (persistent) {
+      EXPECT_EQ(collection, kOld);
+      EXPECT_EQ(counter, kOldCount);
+    } else {
+      EXPECT_EQ(collection, kDeletion.newCollection);
+      EXPECT_EQ(counter, kDeletion.newCount);
+    }
+    EXPECT_EQ(rig.s.text(13, 30, 52), "Zbiory są zabezpieczone") << persistent;
+    EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty()) << persistent;
+  }
 }
 
-// A disk that refuses the temporary copy: the write-protection message, and the collection as it was.
+// A disk that refuses the new files: the write-protection message, and the collection as it was.
 TEST(CarefulDeletion, AWriteProtectedDiskIsReported) {
   MaintenanceRig rig;
   rig.files(kOld, kOldCount);
   rig.openUpdateMenu();
   kDeletion.prepare(rig);
-  rig.faulty->arm({Call::Open, 1, EROFS, std::nullopt, true, "TEST.TMP"});
+  rig.faulty->arm({Call::Open, 1, EROFS, std::nullopt, true, ".leksotron-*"});
   rig.s.press(kDeletion.go);
   EXPECT_EQ(rig.s.text(13, 30, 52), "Dyskietka zabezpieczona");
   EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
@@ -234,8 +245,7 @@ TEST_P(ReadOnlyFiles, AreRefusedAndLeftAlone) {
   EXPECT_EQ(rig.s.text(13, 30, 52), "Zbiory są zabezpieczone");
   EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
   EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
-  EXPECT_FALSE(rig.s.exists("TEST.TMP"));
-  EXPECT_FALSE(rig.s.exists("RAPORT.TMP"));
+  EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty());
   rig.s.press(keys::Enter);
   EXPECT_TRUE(rig.inMainMenu());
 }

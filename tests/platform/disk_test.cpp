@@ -326,7 +326,6 @@ TEST_F(DiskTest, OperationsCheckNumberAndMode) {
       {"end of output", [&] { disk.atEnd(2); }, 54},
       {"write unopened", [&] { disk.writeSeparator(3); }, 52},
       {"read unopened", [&] { disk.readLine(3); }, 52},
-      {"sync unopened", [&] { disk.syncFile(3); }, 52},
       {"number out of range", [&] { disk.endRecord(99); }, 52},
       {"close out of range", [&] { disk.closeFile(0); }, 52},
   };
@@ -411,13 +410,17 @@ TEST_F(DiskTest, ReadFailureCarriesItsNumberAndReadingGoesOn) {
 
 // ---- Faults the machine makes itself -----------------------------------------------------------------
 
-TEST(DiskRealFaults, DevFullIsDiskFull) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full on this machine";
+// Only a regular file is a data file: a device named like one is refused before it can be emptied,
+// spin a reader (/dev/zero) or swallow what is written (/dev/full, /dev/null).
+TEST(DiskDevices, ADeviceIsRefusedAsAccessDenied) {
   PosixFileSystem dev("/dev");
   Disk disk(dev);
-  disk.openFile("FULL", 'O', 1);  // found as "full"
-  EXPECT_EQ(errorOf([&] { disk.writeNumber(1, 12); }), dos::kDiskFull);
-  EXPECT_EQ(errorOf([&] { disk.endRecord(1); }), dos::kDiskFull);
+  for (const char* name : {"NULL", "ZERO", "FULL"})
+    for (char mode : {'I', 'O', 'A'}) {
+      if (!std::filesystem::exists(std::string("/dev/") + name)) continue;
+      EXPECT_EQ(errorOf([&] { disk.openFile(name, mode, 1); }), dos::kPermissionDenied) << name << " " << mode;
+      EXPECT_EQ(disk.openCount(), 0);
+    }
 }
 
 TEST_F(DiskTest, ReadOnlyFilesAndDirectoryRefuseWriting) {
@@ -543,51 +546,6 @@ TEST_F(DiskTest, RefusedDeletionsCarryTheirNumbers) {
   }
 }
 
-// ---- The operations of careful saving ------------------------------------------------------------
-
-TEST_F(DiskTest, RenameReplacesTheTargetWhateverItsCase) {
-  dir.put("TEST.TXT", "old");
-  dir.put("TEST.TMP", "new");
-  disk.renameFile("test.tmp", "test.txt");
-  EXPECT_THAT(dir.names(), UnorderedElementsAreArray({"TEST.TXT"}));
-  EXPECT_EQ(dir.get("TEST.TXT"), "new");
-  EXPECT_EQ(faulty.calls(Call::Rename), 1);
-  EXPECT_EQ(faulty.calls(Call::SyncDirectory), 1) << "the rename is made durable";
-
-  disk.renameFile("TEST.TXT", "Nowy");
-  EXPECT_THAT(dir.names(), UnorderedElementsAreArray({"Nowy"}));
-}
-
-TEST_F(DiskTest, RenameFailures) {
-  dir.put("A", "a");
-  dir.put("B", "b");
-  EXPECT_EQ(errorOf([&] { disk.renameFile("MISSING", "B"); }), dos::kFileNotFound);
-  EXPECT_EQ(errorOf([&] { disk.renameFile("A", "../B"); }), dos::kBadFileName);
-  faulty.failNth(Call::Rename, 1, EIO);
-  EXPECT_EQ(errorOf([&] { disk.renameFile("A", "B"); }), dos::kDiskMediaError);
-  EXPECT_EQ(dir.get("A") + dir.get("B"), "ab");
-  faulty.failNth(Call::SyncDirectory, 1, EIO);
-  EXPECT_EQ(errorOf([&] { disk.renameFile("A", "B"); }), dos::kDiskMediaError);
-}
-
-TEST_F(DiskTest, SizeTruncateAndSync) {
-  dir.put("TEST.TXT", "1,\"@\"\r\n1,\"x\"\r\n");
-  EXPECT_EQ(disk.fileSize("test.txt"), 14);
-  EXPECT_EQ(disk.fileSize("NONE"), std::nullopt);
-  fs::create_directory(dir.path() / "SUB");
-  EXPECT_EQ(disk.fileSize("SUB"), std::nullopt);
-
-  disk.truncateFile("Test.Txt", 7);
-  EXPECT_EQ(dir.get("TEST.TXT"), "1,\"@\"\r\n");
-  EXPECT_EQ(errorOf([&] { disk.truncateFile("NONE", 0); }), dos::kFileNotFound);
-
-  disk.openFile("TEST.TXT", 'A', 1);
-  disk.syncFile(1);
-  EXPECT_EQ(faulty.calls(Call::Fsync), 1);
-  faulty.failNth(Call::Fsync, 1, EIO);
-  EXPECT_EQ(errorOf([&] { disk.syncFile(1); }), dos::kDiskMediaError);
-}
-
 // ---- Closing -------------------------------------------------------------------------------------
 
 int openDescriptors() {
@@ -634,23 +592,26 @@ TEST_F(DiskTest, FailedCloseStillReleasesTheNumber) {
 namespace lk {
 namespace {
 
-TEST(DiskDirectories, ADirectoryNamedLikeADataFileIsNotFoundAndExistsWithoutOpening) {
+// A directory, a FIFO or a link to a device in place of a data file: refused as a file that may not
+// be used, at once (a FIFO would otherwise block the open for good), and still seen as a name.
+TEST(DiskDirectories, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "lk-dirs-XXXXXX").string();
   ASSERT_TRUE(mkdtemp(tmpl.data()));
-  std::filesystem::create_directory(std::filesystem::path(tmpl) / "RAPORT");
+  const std::filesystem::path dir(tmpl);
+  std::filesystem::create_directory(dir / "RAPORT");
+  ASSERT_EQ(::mkfifo((dir / "TEST.TXT").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "ZASADY.TXT");
   {
     PosixFileSystem fs(tmpl);
     Disk disk(fs);
-    try {
-      disk.openFile("raport", 'I', 1);
-      ADD_FAILURE() << "a directory opened as a data file";
-    } catch (const DosError& e) {
-      EXPECT_EQ(e.number, dos::kFileNotFound);
-    }
+    for (const char* name : {"raport", "test.txt", "Zasady.txt"})
+      for (char mode : {'I', 'O', 'A'})
+        EXPECT_EQ(errorOf([&] { disk.openFile(name, mode, 1); }), dos::kPermissionDenied) << name << " " << mode;
     EXPECT_TRUE(disk.exists("Raport"));
     EXPECT_FALSE(disk.exists("DANE.TMP"));
     EXPECT_EQ(disk.openCount(), 0);
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "TEST.TXT"));
   std::filesystem::remove_all(tmpl);
 }
 

@@ -1,28 +1,32 @@
 // A small program for the crash tests: it runs the whole trainer (start-up, title screen, main menu,
-// update screens) on the files of a directory, saving a new test or deleting one, and kills itself
-// with SIGKILL at a chosen change of the disk.
+// update screens) on the files of a directory, saving a new test or deleting one, and dies at a chosen
+// change of the disk, as a kill or a power cut would stop it. It can also make one change fail first
+// (a full disk, a store the disk takes only in part), so that the kill strikes while the failure is
+// being undone.
 //
-//   crash_driver DIR append TEXT  KILL_AT MODE
-//   crash_driver DIR delete NUMBER KILL_AT MODE
-//   crash_driver DIR start -      0       after    (only the start, up to the main menu)
+//   crash_driver DIR append TEXT   [kill=N] [mode=before|after|torn|power] [fail=K] [error=ENOSPC|short=S]
+//   crash_driver DIR delete NUMBER [...]
+//   crash_driver DIR start  -      [...]      (only the start, up to the main menu: the start-up repair)
 //
-// KILL_AT 0 runs to the end and prints one line per change of the disk ("write RAPORT.TMP 3", ...).
-// Otherwise the process dies at change number KILL_AT: MODE "before" dies before it is made, "after"
-// right after it, "torn" (writes of more than one page only) after the first page of it is stored, as a
-// kill in the middle of a long write leaves it.
+// Without kill (or kill=0) it runs to the end and prints one line per change of the disk
+// ("3 write .leksotron-save 191", ...). Otherwise it dies at change number N: "before" it is made,
+// "after" it, "torn" (writes of more than one page only) after the first page of it is stored, or
+// "power": after it, with everything that was not yet durable thrown away (PowerCutFileSystem).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "FuzzRig.h"
 #include "app/Leksotron.h"
-#include "platform/backends/PosixFileSystem.h"
+#include "platform/testkit/PowerCutFileSystem.h"
 
 namespace {
 
@@ -30,74 +34,111 @@ using namespace lk;
 
 constexpr std::size_t kPage = 4096;
 
-class KillingFileSystem : public PosixFileSystem {
+struct Plan {
+  int killAt = 0;
+  std::string mode = "after";
+  int failAt = 0;
+  int error = 0;
+  long shortWrite = -1;
+};
+
+class KillingFileSystem : public PowerCutFileSystem {
  public:
-  KillingFileSystem(std::string dir, int killAt, std::string mode)
-      : PosixFileSystem(std::move(dir)), kill_at_(killAt), mode_(std::move(mode)) {}
+  KillingFileSystem(std::string dir, Plan plan) : PowerCutFileSystem(std::move(dir)), plan_(std::move(plan)) {}
 
   int open(const std::string& name, int flags, int mode) override {
-    if ((flags & O_ACCMODE) == O_RDONLY) return PosixFileSystem::open(name, flags, mode);
-    change("open", name, 0);
-    const int fd = PosixFileSystem::open(name, flags, mode);
+    if ((flags & O_ACCMODE) == O_RDONLY) return PowerCutFileSystem::open(name, flags, mode);
+    if (int f = change("open", name, 0)) return f;
+    const int fd = PowerCutFileSystem::open(name, flags, mode);
     if (fd >= 0) names_[fd] = name;
     done();
     return fd;
   }
   ssize_t write(int fd, const void* buf, std::size_t n) override {
-    if (change("write", names_[fd], n) && mode_ == "torn" && n > kPage) {
-      PosixFileSystem::write(fd, buf, kPage);
+    if (int f = change("write", names_[fd], n)) {
+      if (plan_.shortWrite < 0) return f;
+      const auto keep = std::min(n, static_cast<std::size_t>(plan_.shortWrite));
+      return keep == 0 ? 0 : PowerCutFileSystem::write(fd, buf, keep);
+    }
+    if (armed_ && plan_.mode == "torn" && n > kPage) {
+      PowerCutFileSystem::write(fd, buf, kPage);
       die();
     }
-    const ssize_t r = PosixFileSystem::write(fd, buf, n);
+    const ssize_t r = PowerCutFileSystem::write(fd, buf, n);
     done();
     return r;
   }
   int close(int fd) override {
     const bool written = names_.count(fd) != 0;
-    if (written) change("close", names_[fd], 0);
+    if (written) {
+      if (int f = change("close", names_[fd], 0)) {
+        names_.erase(fd);
+        PowerCutFileSystem::close(fd);
+        return f;
+      }
+    }
     names_.erase(fd);
-    const int r = PosixFileSystem::close(fd);
+    const int r = PowerCutFileSystem::close(fd);
     if (written) done();
     return r;
   }
-  int fsync(int fd) override { return step("fsync", names_[fd], [&] { return PosixFileSystem::fsync(fd); }); }
+  int fsync(int fd) override { return step("fsync", names_[fd], [&] { return PowerCutFileSystem::fsync(fd); }); }
   int ftruncate(int fd, off_t size) override {
-    return step("ftruncate", names_[fd], [&] { return PosixFileSystem::ftruncate(fd, size); });
+    return step("ftruncate", names_[fd], [&] { return PowerCutFileSystem::ftruncate(fd, size); });
   }
   int rename(const std::string& from, const std::string& to) override {
-    return step("rename", from + ">" + to, [&] { return PosixFileSystem::rename(from, to); });
+    return step("rename", from + ">" + to, [&] { return PowerCutFileSystem::rename(from, to); });
   }
   int unlink(const std::string& name) override {
-    return step("unlink", name, [&] { return PosixFileSystem::unlink(name); });
+    return step("unlink", name, [&] { return PowerCutFileSystem::unlink(name); });
   }
-  int syncDirectory() override { return step("syncdir", ".", [&] { return PosixFileSystem::syncDirectory(); }); }
+  int link(const std::string& existing, const std::string& name) override {
+    return step("link", existing + ">" + name, [&] { return PowerCutFileSystem::link(existing, name); });
+  }
+  int fchmod(int fd, unsigned mode) override {
+    return step("fchmod", names_[fd], [&] { return PowerCutFileSystem::fchmod(fd, mode); });
+  }
+  int fchown(int fd, int owner, int group) override {
+    return step("fchown", names_[fd], [&] { return PowerCutFileSystem::fchown(fd, owner, group); });
+  }
+  int syncDirectory(const std::string& folder) override {
+    return step("syncdir", ".", [&] { return PowerCutFileSystem::syncDirectory(folder); });
+  }
 
  private:
-  [[noreturn]] static void die() {
+  [[noreturn]] void die() {
+    if (plan_.mode == "power") {
+      cut();
+      ::_exit(137);
+    }
     ::kill(::getpid(), SIGKILL);
     ::_exit(99);  // never reached
   }
-  // A change of the disk is about to be made; true when it is the one to die at.
-  bool change(const char* what, const std::string& name, std::size_t bytes) {
+  // A change of the disk is about to be made: dies before it when asked, and returns the failure it
+  // is to report instead of being made (0: it is made).
+  int change(const char* what, const std::string& name, std::size_t bytes) {
     ++count_;
-    if (kill_at_ == 0) std::printf("%s %s %zu\n", what, name.c_str(), bytes);
-    armed_ = count_ == kill_at_;
-    if (armed_ && mode_ == "before") die();
-    return armed_;
+    if (plan_.killAt == 0) std::printf("%d %s %s %zu\n", count_, what, name.c_str(), bytes);
+    armed_ = count_ == plan_.killAt;
+    if (armed_ && plan_.mode == "before") die();
+    if (count_ == plan_.failAt) {
+      if (armed_) die();
+      return plan_.shortWrite >= 0 ? 1 : -plan_.error;
+    }
+    return 0;
   }
   void done() {
     if (armed_) die();
   }
   template <typename Call>
   int step(const char* what, const std::string& name, Call call) {
-    change(what, name, 0);
+    if (int f = change(what, name, 0)) return f;
     const int r = call();
     done();
     return r;
   }
 
-  int kill_at_;
-  std::string mode_;
+  Plan plan_;
   int count_ = 0;
   bool armed_ = false;
   std::map<int, std::string> names_;  // descriptors open for writing
@@ -106,12 +147,29 @@ class KillingFileSystem : public PosixFileSystem {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: crash_driver DIR append|delete|start ARG KILL_AT before|after|torn\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: crash_driver DIR append|delete|start ARG [kill=N] [mode=M] [fail=K] [error=E|short=S]\n");
     return 2;
   }
   const std::string op = argv[2];
   const std::string arg = argv[3];
+  Plan plan;
+  for (int i = 4; i < argc; ++i) {
+    const std::string a = argv[i];
+    const std::size_t eq = a.find('=');
+    const std::string key = a.substr(0, eq), value = eq == std::string::npos ? "" : a.substr(eq + 1);
+    if (key == "kill") plan.killAt = std::atoi(value.c_str());
+    else if (key == "mode") plan.mode = value;
+    else if (key == "fail") plan.failAt = std::atoi(value.c_str());
+    else if (key == "error") plan.error = value == "ENOSPC" ? ENOSPC : value == "EIO" ? EIO : value == "EACCES" ? EACCES : std::atoi(value.c_str());
+    else if (key == "short") plan.shortWrite = std::atol(value.c_str());
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (plan.failAt > 0 && plan.error == 0 && plan.shortWrite < 0) plan.error = ENOSPC;
+
   std::vector<Key> script = {keys::Enter};  // past the title screen
   if (op == "append") {
     script.insert(script.end(), {keys::End, keys::Enter, Key::ch('d')});
@@ -122,15 +180,19 @@ int main(int argc, char** argv) {
     for (char c : arg) script.push_back(Key::ch(static_cast<unsigned char>(c)));
     script.insert(script.end(), {keys::Enter, Key::ch('T')});
   }
+  // After a failure the error screen waits for a key, then the main menu follows.
+  if (plan.failAt > 0) script.push_back(keys::Enter);
 
-  KillingFileSystem files(argv[1], std::atoi(argv[4]), argv[5]);
+  KillingFileSystem files(argv[1], plan);
   fuzz::ManualClock clock;
   fuzz::ScriptTerminal terminal(clock, script);
   fuzz::NoShell shell;
   Pc pc(terminal, clock, nullptr, files, shell);
   const EndProgram end = runLeksotron(pc);
-  // The script ends at the main menu; anything else is a failure.
-  if (end.exitCode != fuzz::ScriptTerminal::kScriptEnded) {
+  std::fflush(stdout);
+  // The script ends at the main menu, or (after a failure the error screens do not know, such as an
+  // input/output error) the program ends by itself; anything else is a failure.
+  if (end.exitCode != fuzz::ScriptTerminal::kScriptEnded && end.exitCode != 0) {
     std::fprintf(stderr, "the program ended with %d: %s\n", end.exitCode, end.farewell.c_str());
     return 3;
   }

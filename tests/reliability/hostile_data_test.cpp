@@ -13,7 +13,7 @@
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
 #include "support/MainMenuProbe.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 #include "spelling/Screens.h"
 
 namespace lk {

@@ -4,6 +4,7 @@
 // mounted in a private mount namespace, so nothing outside the test sees them; that needs root, and
 // the tests that need it say so and are skipped elsewhere. Each fault shows its screen, and the data
 // files are as they were.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sched.h>
@@ -25,13 +26,15 @@
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
 #include "support/MainMenuProbe.h"
-#include "spelling/Records.h"
+#include "support/SaveLeftovers.h"
+#include "collection/Records.h"
 #include "spelling/Screens.h"
 
 namespace lk {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::IsEmpty;
 
 const std::string kCollection = recordBytes(1, "@") + recordBytes(1, "Ula ma ule.") + recordBytes(1, "*") +
                                 recordBytes(2, "@") + recordBytes(2, "Hala i chata.") + recordBytes(2, "*");
@@ -116,8 +119,7 @@ class RealFault : public ::testing::Test {
     EXPECT_EQ(s.readFile("TEST.TXT"), kCollection);
     EXPECT_EQ(s.readFile("RAPORT"), kCounter);
     EXPECT_EQ(s.readFile("ZASADY.TXT"), kRules);
-    EXPECT_FALSE(s.exists("TEST.TMP"));
-    EXPECT_FALSE(s.exists("RAPORT.TMP"));
+    EXPECT_THAT(test::saveLeftovers(s.dir()), IsEmpty());
   }
   bool inMainMenu() const { return probe::mainScreenShown(s.screen()) && probe::highlightedItem(s.screen()) == 1; }
 

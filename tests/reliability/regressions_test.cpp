@@ -8,7 +8,7 @@
 #include "maintenance/Screens.h"
 #include "platform/Sound.h"
 #include "platform/testkit/Scenario.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 namespace lk {
 namespace {

@@ -7,7 +7,7 @@
 #include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 namespace lk::e2e {
 namespace {

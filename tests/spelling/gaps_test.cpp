@@ -1,5 +1,5 @@
 // How a text line becomes the line on the screen with its gaps, for each kind of test.
-#include "spelling/Gaps.h"
+#include "collection/Kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(GapBuilding, DisplayLengthsAroundTheLimit) {
-  EXPECT_EQ(buildGapLine(kind::kChH, lineWithH({1, 20, 40, 68}), 4).display.size(), kMaxDisplayLength);
-  EXPECT_GT(buildGapLine(kind::kChH, lineWithH({1, 2, 3, 67, 68}), 4).display.size(), kMaxDisplayLength);
+  EXPECT_EQ(buildGapLine(kind::kChH, lineWithH({1, 20, 40, 68}), 4).display.size(), 72u);
+  EXPECT_GT(buildGapLine(kind::kChH, lineWithH({1, 2, 3, 67, 68}), 4).display.size(), 72u);
 }
 
 }  // namespace

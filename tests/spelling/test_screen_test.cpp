@@ -12,7 +12,7 @@
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
 #include "support/MainMenuProbe.h"
-#include "spelling/Records.h"
+#include "collection/Records.h"
 #include "spelling/Screens.h"
 
 namespace lk {

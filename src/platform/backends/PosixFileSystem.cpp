@@ -2,10 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace lk {
 
@@ -23,9 +27,26 @@ auto retryInterrupted(Call call) {
 
 }  // namespace
 
-std::string PosixFileSystem::path(const std::string& name) const {
-  return dir_.empty() ? name : dir_ + "/" + name;
+std::string PosixFileSystem::path(const std::string& name) const { return inFolder(dir_, name); }
+
+namespace {
+
+FileInfo infoOf(const struct stat& st) {
+  FileInfo info;
+  info.type = S_ISREG(st.st_mode)   ? FileType::Regular
+              : S_ISDIR(st.st_mode) ? FileType::Directory
+              : S_ISLNK(st.st_mode) ? FileType::Link
+                                    : FileType::Other;
+  info.size = st.st_size;
+  info.mode = st.st_mode & 07777;
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  return info;
 }
+
+}  // namespace
 
 int PosixFileSystem::open(const std::string& name, int flags, int mode) {
   // O_CLOEXEC: the command shell must not inherit the data files.
@@ -34,6 +55,23 @@ int PosixFileSystem::open(const std::string& name, int flags, int mode) {
 
 ssize_t PosixFileSystem::read(int fd, void* buf, std::size_t n) {
   return retryInterrupted([&] { return ::read(fd, buf, n); });
+}
+
+ssize_t PosixFileSystem::pread(int fd, void* buf, std::size_t n, off_t offset) {
+  return retryInterrupted([&] { return ::pread(fd, buf, n, offset); });
+}
+
+int PosixFileSystem::absolute(const std::string& name, std::string& out) {
+  const std::string p = path(name);
+  if (p.starts_with('/')) {
+    out = p;
+    return 0;
+  }
+  std::string cwd(4096, '\0');
+  if (::getcwd(cwd.data(), cwd.size()) == nullptr) return -errno;
+  cwd.resize(std::char_traits<char>::length(cwd.data()));
+  out = inFolder(cwd, p);
+  return 0;
 }
 
 ssize_t PosixFileSystem::write(int fd, const void* buf, std::size_t n) {
@@ -62,8 +100,8 @@ int PosixFileSystem::unlink(const std::string& name) {
   return ::unlink(path(name).c_str()) < 0 ? -errno : 0;
 }
 
-int PosixFileSystem::syncDirectory() {
-  const std::string dir = dir_.empty() ? "." : dir_;
+int PosixFileSystem::syncDirectory(const std::string& folder) {
+  const std::string dir = folder.empty() ? (dir_.empty() ? "." : dir_) : path(folder);
   int fd = retryInterrupted([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return fd;
   int r = retryInterrupted([&] { return ::fsync(fd); });
@@ -71,6 +109,70 @@ int PosixFileSystem::syncDirectory() {
   // Some file systems cannot sync a directory at all; the rename itself has still happened.
   if (r == -EINVAL || r == -ENOTSUP) r = 0;
   return r;
+}
+
+int PosixFileSystem::link(const std::string& existing, const std::string& name) {
+  return ::link(path(existing).c_str(), path(name).c_str()) < 0 ? -errno : 0;
+}
+
+int PosixFileSystem::stat(const std::string& name, FileInfo& info, bool followLinks) {
+  struct stat st {};
+  const int r = followLinks ? ::stat(path(name).c_str(), &st) : ::lstat(path(name).c_str(), &st);
+  if (r < 0) return -errno;
+  info = infoOf(st);
+  return 0;
+}
+
+int PosixFileSystem::fstat(int fd, FileInfo& info) {
+  struct stat st {};
+  if (::fstat(fd, &st) < 0) return -errno;
+  info = infoOf(st);
+  return 0;
+}
+
+int PosixFileSystem::readLink(const std::string& name, std::string& target) {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path(name).c_str(), buf.data(), buf.size());
+    if (n < 0) return -errno;
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      target.assign(buf.data(), static_cast<std::size_t>(n));
+      return 0;
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+int PosixFileSystem::fchmod(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) < 0 ? -errno : 0; }
+
+int PosixFileSystem::fchown(int fd, int owner, int group) {
+  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) < 0 ? -errno : 0;
+}
+
+int PosixFileSystem::lock(int fd, Nanos patience) {
+  // An open-file-description lock belongs to this descriptor alone: the program's other descriptors
+  // of the same file (a reading of the collection) can open and close without releasing it, and it is
+  // released by the system whatever way the process ends. Where the kernel has none, flock serves.
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  bool useFlock = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::nanoseconds(patience);
+  auto pause = std::chrono::milliseconds(2);
+  for (;;) {
+    int r = useFlock ? ::flock(fd, LOCK_EX | LOCK_NB) : ::fcntl(fd, F_OFD_SETLK, &whole);
+    if (r == 0) return 0;
+    const int e = errno;
+    if (!useFlock && e == EINVAL) {
+      useFlock = true;
+      continue;
+    }
+    if (e == EINTR) continue;
+    if (e != EAGAIN && e != EACCES && e != EWOULDBLOCK) return -e;
+    if (std::chrono::steady_clock::now() >= giveUp) return -ETIMEDOUT;
+    std::this_thread::sleep_for(pause);
+    if (pause < std::chrono::milliseconds(50)) pause *= 2;
+  }
 }
 
 std::vector<std::string> PosixFileSystem::list(int& error) {

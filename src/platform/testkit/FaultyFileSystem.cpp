@@ -20,7 +20,14 @@ const FaultyFileSystem::Fault* FaultyFileSystem::strike(Call call, const std::st
   const Fault* struck = nullptr;
   for (Armed& a : faults_) {
     if (a.fault.call != call) continue;
-    if (!a.fault.name.empty() && a.fault.name != name && a.fault.name != other) continue;
+    // A name ending in "*" takes every name it begins (".leksotron-*": the save's own files).
+    auto names = [&](const std::string& n) {
+      if (n.empty()) return false;
+      const std::string& want = a.fault.name;
+      if (want.ends_with('*')) return baseOf(n).starts_with(want.substr(0, want.size() - 1));
+      return want == n || want == baseOf(n);
+    };
+    if (!a.fault.name.empty() && !names(name) && !names(other)) continue;
     ++a.seen;
     if (!struck && (a.seen == a.fault.nth || (a.fault.persistent && a.seen > a.fault.nth))) struck = &a.fault;
   }
@@ -36,6 +43,11 @@ int FaultyFileSystem::open(const std::string& name, int flags, int mode) {
 ssize_t FaultyFileSystem::read(int fd, void* buf, std::size_t n) {
   if (const Fault* f = strike(Call::Read)) return -f->error;
   return inner_.read(fd, buf, n);
+}
+
+ssize_t FaultyFileSystem::pread(int fd, void* buf, std::size_t n, off_t offset) {
+  if (const Fault* f = strike(Call::Read)) return -f->error;
+  return inner_.pread(fd, buf, n, offset);
 }
 
 ssize_t FaultyFileSystem::write(int fd, const void* buf, std::size_t n) {
@@ -75,9 +87,44 @@ int FaultyFileSystem::unlink(const std::string& name) {
   return inner_.unlink(name);
 }
 
-int FaultyFileSystem::syncDirectory() {
+int FaultyFileSystem::link(const std::string& existing, const std::string& name) {
+  if (const Fault* f = strike(Call::Link, existing, name)) return -f->error;
+  return inner_.link(existing, name);
+}
+
+int FaultyFileSystem::stat(const std::string& name, FileInfo& info, bool followLinks) {
+  if (const Fault* f = strike(Call::Stat, name)) return -f->error;
+  return inner_.stat(name, info, followLinks);
+}
+
+int FaultyFileSystem::fstat(int fd, FileInfo& info) {
+  if (const Fault* f = strike(Call::Fstat)) return -f->error;
+  return inner_.fstat(fd, info);
+}
+
+int FaultyFileSystem::readLink(const std::string& name, std::string& target) {
+  if (const Fault* f = strike(Call::ReadLink, name)) return -f->error;
+  return inner_.readLink(name, target);
+}
+
+int FaultyFileSystem::fchmod(int fd, unsigned mode) {
+  if (const Fault* f = strike(Call::Fchmod)) return -f->error;
+  return inner_.fchmod(fd, mode);
+}
+
+int FaultyFileSystem::fchown(int fd, int owner, int group) {
+  if (const Fault* f = strike(Call::Fchown)) return -f->error;
+  return inner_.fchown(fd, owner, group);
+}
+
+int FaultyFileSystem::lock(int fd, Nanos patience) {
+  if (const Fault* f = strike(Call::Lock)) return -f->error;
+  return inner_.lock(fd, patience);
+}
+
+int FaultyFileSystem::syncDirectory(const std::string& folder) {
   if (const Fault* f = strike(Call::SyncDirectory)) return -f->error;
-  return inner_.syncDirectory();
+  return inner_.syncDirectory(folder);
 }
 
 std::vector<std::string> FaultyFileSystem::list(int& error) {

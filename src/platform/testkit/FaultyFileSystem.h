@@ -17,8 +17,11 @@ namespace lk {
 
 class FaultyFileSystem : public FileSystem {
  public:
-  enum class Call { Open, Read, Write, Close, Fsync, Ftruncate, Rename, Unlink, SyncDirectory, List };
-  static constexpr std::size_t kCallKinds = 10;
+  enum class Call {
+    Open, Read, Write, Close, Fsync, Ftruncate, Rename, Unlink, SyncDirectory, List,
+    Link, Stat, Fstat, ReadLink, Fchmod, Fchown, Lock
+  };
+  static constexpr std::size_t kCallKinds = 17;
 
   struct Fault {
     Call call;
@@ -26,7 +29,10 @@ class FaultyFileSystem : public FileSystem {
     int error = 0;             // errno to report; 0 with a shortWrite: the write only stores less
     std::optional<std::size_t> shortWrite;  // Write only: store this many bytes and report that count
     bool persistent = false;   // also every later call of that kind (a disk that stays full)
-    std::string name;          // Open, Rename (either name), Unlink: only calls on this name count
+    // Open, Rename and Link (either name), Unlink, Stat, ReadLink: only calls on this name count (the
+    // last part of a path is enough: "RAPORT" matches "../shared/RAPORT"; a name ending in "*" matches
+    // every name it begins).
+    std::string name;
   };
 
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -46,13 +52,22 @@ class FaultyFileSystem : public FileSystem {
 
   int open(const std::string& name, int flags, int mode) override;
   ssize_t read(int fd, void* buf, std::size_t n) override;
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t offset) override;
   ssize_t write(int fd, const void* buf, std::size_t n) override;
   int close(int fd) override;
   int fsync(int fd) override;
   int ftruncate(int fd, off_t size) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& name) override;
-  int syncDirectory() override;
+  int link(const std::string& existing, const std::string& name) override;
+  int stat(const std::string& name, FileInfo& info, bool followLinks) override;
+  int fstat(int fd, FileInfo& info) override;
+  int readLink(const std::string& name, std::string& target) override;
+  int fchmod(int fd, unsigned mode) override;
+  int fchown(int fd, int owner, int group) override;
+  int lock(int fd, Nanos patience) override;
+  int syncDirectory(const std::string& folder) override;
+  int absolute(const std::string& name, std::string& path) override { return inner_.absolute(name, path); }
   std::vector<std::string> list(int& error) override;
 
  private:

@@ -1,4 +1,4 @@
-#include "spelling/Gaps.h"
+#include "collection/Kinds.h"
 
 namespace lk {
 
@@ -8,16 +8,27 @@ bool isIn(std::string_view set, char c) { return set.find(c) != std::string_view
 
 }  // namespace
 
+std::string_view kindName(char kindCode) {
+  switch (kindCode) {
+    case kind::kUO: return "u/ó";
+    case kind::kChH: return "ch/h";
+    case kind::kRzZ: return "rz/ż";
+    default: return "";
+  }
+}
+
+char kindOfName(std::string_view utf8Name) {
+  for (char k : kind::kAll)
+    if (kindName(k) == utf8Name) return k;
+  return 0;
+}
+
 LetterSets letterSets(char kindCode) {
   switch (kindCode) {
-    case kind::kUO:
-      return {"", "", Text("óuÓU"_mz), false};
-    case kind::kChH:
-      return {"cC", "h", "Hh", true};
-    case kind::kRzZ:
-      return {"rRs", Text("żzS"_mz), Text("Żż"_mz), true};
-    default:
-      return {};
+    case kind::kUO: return {"", "", Text("óuÓU"_mz), false};
+    case kind::kChH: return {"cC", "h", "Hh", true};
+    case kind::kRzZ: return {"rRs", Text("żzS"_mz), Text("Żż"_mz), true};
+    default: return {};
   }
 }
 
@@ -34,6 +45,7 @@ GapLine buildGapLine(const LetterSets& letters, std::string_view textLine, int r
       out.gaps.push_back({static_cast<std::uint8_t>(c), row, column});
       out.gaps.push_back({static_cast<std::uint8_t>(textLine[i + 1]), row, column + 1});
       out.display += "__";
+      ++out.decisions;
       i += 2;
     } else if (isIn(letters.singles, c)) {
       out.gaps.push_back({static_cast<std::uint8_t>(c), row, column});
@@ -43,6 +55,7 @@ GapLine buildGapLine(const LetterSets& letters, std::string_view textLine, int r
       } else {
         out.display += '_';
       }
+      ++out.decisions;
       ++i;
     } else {
       out.display += c;
@@ -54,6 +67,11 @@ GapLine buildGapLine(const LetterSets& letters, std::string_view textLine, int r
 
 GapLine buildGapLine(char kindCode, std::string_view textLine, int row) {
   return buildGapLine(letterSets(kindCode), textLine, row);
+}
+
+LineLayout layOutLine(std::string_view textLine, char kindCode) {
+  const GapLine g = buildGapLine(kindCode, textLine, kFirstTextRow);
+  return {g.display.size(), g.gaps.size(), g.decisions};
 }
 
 }  // namespace lk

@@ -1,4 +1,4 @@
-#include "spelling/Records.h"
+#include "collection/Records.h"
 
 #include <string>
 

@@ -1,0 +1,163 @@
+#include "collection/Collection.h"
+
+#include <limits>
+
+#include "platform/DosError.h"
+#include "platform/Numbers.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int kCounterFile = 1;  // the counter read
+constexpr int kReadFile = 2;     // the collection read
+
+// Where the save of a collection happens: the folder of its real TEST.TXT (links looked through).
+struct Located {
+  SavePlace place;
+  std::string counter;
+};
+
+Located locate(Disk& disk, const CollectionNames& names) {
+  FileSystem& fs = disk.files();
+  const std::string collection = realPathOf(fs, disk.entryFor(names.collection).value_or(std::string(names.collection)));
+  const std::string counter = realPathOf(fs, disk.entryFor(names.counter).value_or(std::string(names.counter)));
+  return {{folderOf(collection), collection}, counter};
+}
+
+}  // namespace
+
+std::vector<Text> storedLines(std::string_view cells) {
+  std::vector<Text> lines;
+  for (std::size_t i = 0; i < cells.size(); i += limits::kLineWidth)
+    lines.emplace_back(cells.substr(i, limits::kLineWidth));
+  for (Text& line : lines)
+    if (line == "*") line += ' ';
+  return lines;
+}
+
+Text testBytes(long long number, const std::vector<Text>& lines) {
+  Text bytes = recordBytes(number, "@");
+  for (const Text& line : lines) bytes += recordBytes(number, line);
+  bytes += recordBytes(number, "*");
+  return bytes;
+}
+
+long long recordNumber(const Record& r) { return roundHalfEven(r.number); }
+
+Text collectionBytes(const Records& records) {
+  Text bytes;
+  for (const Record& r : records) appendRecordBytes(bytes, recordNumber(r), r.text);
+  return bytes;
+}
+
+void Renumbering::take(const Record& r, Text& out) {
+  if (recordNumber(r) == deleted_) return;
+  appendRecordBytes(out, next_, r.text);
+  if (r.text == "*") ++next_;
+}
+
+Rebuilt collectionWithout(const Records& records, long long deleted) {
+  Renumbering renumber(deleted);
+  Rebuilt out;
+  for (const Record& r : records) renumber.take(r, out.bytes);
+  out.count = renumber.count();
+  return out;
+}
+
+Records readCollection(Disk& disk, std::string_view name, int file) {
+  Records records;
+  disk.openFile(name, 'I', file);
+  while (!disk.atEnd(file)) records.push_back(readRecord(disk, file));
+  disk.closeFile(file);
+  return records;
+}
+
+long long readCount(Disk& disk, std::string_view counter) {
+  long long count = 0;
+  disk.openFile(counter, 'I', kCounterFile);
+  while (!disk.atEnd(kCounterFile)) count = roundHalfEven(disk.readNumber(kCounterFile));
+  disk.closeFile(kCounterFile);
+  return count;
+}
+
+long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, CollectionNames names) {
+  const Located at = locate(disk, names);
+  SaveTransaction save(disk.files(), at.place);
+  // Read again now that no other trainer can be saving: the number goes on from their tests too.
+  const long long count = readCount(disk, names.counter);
+  // An absurd count in RAPORT is kept rather than overflowing.
+  auto after = [](long long n) { return n < std::numeric_limits<long long>::max() ? n + 1 : n; };
+  Text bytes;
+  long long number = count;
+  for (const std::vector<Text>& lines : tests) {
+    number = after(number);
+    bytes += testBytes(number, lines);
+  }
+  save.append(at.place.collection, std::move(bytes));
+  save.replace(at.counter, countBytes(number));
+  save.commit();
+  return after(count);
+}
+
+void removeTest(Disk& disk, long long deleted) {
+  const Located at = locate(disk, {});
+  SaveTransaction save(disk.files(), at.place);
+  Renumbering renumber(deleted);
+  // The new collection is written as the old one is read, record by record.
+  save.replace(at.place.collection, [&](FileSink& out) {
+    disk.openFile(files::kCollection, 'I', kReadFile);
+    Text chunk;
+    while (!disk.atEnd(kReadFile)) {
+      renumber.take(readRecord(disk, kReadFile), chunk);
+      if (chunk.size() >= 60'000) {
+        out.write(chunk);
+        chunk.clear();
+      }
+    }
+    out.write(chunk);
+    disk.closeFile(kReadFile);
+  });
+  // Its writer runs after the collection's, when the count is known.
+  save.replace(at.counter, [&](FileSink& out) { out.write(countBytes(renumber.count())); });
+  save.commit();
+}
+
+void replaceCollection(Disk& disk, const Text& collection, const Text& counter, CollectionNames names,
+                       bool keepBackups) {
+  const Located at = locate(disk, names);
+  SaveTransaction save(disk.files(), at.place);
+  if (keepBackups) save.keepBackups();
+  save.replace(at.place.collection, collection);
+  save.replace(at.counter, counter);
+  save.commit();
+}
+
+void recoverInterruptedSave(Disk& disk) {
+  try {
+    const Located at = locate(disk, {});
+    if (!hasSaveLog(disk.files(), at.place.folder)) return;
+    // Under the lock: a save another trainer is making right now is not interrupted, only slow.
+    SaveTransaction wait(disk.files(), at.place);
+  } catch (const DosError&) {
+    // Whatever cannot be read or repaired here is left for the start-up checks and the screens,
+    // which report it the usual way.
+  }
+  disk.closeAll();
+}
+
+std::optional<std::string> wholeCollectionCopy(Disk& disk) {
+  try {
+    if (disk.exists(files::kCollection)) return std::nullopt;
+    const std::optional<std::string> copy = disk.entryFor(files::kCollectionCopy);
+    if (!copy) return std::nullopt;
+    const Records records = readCollection(disk, *copy, kReadFile);
+    if (records.empty() || records.back().text != "*") return std::nullopt;
+    return copy;
+  } catch (const DosError&) {
+    disk.closeAll();
+    return std::nullopt;
+  }
+}
+
+}  // namespace lk

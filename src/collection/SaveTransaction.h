@@ -1,0 +1,110 @@
+// The one way the collection's files change: a save transaction. Its steps (add bytes at the end of a
+// file, replace a file whole) are collected first; commit() then writes down in a save log, before the
+// first byte changes, what undoes each of them, makes the changes, and ends with the log's removal.
+//
+// At every moment the files can be brought back to all old or all new from what is on the disk:
+//
+//   1. The log is written and made durable ("prepared"). It names every file a step touches and how
+//      to undo it: the length a file had before bytes were added at its end (and the bytes a byte 26
+//      tail held there), the temporary file that holds a replacement, the second name that keeps the
+//      replaced file.
+//   2. Additions are made in place and flushed; replacements are written whole beside their targets
+//      and flushed; the old files get their second names.
+//   3. The log is renamed to its committed name: from here on the save is finished, never undone.
+//   4. The replacements are renamed over their targets, the second names and the log go.
+//
+// recoverSave() reads what a log says and acts: a prepared log is undone (additions cut back, the
+// temporary files removed), a committed one is finished. It is what a failing commit() runs on its
+// own files before it reports the failure, and what the start-up runs on what a killed program left;
+// it can itself be stopped at any step and run again. Files it does not find named in a log of ours
+// it never touches.
+//
+// A transaction holds an exclusive lock of the collection (the real TEST.TXT, links looked through)
+// from before it reads anything until its end, so that trainers sharing a class folder take turns;
+// the lock is the system's own (it dies with its process), with no lock file to stay behind.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+namespace lk {
+
+// How long a save waits for another trainer's save before it gives up.
+inline constexpr Nanos kLockPatience = 10'000'000'000;
+
+// The file a name leads to: symbolic links looked through, each relative target taken from the folder
+// of its link. A name that leads nowhere is given back as far as it goes.
+std::string realPathOf(FileSystem& fs, const std::string& name);
+
+// Where a set of collection files is: the folder of the save log (that of the real collection file)
+// and the files, each as a path the file system takes.
+struct SavePlace {
+  std::string folder;      // "" for the directory of the file system itself
+  std::string collection;  // the real TEST.TXT (it may not exist yet)
+};
+
+// Streams a replacement's bytes into its temporary file; a store the disk does not take in full is
+// the usual disk-full failure.
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+using ContentWriter = std::function<void(FileSink&)>;
+
+class SaveTransaction {
+ public:
+  // Waits for the lock (at most `patience`), then finishes or undoes whatever an interrupted save of
+  // this place left. A lock not had in time is an access refusal (DosError 75).
+  SaveTransaction(FileSystem& fs, SavePlace place, Nanos patience = kLockPatience);
+  ~SaveTransaction();
+  SaveTransaction(const SaveTransaction&) = delete;
+  SaveTransaction& operator=(const SaveTransaction&) = delete;
+
+  // Bytes for the end of an existing file. A byte 26 at its end (alone or among line ends only) goes
+  // first, since it would hide what follows from every reader; a last line without its line end
+  // gets one.
+  void append(std::string path, Text bytes);
+  // A new file whole in place of `path` (which may not exist yet), keeping the old one's permissions,
+  // owner and group as far as they may be set. Writers run in the order they were added, each after
+  // the one before has finished.
+  void replace(std::string path, ContentWriter write);
+  void replace(std::string path, Text bytes);
+  // The replaced files stay under `name` + ".BAK" beside their new ones instead of being removed.
+  void keepBackups() { keep_backups_ = true; }
+
+  // Makes every step, or none: a failure is undone from the save log before it is thrown on.
+  void commit();
+
+ private:
+  struct Step;
+  void lock(Nanos patience);
+  void unlock();
+
+  FileSystem& fs_;
+  SavePlace place_;
+  std::vector<Step> steps_;
+  std::vector<int> locks_;  // descriptors holding the collection's lock
+  bool keep_backups_ = false;
+};
+
+// Finishes or undoes the save a log in `folder` describes, and removes the log. Returns whether there
+// was one of ours. Throws DosError when it cannot (the log stays for the next try).
+bool recoverSave(FileSystem& fs, const std::string& folder);
+
+// Whether a folder holds a save log of ours (prepared or committed).
+bool hasSaveLog(FileSystem& fs, const std::string& folder);
+
+// The names of the files a save makes and removes again: none of them is ever left after a save or
+// a recovery has ended. For tests that look for leftovers.
+bool isSaveFileName(std::string_view name);
+
+}  // namespace lk
