@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string after = *rig.files.get("TEST.TXT");
   const std::string* afterCounter = rig.files.get("RAPORT");
   LK_FUZZ_CHECK(afterCounter != nullptr, "RAPORT is gone");
-  LK_FUZZ_CHECK(rig.files.get("TEST.TMP") == nullptr && rig.files.get("RAPORT.TMP") == nullptr,
-                "a temporary file is left");
+  int listError = 0;
+  for (const std::string& name : rig.files.list(listError))
+    LK_FUZZ_CHECK(!isSaveFileName(name), "a file of the save is left: %s", name.c_str());
   if (after == collection && *afterCounter == counter) return 0;  // not rewritten: nothing changed
 
   LK_FUZZ_CHECK(out.kind == fuzz::Outcome::Kind::Restarted, "the files changed, yet the deletion failed");

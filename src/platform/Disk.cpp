@@ -220,11 +220,17 @@ double Disk::readNumber(int number) {
   auto advance = [&] { f.advance(); };
   while (peek() == ' ') advance();
   if (peek() == kNoByte) fail(dos::kInputPastEnd);
+  // The item is taken in runs of the read-ahead buffer rather than byte by byte.
   std::string item;
-  int c;
-  while (item.size() < kMaxItem && (c = peek()) != kNoByte && c != ',' && c != ' ' && c != '\r' && c != '\n') {
-    item += static_cast<char>(c);
-    advance();
+  auto ends = [](int c) { return c == ',' || c == ' ' || c == '\r' || c == '\n'; };
+  while (item.size() < kMaxItem && peek() != kNoByte) {
+    const std::size_t start = f.pos;
+    const std::size_t limit = std::min(f.buffer.size(), start + (kMaxItem - item.size()));
+    std::size_t end = start;
+    while (end < limit && !ends(static_cast<unsigned char>(f.buffer[end]))) ++end;
+    item.append(f.buffer, start, end - start);
+    f.pos = end;
+    if (end < f.buffer.size()) break;  // stopped on the item's end or at the longest item
   }
   skipSeparator(peek, advance, false);
   return leadingNumber(item);

@@ -8,6 +8,19 @@
 namespace lk {
 
 double leadingNumber(std::string_view text) {
+  // The common case, a record's number: a few digits and nothing after them, exact in a double.
+  if (!text.empty() && text.size() <= 15) {
+    double whole = 0;
+    bool plain = true;
+    for (char c : text) {
+      if (c < '0' || c > '9') {
+        plain = false;
+        break;
+      }
+      whole = whole * 10 + (c - '0');
+    }
+    if (plain) return whole;
+  }
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   std::string s;
