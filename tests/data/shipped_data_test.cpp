@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -219,11 +221,25 @@ TEST(ShippedData, TheRulesCoverWhatTheirHelpPagePromises) {
 // Words the Polish dictionary does not know although they are right: a surname form and a bird.
 const std::set<std::string> kKnownGood = {"Kowalczykówna", "kszyk"};
 
+// Hunspell splits words at every letter its locale does not know, so under LANG=C each Polish letter
+// would cut a word in two. It gets a UTF-8 locale that this machine has, Polish if it can.
+std::string utf8Locale() {
+  for (const char* name : {"pl_PL.UTF-8", "C.UTF-8", "en_US.UTF-8"}) {
+    if (locale_t loc = ::newlocale(LC_ALL_MASK, name, locale_t{})) {
+      ::freelocale(loc);
+      return name;
+    }
+  }
+  return "";
+}
+
 // Spelling, when the Polish dictionary is installed. Endings and prefixes the rules cite ("-ówka",
 // "hiper-") and one- or two-letter fragments are left out; every other word must be known.
 TEST(ShippedData, HunspellKnowsEveryWord) {
   if (std::system("command -v hunspell >/dev/null 2>&1") != 0 || !fs::exists("/usr/share/hunspell/pl_PL.dic"))
     GTEST_SKIP() << "hunspell with the Polish dictionary (Debian hunspell-pl) is not installed";
+  const std::string locale = utf8Locale();
+  if (locale.empty()) GTEST_SKIP() << "no UTF-8 locale (pl_PL.UTF-8, C.UTF-8 or en_US.UTF-8) to run hunspell in";
   std::string words;
   for (const ShippedTest& t : shippedTests())
     for (const std::string& line : t.lines) words += toUtf8(line) + "\n";
@@ -243,7 +259,8 @@ TEST(ShippedData, HunspellKnowsEveryWord) {
   ASSERT_NE(f, nullptr);
   std::fwrite(words.data(), 1, words.size(), f);
   std::fclose(f);
-  std::FILE* p = ::popen(("hunspell -d pl_PL -l < '" + input + "'").c_str(), "r");
+  std::FILE* p = ::popen(
+      ("LC_ALL=" + locale + " LANG=" + locale + " hunspell -i UTF-8 -d pl_PL -l < '" + input + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::vector<std::string> unknown;
   char buf[256];
