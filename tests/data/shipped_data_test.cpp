@@ -218,8 +218,9 @@ TEST(ShippedData, TheRulesCoverWhatTheirHelpPagePromises) {
     EXPECT_NE(rules.find(topic), std::string::npos) << topic;
 }
 
-// Words the Polish dictionary does not know although they are right: a surname form and a bird.
-const std::set<std::string> kKnownGood = {"Kowalczykówna", "kszyk"};
+// Words the Polish dictionary does not know although they are right: a bird, a verb it lacks, and
+// forms that the spelling norm in force since 2026 writes as one word, which the dictionary predates.
+const std::set<std::string> kKnownGood = {"kszyk", "niedoceniać", "niemilszy", "nienajmilszy", "nielepiej"};
 
 // Hunspell splits words at every letter its locale does not know, so under LANG=C each Polish letter
 // would cut a word in two. It gets a UTF-8 locale that this machine has, Polish if it can.
