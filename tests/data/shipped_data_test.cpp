@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -162,6 +163,33 @@ TEST(ShippedData, AtLeastTenTestsAreRichInEachKind) {
   // Capitals at sentence starts, so that the capital gaps are drilled too.
   for (std::string capital : {bigO, std::string("Ch"), std::string("Rz"), bigZh, std::string("U"), std::string("H")})
     EXPECT_GT(countOf(everything, capital), 0u) << toUtf8(capital);
+}
+
+// A teacher chooses a test by its title and the spelling pair it was written for: each test in the
+// source carries them in the comment line right above its first row.
+TEST(ShippedData, EverySourceTestHasATitleAndAKindRightAboveIt) {
+  std::istringstream in(shipped("src/tests.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::regex title(R"(# \S.* \[(u/ó|ch/h|rz/ż|wszystkie)\])");
+  std::size_t tests = 0;
+  bool inTest = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with('#')) continue;
+    if (lines[i].empty()) {
+      inTest = false;
+      continue;
+    }
+    if (inTest) continue;
+    inTest = true;
+    ++tests;
+    EXPECT_TRUE(i > 0 && std::regex_match(lines[i - 1], title))
+        << "src/tests.txt line " << i + 1 << ": no \"# Title [kind]\" line right above the test's first row";
+  }
+  EXPECT_EQ(tests, shippedTests().size());
 }
 
 struct RulesPage {
