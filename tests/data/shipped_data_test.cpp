@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -162,6 +165,33 @@ TEST(ShippedData, AtLeastTenTestsAreRichInEachKind) {
     EXPECT_GT(countOf(everything, capital), 0u) << toUtf8(capital);
 }
 
+// A teacher chooses a test by its title and the spelling pair it was written for: each test in the
+// source carries them in the comment line right above its first row.
+TEST(ShippedData, EverySourceTestHasATitleAndAKindRightAboveIt) {
+  std::istringstream in(shipped("src/tests.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::regex title(R"(# \S.* \[(u/ó|ch/h|rz/ż|wszystkie)\])");
+  std::size_t tests = 0;
+  bool inTest = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with('#')) continue;
+    if (lines[i].empty()) {
+      inTest = false;
+      continue;
+    }
+    if (inTest) continue;
+    inTest = true;
+    ++tests;
+    EXPECT_TRUE(i > 0 && std::regex_match(lines[i - 1], title))
+        << "src/tests.txt line " << i + 1 << ": no \"# Title [kind]\" line right above the test's first row";
+  }
+  EXPECT_EQ(tests, shippedTests().size());
+}
+
 struct RulesPage {
   std::size_t firstLine;
   std::vector<std::string> lines;
@@ -216,14 +246,29 @@ TEST(ShippedData, TheRulesCoverWhatTheirHelpPagePromises) {
     EXPECT_NE(rules.find(topic), std::string::npos) << topic;
 }
 
-// Words the Polish dictionary does not know although they are right: a surname form and a bird.
-const std::set<std::string> kKnownGood = {"Kowalczykówna", "kszyk"};
+// Words the Polish dictionary does not know although they are right: a bird, a verb it lacks, and
+// forms that the spelling norm in force since 2026 writes as one word, which the dictionary predates.
+const std::set<std::string> kKnownGood = {"kszyk", "niedoceniać", "niemilszy", "nienajmilszy", "nielepiej"};
+
+// Hunspell splits words at every letter its locale does not know, so under LANG=C each Polish letter
+// would cut a word in two. It gets a UTF-8 locale that this machine has, Polish if it can.
+std::string utf8Locale() {
+  for (const char* name : {"pl_PL.UTF-8", "C.UTF-8", "en_US.UTF-8"}) {
+    if (locale_t loc = ::newlocale(LC_ALL_MASK, name, locale_t{})) {
+      ::freelocale(loc);
+      return name;
+    }
+  }
+  return "";
+}
 
 // Spelling, when the Polish dictionary is installed. Endings and prefixes the rules cite ("-ówka",
 // "hiper-") and one- or two-letter fragments are left out; every other word must be known.
 TEST(ShippedData, HunspellKnowsEveryWord) {
   if (std::system("command -v hunspell >/dev/null 2>&1") != 0 || !fs::exists("/usr/share/hunspell/pl_PL.dic"))
     GTEST_SKIP() << "hunspell with the Polish dictionary (Debian hunspell-pl) is not installed";
+  const std::string locale = utf8Locale();
+  if (locale.empty()) GTEST_SKIP() << "no UTF-8 locale (pl_PL.UTF-8, C.UTF-8 or en_US.UTF-8) to run hunspell in";
   std::string words;
   for (const ShippedTest& t : shippedTests())
     for (const std::string& line : t.lines) words += toUtf8(line) + "\n";
@@ -243,7 +288,8 @@ TEST(ShippedData, HunspellKnowsEveryWord) {
   ASSERT_NE(f, nullptr);
   std::fwrite(words.data(), 1, words.size(), f);
   std::fclose(f);
-  std::FILE* p = ::popen(("hunspell -d pl_PL -l < '" + input + "'").c_str(), "r");
+  std::FILE* p = ::popen(
+      ("LC_ALL=" + locale + " LANG=" + locale + " hunspell -i UTF-8 -d pl_PL -l < '" + input + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::vector<std::string> unknown;
   char buf[256];
