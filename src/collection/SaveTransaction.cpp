@@ -246,7 +246,8 @@ void syncFolders(FileSystem& fs, const std::vector<std::string>& folders) {
   for (const std::string& f : folders) {
     if (std::find(done.begin(), done.end(), f) != done.end()) continue;
     done.push_back(f);
-    check(fs.syncDirectory(f));
+    const int r = fs.syncDirectory(f);
+    if (r != -ENOENT) check(r);  // a folder that is not there holds nothing of ours
   }
 }
 

@@ -1,13 +1,22 @@
 #include "convert/Cli.h"
 
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
+#include "collection/Collection.h"
+#include "collection/Format.h"
 #include "convert/Failure.h"
-#include "convert/Files.h"
+#include "convert/Outputs.h"
 #include "convert/RulesText.h"
 #include "convert/SourceText.h"
 #include "convert/TestCollection.h"
+#include "platform/DosError.h"
+#include "platform/backends/PosixFileSystem.h"
+
+#ifndef LK_VERSION
+#define LK_VERSION "unknown"
+#endif
 
 namespace lk::convert {
 
@@ -26,27 +35,38 @@ Usage:
       PC text file to UTF-8 with LF line ends; the data end at a byte 26.
   leksotron-convert build-tests SRC TEST.TXT RAPORT
       The test collection and its counter file from a UTF-8 source.
+  leksotron-convert append SRC TEST.TXT RAPORT
+      The tests of a UTF-8 source added to an existing collection: their numbers
+      go on from its count, and RAPORT follows.
   leksotron-convert build-rules SRC ZASADY.TXT
       The rules text from a UTF-8 source, checked page by page.
-  leksotron-convert list TEST.TXT
-      The tests of a collection as UTF-8, in the source form of build-tests.
-  leksotron-convert --help
-      This text.
+  leksotron-convert list FILE
+      The tests of a collection (TEST.TXT) or of a source as UTF-8, in the source
+      form of build-tests, each with its title, its kind and the choices it gives
+      in each kind.
+  leksotron-convert --help | --version
 
-Source of build-tests: one test per block of lines, blocks separated by an
-empty line; a line starting with # is a comment. Each line is one row of the
-test (at most 68 characters, at most 18 rows a test); every row but the last
-is filled with blanks to 68 characters, as the trainer's editor does for a row
-ended with ENTER. Double quotes, characters above ż (Mazovia code 167) and
-a * among the first three characters of a row cannot be stored. A row too wide
-for a test kind (more than 72 cells with its widened gaps) gives a warning.
+Source of build-tests and append: one test per block of lines, blocks separated
+by an empty line; a line starting with # is a comment, and the comment right
+above a test's first line names it: "# Title [kind]", the kind being u/ó, ch/h,
+rz/ż or wszystkie. Each line is one row of the test (at most 68 characters, at
+most 18 rows a test); every row but the last is filled with blanks to 68
+characters, as the trainer's editor does for a row ended with ENTER. Double
+quotes, characters above ż (Mazovia code 167) and a * among the first three
+characters of a row cannot be stored. A row too wide for a test kind (more than
+72 cells with its widened gaps) gives a warning.
 
 Source of build-rules: pages of at most 21 lines of at most 78 shown
 characters, each page ended by a line starting with *. A double quote switches
 the blue emphasis, @ the red one; both must be switched off on their page.
 
-An output file is written whole or not at all. Exit status: 0 done, 1 input
-refused or a file that could not be read or written, 2 wrong usage.
+Every fault of a source is told at once, with its line and column, and then
+nothing is written. The outputs of a command are written all or none, the way
+the trainer saves: an existing file keeps its permissions, owner and group, a
+symbolic link stays a link, and the old file is kept as NAME.BAK. An output that
+is no file (a device, a FIFO, - for standard output) is written into directly.
+Exit status: 0 done, 1 input refused or a file that could not be read or
+written, 2 wrong usage.
 )";
 
 struct Command {
@@ -59,33 +79,125 @@ void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) 
   for (const std::string& w : warnings) err << kProgram << ": " << w << '\n';
 }
 
+// A file in the trainer's own format where a UTF-8 text is wanted: the command that reads it is named.
+void refuseTrainerFile(const std::string& path, const std::string& bytes, std::string_view readWith) {
+  if (!looksLikeTrainerFile(bytes)) return;
+  throw Failure(path + ": this is a file in the trainer's own format (Mazovia code page, CR LF), not a UTF-8 text; " +
+                "to read it: " + std::string(kProgram) + " " + std::string(readWith));
+}
+
+std::string wrote(const std::vector<std::string>& outputs, const std::vector<std::string>& backups) {
+  std::string s = "; wrote ";
+  for (std::size_t i = 0; i < outputs.size(); ++i) s += (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") + outputs[i];
+  if (!backups.empty()) {
+    s += " (the old ";
+    for (std::size_t i = 0; i < backups.size(); ++i) s += (i == 0 ? "" : ", ") + backups[i];
+    s += backups.size() == 1 ? " keeps the file replaced)" : " keep the files replaced)";
+  }
+  return s;
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  auto folder = [&](const std::string& p) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec).parent_path();
+  };
+  return folder(a) == folder(b);
+}
+
+std::size_t linesOf(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += c == '\n' ? 1 : 0;
+  return n;
+}
+
+void toMazovia(const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+  requireDistinct({a[0]}, {a[1]});
+  const std::string in = readWholeFile(a[0]);
+  refuseTrainerFile(a[0], in, "to-utf8 " + a[0] + " OUT");
+  const Text bytes = mazoviaFromUtf8(in, a[0]);
+  const auto backups = writeOutputs({{a[1], bytes}}, out);
+  if (a[1] != "-") out << kProgram << ": " << linesOf(bytes) << " lines" << wrote({a[1]}, backups) << '\n';
+}
+
+void toUtf8Command(const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+  requireDistinct({a[0]}, {a[1]});
+  const std::string in = readWholeFile(a[0]);
+  const std::string text = utf8FromMazovia(in, a[0]);
+  const auto backups = writeOutputs({{a[1], text}}, out);
+  if (a[1] != "-") out << kProgram << ": " << linesOf(text) << " lines" << wrote({a[1]}, backups) << '\n';
+}
+
+std::string summaryOf(const CollectionFiles& files) {
+  std::string s = std::to_string(files.testCount) + (files.testCount == 1 ? " test" : " tests");
+  if (!files.kinds.empty()) s += " (" + files.kinds + ")";
+  return s + ", " + std::to_string(files.lineCount) + " lines";
+}
+
+void buildTests(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  requireDistinct({a[0]}, {a[1], a[2]});
+  const std::string in = readWholeFile(a[0]);
+  refuseTrainerFile(a[0], in, "list " + a[0]);
+  const CollectionFiles files = buildCollection(in, a[0]);
+  printWarnings(files.warnings, err);
+  const auto backups = writeOutputs({{a[1], files.tests}, {a[2], files.count}}, out);
+  out << kProgram << ": " << summaryOf(files) << wrote({a[1], a[2]}, backups) << '\n';
+}
+
+void appendTestsCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  requireDistinct({a[0]}, {a[1], a[2]});
+  const std::string in = readWholeFile(a[0]);
+  refuseTrainerFile(a[0], in, "list " + a[0]);
+  if (!sameFolder(a[1], a[2]))
+    throw Failure(a[2] + ": TEST.TXT and RAPORT must stand in one folder, where the trainer reads them");
+  const CollectionFiles files = buildCollection(in, a[0]);
+  printWarnings(files.warnings, err);
+  std::vector<std::vector<Text>> tests;
+  for (const TestText& t : files.parsed) tests.push_back(t.texts());
+  PosixFileSystem folder(folderOf(a[1]));
+  Disk disk(folder);
+  const std::string collection = baseOf(a[1]), counter = baseOf(a[2]);
+  try {
+    for (const std::string& name : {collection, counter})
+      if (!disk.exists(name)) throw Failure(inFolder(folderOf(a[1]), name) + ": no such collection file to add to");
+    const long long first = appendTests(disk, tests, {collection, counter});
+    const long long last = first + static_cast<long long>(tests.size()) - 1;
+    if (last > static_cast<long long>(limits::kMaxTests))
+      err << kProgram << ": warning: the collection now holds tests numbered above 999, which the trainer cannot show\n";
+    out << kProgram << ": " << summaryOf(files) << " added as test" << (tests.size() == 1 ? " " : "s ")
+        << first << (tests.size() == 1 ? "" : "-" + std::to_string(last)) << "; wrote " << a[1] << " and " << a[2]
+        << '\n';
+  } catch (const DosError& e) {
+    throw Failure(a[1] + ", " + a[2] + ": cannot add to the collection (error " + std::to_string(e.number) +
+                  "); nothing was changed");
+  }
+}
+
+void buildRulesCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+  requireDistinct({a[0]}, {a[1]});
+  const std::string in = readWholeFile(a[0]);
+  refuseTrainerFile(a[0], in, "to-utf8 " + a[0] + " OUT");
+  const Text rules = buildRules(in, a[0]);
+  const auto backups = writeOutputs({{a[1], rules}}, out);
+  if (a[1] != "-") out << kProgram << ": " << linesOf(rules) << " lines" << wrote({a[1]}, backups) << '\n';
+}
+
+void listCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+  const std::string in = readWholeFile(a[0]);
+  Collection c;
+  if (looksLikeTrainerFile(in) || in.empty()) {
+    c = readTestFile(a[0]);
+  } else {
+    c.tests = parseTestSource(in, a[0]);
+  }
+  printWarnings(c.warnings, err);
+  out << listCollection(c, a[0]);
+}
+
 const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
-      {"to-mazovia", 2,
-       [](const std::vector<std::string>& a, std::ostream&, std::ostream&) {
-         writeOutputs({{a[1], mazoviaFromUtf8(readWholeFile(a[0]), a[0])}});
-       }},
-      {"to-utf8", 2,
-       [](const std::vector<std::string>& a, std::ostream&, std::ostream&) {
-         writeOutputs({{a[1], utf8FromMazovia(readWholeFile(a[0]), a[0])}});
-       }},
-      {"build-tests", 3,
-       [](const std::vector<std::string>& a, std::ostream&, std::ostream& err) {
-         if (a[1] == a[2]) throw Failure("TEST.TXT and RAPORT must be two different files");
-         CollectionFiles files = buildCollection(readWholeFile(a[0]), a[0]);
-         printWarnings(files.warnings, err);
-         writeOutputs({{a[1], files.tests}, {a[2], files.count}});
-       }},
-      {"build-rules", 2,
-       [](const std::vector<std::string>& a, std::ostream&, std::ostream&) {
-         writeOutputs({{a[1], buildRules(readWholeFile(a[0]), a[0])}});
-       }},
-      {"list", 1,
-       [](const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
-         Collection c = readTestFile(readWholeFile(a[0]), a[0]);
-         printWarnings(c.warnings, err);
-         out << listCollection(c, a[0]);
-       }},
+      {"to-mazovia", 2, toMazovia},         {"to-utf8", 2, toUtf8Command},   {"build-tests", 3, buildTests},
+      {"append", 3, appendTestsCommand},    {"build-rules", 2, buildRulesCommand}, {"list", 1, listCommand},
   };
   return list;
 }
@@ -104,6 +216,10 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     out << kHelp;
     return kExitDone;
   }
+  if (name == "--version") {
+    out << kProgram << " " << LK_VERSION << '\n';
+    return kExitDone;
+  }
   for (const Command& c : commands()) {
     if (c.name != name) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -113,7 +229,8 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     try {
       c.run(rest, out, err);
     } catch (const Failure& f) {
-      err << kProgram << ": " << f.what() << '\n';
+      for (const std::string& m : f.messages) err << kProgram << ": " << m << '\n';
+      if (f.messages.size() > 1) err << kProgram << ": " << f.messages.size() << " faults; nothing was written\n";
       return kExitRefused;
     }
     return out ? kExitDone : kExitRefused;

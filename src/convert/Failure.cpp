@@ -1,5 +1,10 @@
 #include "convert/Failure.h"
 
+#include <algorithm>
+#include <tuple>
+
+#include "platform/DosError.h"
+
 namespace lk::convert {
 
 std::string placed(std::string_view name, std::size_t line, std::size_t column, std::string_view what) {
@@ -15,6 +20,29 @@ std::string placed(std::string_view name, std::size_t line, std::size_t column, 
 
 void fail(std::string_view name, std::size_t line, std::size_t column, std::string_view what) {
   throw Failure(placed(name, line, column, what));
+}
+
+std::string describeDosError(int number) {
+  switch (number) {
+    case dos::kFileNotFound: return "No such file or directory";
+    case dos::kPathNotFound: return "Not a directory";
+    case dos::kDiskFull: return "No space left on device";
+    case dos::kDiskWriteProtected: return "Read-only file system";
+    case dos::kPermissionDenied: return "Permission denied (or not a regular file)";
+    case dos::kDiskMediaError: return "Input/output error";
+    case dos::kInputPastEnd: return "the file ends inside a record";
+    default: return "error " + std::to_string(number);
+  }
+}
+
+void Faults::check() const {
+  if (faults_.empty()) return;
+  std::vector<Fault> sorted = faults_;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Fault& a, const Fault& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
+  std::vector<std::string> messages;
+  for (const Fault& f : sorted) messages.push_back(f.message);
+  throw Failure(std::move(messages));
 }
 
 }  // namespace lk::convert

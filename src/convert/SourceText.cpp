@@ -18,8 +18,20 @@ std::string codePointText(char32_t c) {
   return buf;
 }
 
-// Converts one source line (no line end in it) to Mazovia, refusing what has no place in a text file.
-Text convertLine(std::string_view line, std::string_view name, std::size_t lineNumber) {
+// The bytes of a malformed sequence, for a message: never the bytes themselves, which the terminal
+// showing the message would take for something else.
+std::string bytesText(std::string_view bytes) {
+  std::string s;
+  for (char b : bytes) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%s%02X", s.empty() ? "" : " ", static_cast<unsigned>(static_cast<unsigned char>(b)));
+    s += buf;
+  }
+  return s;
+}
+
+// Converts one source line (no line end in it) to Mazovia, noting what has no place in a text file.
+Text convertLine(std::string_view line, std::string_view name, std::size_t lineNumber, Faults& faults) {
   Text out;
   out.reserve(line.size());
   std::size_t i = 0;
@@ -28,14 +40,34 @@ Text convertLine(std::string_view line, std::string_view name, std::size_t lineN
     ++column;
     std::size_t start = i;
     char32_t c = cp::decodeUtf8(line, i);
-    if (c == U'\uFFFD' && line.substr(start, i - start) != "\xEF\xBF\xBD")
-      fail(name, lineNumber, column, "malformed UTF-8 (the file must be saved as UTF-8)");
-    if (c == U'\r') fail(name, lineNumber, column, "CR without LF after it");
-    if (isControl(c))
-      fail(name, lineNumber, column,
-           "control character " + codePointText(c) + (c == U'\t' ? " (TAB); use blanks" : ""));
+    if (c == U'\uFFFD' && line.substr(start, i - start) != "\xEF\xBF\xBD") {
+      // The whole run of bad bytes is one fault.
+      std::size_t end = i;
+      while (end < line.size()) {
+        std::size_t next = end;
+        if (cp::decodeUtf8(line, next) != U'\uFFFD' || line.substr(end, next - end) == "\xEF\xBF\xBD") break;
+        end = next;
+      }
+      faults.add(name, lineNumber, column,
+                 "malformed UTF-8 (bytes " + bytesText(line.substr(start, end - start)) +
+                     "; the file must be saved as UTF-8)");
+      i = end;
+      continue;
+    }
+    if (c == U'\r') {
+      faults.add(name, lineNumber, column, "CR without LF after it");
+      continue;
+    }
+    if (isControl(c)) {
+      faults.add(name, lineNumber, column,
+                 "control character " + codePointText(c) + (c == U'\t' ? " (TAB); use blanks" : ""));
+      continue;
+    }
     auto code = cp::codeOf(c);
-    if (!code) fail(name, lineNumber, column, "character " + describeCharacter(c) + " has no Mazovia code");
+    if (!code) {
+      faults.add(name, lineNumber, column, "character " + describeCharacter(c) + " has no Mazovia code");
+      continue;
+    }
     out += static_cast<char>(*code);
   }
   return out;
@@ -51,7 +83,7 @@ std::string describeCharacter(char32_t c) {
   return s;
 }
 
-std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name) {
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Faults& faults) {
   if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
   std::vector<SourceLine> lines;
   std::size_t number = 0;
@@ -61,8 +93,15 @@ std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view 
     std::string_view line = utf8.substr(0, end);
     utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
     if (line.ends_with('\r') && end != std::string_view::npos) line.remove_suffix(1);
-    lines.push_back({number, convertLine(line, name, number)});
+    lines.push_back({number, convertLine(line, name, number, faults)});
   }
+  return lines;
+}
+
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name) {
+  Faults faults;
+  std::vector<SourceLine> lines = readSourceLines(utf8, name, faults);
+  faults.check();
   return lines;
 }
 
@@ -73,6 +112,33 @@ Text mazoviaFromUtf8(std::string_view utf8, std::string_view name) {
     out += "\r\n";
   }
   return out;
+}
+
+bool looksLikeTrainerFile(std::string_view bytes) {
+  if (std::size_t eof = bytes.find('\x1A'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  if (bytes.empty() || bytes.find("\r\n") == std::string_view::npos) return false;
+  // Bytes that are no UTF-8 (Mazovia letters), or lines that are all records of TEST.TXT or RAPORT.
+  std::size_t i = 0;
+  bool utf8 = true;
+  while (i < bytes.size() && utf8) {
+    const std::size_t start = i;
+    utf8 = cp::decodeUtf8(bytes, i) != U'\uFFFD' || bytes.substr(start, i - start) == "\xEF\xBF\xBD";
+  }
+  if (!utf8) return true;
+  std::size_t lines = 0, records = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(at, end - at);
+    at = end + 2;
+    ++lines;
+    std::size_t d = line.starts_with('-') ? 1 : 0;
+    const std::size_t digits = d;
+    while (d < line.size() && line[d] >= '0' && line[d] <= '9') ++d;
+    const bool number = d > digits;
+    if (number && (d == line.size() || line.substr(d).starts_with(",\""))) ++records;
+  }
+  return lines > 0 && records == lines;
 }
 
 std::string utf8FromMazovia(std::string_view bytes, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/Failure.h"
 #include "platform/Text.h"
 
 namespace lk::convert {
@@ -16,9 +17,16 @@ struct SourceLine {
 };
 
 // Splits a UTF-8 text into lines and converts each to Mazovia. Lines end with LF or CR LF; a byte
-// order mark at the very start is skipped. Malformed UTF-8, a control character (TAB and a CR without
-// its LF included) and a character without a Mazovia code are refused with their line and column.
+// order mark at the very start is skipped. Malformed UTF-8 (overlong forms and surrogates included), a
+// control character (TAB and a CR without its LF included) and a character without a Mazovia code are
+// refused with their line and column, all of them at once.
 std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name);
+// The same, noting every fault in `faults` instead of refusing at the first.
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Faults& faults);
+
+// Whether bytes are a file in the trainer's own format rather than a UTF-8 text: Mazovia letters that
+// are no UTF-8, or CR LF lines that are all records («12,"text"», «12»).
+bool looksLikeTrainerFile(std::string_view bytes);
 
 // A UTF-8 text as a PC text file: Mazovia bytes, every line (the last one too) ended by CR LF.
 Text mazoviaFromUtf8(std::string_view utf8, std::string_view name);

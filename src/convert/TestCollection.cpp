@@ -1,137 +1,161 @@
 #include "convert/TestCollection.h"
 
-#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <map>
 
+#include "collection/Collection.h"
+#include "collection/Format.h"
+#include "collection/Kinds.h"
+#include "collection/Records.h"
 #include "convert/Failure.h"
-#include "convert/Kinds.h"
 #include "convert/SourceText.h"
+#include "platform/Disk.h"
+#include "platform/DosError.h"
+#include "platform/backends/PosixFileSystem.h"
 
 namespace lk::convert {
 
 namespace {
 
-constexpr std::uint8_t kLastTestCode = 167;  // ż: the editor takes nothing above it
+constexpr std::string_view kAllKinds = "wszystkie";
 
 bool blanksOnly(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string mazoviaCharacter(char c) {
-  return describeCharacter(cp::kGlyph[static_cast<std::uint8_t>(c)]);
-}
+std::string mazoviaCharacter(char c) { return describeCharacter(cp::kGlyph[static_cast<std::uint8_t>(c)]); }
 
-// Refuses what a stored line cannot hold; the column is that of the offending character.
-void checkStoredLine(std::string_view line, std::string_view name, std::size_t lineNumber) {
+// Notes what a stored line cannot hold; the column is that of the offending character.
+void checkStoredLine(std::string_view line, std::string_view name, std::size_t lineNumber, Faults& faults) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"')
-      fail(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
-    if (byteAt(line, i) > kLastTestCode)
-      fail(name, lineNumber, i + 1,
-           "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
+      faults.add(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
+    else if (byteAt(line, i) > limits::kLastTextCode)
+      faults.add(name, lineNumber, i + 1,
+                 "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
   }
-  if (line.size() > kLineLength)
-    fail(name, lineNumber, kLineLength + 1,
-         "line of " + std::to_string(line.size()) + " characters; a stored line holds at most 68");
+  if (line.size() > limits::kLineWidth)
+    faults.add(name, lineNumber, limits::kLineWidth + 1,
+               "line of " + std::to_string(line.size()) + " characters; a stored line holds at most 68");
   // The trainer takes a text line with "*" at the 4th, 5th or 6th place of its record for the end
   // marker; behind a record number of one to three digits those are the first three characters.
   if (std::size_t star = line.substr(0, 3).find('*'); star != std::string_view::npos)
-    fail(name, lineNumber, star + 1,
-         "\"*\" among the first three characters would be taken for the end of the test");
+    faults.add(name, lineNumber, star + 1, "\"*\" among the first three characters would be taken for the end of the test");
 }
 
-void closeTest(std::vector<TestText>& tests, std::string_view name) {
-  TestText& t = tests.back();
+void closeTest(TestText& t, std::string_view name, Faults& faults) {
   if (blanksOnly(t.lines.back().text))
-    fail(name, t.lines.back().sourceLine, 0,
-         "line of blanks only at the end of a test (tests are separated by an empty line)");
-  for (std::size_t i = 0; i + 1 < t.lines.size(); ++i) t.lines[i].text.resize(kLineLength, ' ');
+    faults.add(name, t.lines.back().sourceLine, 0,
+               "line of blanks only at the end of a test (tests are separated by an empty line)");
+  for (std::size_t i = 0; i + 1 < t.lines.size(); ++i) t.lines[i].text.resize(limits::kLineWidth, ' ');
 }
 
-void appendRecord(Text& out, long number, std::string_view text) {
-  out += std::to_string(number);
-  out += ",\"";
-  out += text;
-  out += "\"\r\n";
+// "# Title [kind]" as title and kind; a comment without a kind in brackets is all title.
+void readTitle(std::string_view comment, TestText& t, std::string_view name, std::size_t lineNumber, Faults& faults) {
+  std::string text = toUtf8(comment.substr(1));
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  const std::size_t open = text.rfind(" [");
+  if (text.ends_with(']') && open != std::string::npos) {
+    t.kind = text.substr(open + 2, text.size() - open - 3);
+    text.erase(open);
+    if (t.kind != kAllKinds && kindOfName(t.kind) == 0)
+      faults.add(name, lineNumber, 0, "unknown kind [" + t.kind + "]: u/ó, ch/h, rz/ż or wszystkie");
+  }
+  t.title = text;
 }
 
-struct Record {
-  long number;
-  Text text;
-};
+// The choices a test gives in a kind: each gap, a two-letter one counted once.
+std::size_t decisionsOf(const TestText& t, char kindCode) {
+  std::size_t n = 0;
+  for (const StoredLine& line : t.lines) n += layOutLine(line.text, kindCode).decisions;
+  return n;
+}
 
-Record parseRecord(std::string_view line, std::string_view name, std::size_t lineNumber) {
-  auto bad = [&](std::string_view why) -> Record {
-    fail(name, lineNumber, 0, "not a record of the form number,\"text\" (" + std::string(why) + ")");
-  };
-  std::size_t comma = line.find(',');
-  if (comma == std::string_view::npos) return bad("no comma");
-  std::string_view digits = line.substr(0, comma);
-  long number = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-    return bad("no whole number before the comma");
-  std::string_view quoted = line.substr(comma + 1);
-  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return bad("text not in double quotes");
-  std::string_view text = quoted.substr(1, quoted.size() - 2);
-  if (text.find('"') != std::string_view::npos) return bad("a double quote inside the text");
-  return {number, Text(text)};
+std::string readRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace
 
+std::vector<Text> TestText::texts() const {
+  std::vector<Text> out;
+  for (const StoredLine& l : lines) out.push_back(l.text);
+  return out;
+}
+
 std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name) {
+  Faults faults;
   std::vector<TestText> tests;
   bool inTest = false;
-  for (SourceLine& line : readSourceLines(utf8, name)) {
-    if (line.text.starts_with('#')) continue;
+  bool tooLong = false;
+  const SourceLine* lastComment = nullptr;  // the comment right above the current line, if any
+  const std::vector<SourceLine> lines = readSourceLines(utf8, name, faults);
+  for (const SourceLine& line : lines) {
+    if (line.text.starts_with('#')) {
+      lastComment = &line;
+      continue;
+    }
+    const SourceLine* title = lastComment;
+    lastComment = nullptr;
     if (line.text.empty()) {
-      if (inTest) closeTest(tests, name);
+      if (inTest) closeTest(tests.back(), name, faults);
       inTest = false;
       continue;
     }
-    checkStoredLine(line.text, name, line.number);
+    checkStoredLine(line.text, name, line.number, faults);
     if (!inTest) {
-      if (tests.size() == kMaxTests) fail(name, line.number, 0, "more than 999 tests");
+      if (tests.size() == limits::kMaxTests) {
+        faults.add(name, line.number, 0, "more than 999 tests");
+        break;
+      }
       if (blanksOnly(line.text))
-        fail(name, line.number, 0, "line of blanks only at the start of a test (tests are separated by an empty line)");
-      tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}});
+        faults.add(name, line.number, 0, "line of blanks only at the start of a test (tests are separated by an empty line)");
+      tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}, {}, {}});
+      tooLong = false;
+      if (title != nullptr && title->number + 1 == line.number)
+        readTitle(title->text, tests.back(), name, title->number, faults);
       inTest = true;
     }
     TestText& t = tests.back();
-    if (t.lines.size() == kMaxLines)
-      fail(name, line.number, 0, "test " + std::to_string(t.number) + " (from line " + std::to_string(t.sourceLine) +
-                                     ") has more than 18 lines");
-    t.lines.push_back({std::move(line.text), line.number});
+    if (t.lines.size() == limits::kMaxLines) {
+      if (!tooLong)
+        faults.add(name, line.number, 0,
+                   "test " + std::to_string(t.number) + " (from line " + std::to_string(t.sourceLine) +
+                       ") has more than 18 lines");
+      tooLong = true;  // one message for the test, however many lines follow
+      continue;
+    }
+    t.lines.push_back({line.text, line.number});
   }
-  if (inTest) closeTest(tests, name);
+  if (inTest) closeTest(tests.back(), name, faults);
+  faults.check();
   return tests;
 }
 
 Text testFileBytes(const std::vector<TestText>& tests) {
   Text out;
-  for (const TestText& t : tests) {
-    appendRecord(out, t.number, "@");
-    for (const StoredLine& line : t.lines) appendRecord(out, t.number, line.text);
-    appendRecord(out, t.number, "*");
-  }
+  for (const TestText& t : tests) out += testBytes(t.number, t.texts());
   return out;
 }
 
-Text countFileBytes(std::size_t count) { return std::to_string(count) + "\r\n"; }
+Text countFileBytes(std::size_t count) { return countBytes(static_cast<long long>(count)); }
 
 std::vector<std::string> checkTest(const TestText& test, std::string_view name) {
   std::vector<std::string> found;
   std::size_t allGaps = 0;
-  for (Kind kind : kKinds) {
-    std::string label = "the " + std::string(kindName(kind)) + " test";
+  for (char kindCode : kind::kAll) {
+    const std::string label = "the " + std::string(kindName(kindCode)) + " test";
     std::size_t gaps = 0;
     for (const StoredLine& line : test.lines) {
-      LineLayout layout = layOutLine(line.text, kind);
+      const LineLayout layout = layOutLine(line.text, kindCode);
       gaps += layout.gaps;
-      if (layout.cells > kMaxDisplayCells)
+      if (!layout.fits())
         found.push_back(placed(name, line.sourceLine, 0,
                                "warning: " + std::to_string(layout.cells) + " cells in " + label +
                                    " (72 fit on a row); the trainer refuses this test for that kind"));
     }
-    if (gaps > kMaxGaps)
+    if (gaps > limits::kMaxGaps)
       found.push_back(placed(name, test.sourceLine, 0,
                              "warning: " + std::to_string(gaps) + " gaps in " + label + " (the trainer keeps 200)"));
     allGaps += gaps;
@@ -143,45 +167,80 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
 
 CollectionFiles buildCollection(std::string_view utf8, std::string_view name) {
   std::vector<TestText> tests = parseTestSource(utf8, name);
-  CollectionFiles files{testFileBytes(tests), countFileBytes(tests.size()), {}};
-  for (const TestText& t : tests)
+  CollectionFiles files{testFileBytes(tests), countFileBytes(tests.size()), {}, tests.size(), 0, {}};
+  std::map<std::string, std::size_t> kinds;
+  for (const TestText& t : tests) {
     for (std::string& w : checkTest(t, name)) files.warnings.push_back(std::move(w));
+    files.lineCount += t.lines.size();
+    if (!t.kind.empty()) ++kinds[t.kind];
+  }
+  for (std::string_view k : {"u/ó", "ch/h", "rz/ż", "wszystkie"}) {
+    auto it = kinds.find(std::string(k));
+    if (it == kinds.end()) continue;
+    if (!files.kinds.empty()) files.kinds += ", ";
+    files.kinds += std::string(k) + " " + std::to_string(it->second);
+  }
+  files.parsed = std::move(tests);
   return files;
 }
 
-Collection readTestFile(std::string_view bytes, std::string_view name) {
-  if (std::size_t eof = bytes.find('\x1A'); eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+Collection readTestFile(const std::string& path) {
+  PosixFileSystem folder(folderOf(path));
+  Disk disk(folder);
+  const std::string name = baseOf(path);
   Collection c;
-  auto warn = [&](std::size_t line, const std::string& what) { c.warnings.push_back(placed(name, line, 0, "warning: " + what)); };
+  auto warn = [&](std::size_t record, const std::string& what) {
+    c.warnings.push_back(placed(path, record, 0, "warning: " + what));
+  };
+  Records records;
+  try {
+    disk.openFile(name, 'I', 1);
+    while (!disk.atEnd(1)) records.push_back(readRecord(disk, 1));
+    disk.closeAll();
+  } catch (const DosError& e) {
+    disk.closeAll();
+    if (e.number != dos::kInputPastEnd) throw Failure(path + ": cannot read: " + describeDosError(e.number));
+    warn(records.size() + 1, "the file ends inside a record; what stands before it is listed");
+  }
+  // The trainer's reader is forgiving; a file it reads the same way but that its writer would not
+  // have written is worth knowing about.
+  std::string raw = readRaw(path);
+  if (std::size_t eof = raw.find('\x1A'); eof != std::string::npos) raw.resize(eof);
+  const Text canonical = collectionBytes(records);
+  if (raw != canonical) {
+    std::size_t at = 0;
+    while (at < raw.size() && at < canonical.size() && raw[at] == canonical[at]) ++at;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at; ++i) line += raw[i] == '\n' ? 1 : 0;
+    warn(line, "not as the trainer writes its records from here on (record form number,\"text\", CR LF)");
+  }
+
   bool open = false;
-  std::size_t lineNumber = 0;
-  while (!bytes.empty()) {
-    ++lineNumber;
-    std::size_t end = bytes.find('\r');
-    std::string_view line = bytes.substr(0, end);
-    bytes.remove_prefix(line.size());
-    if (!bytes.empty()) bytes.remove_prefix(1);
-    while (bytes.starts_with('\n')) bytes.remove_prefix(1);
-    Record r = parseRecord(line, name, lineNumber);
-    if (r.text == "@") {
+  std::size_t index = 0;
+  for (Record& rec : records) {
+    ++index;
+    const long number = static_cast<long>(recordNumber(rec));
+    if (rec.text == "@") {
       if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
-      c.tests.push_back({r.number, lineNumber, {}});
-      if (r.number != static_cast<long>(c.tests.size()))
-        warn(lineNumber, "test numbered " + std::to_string(r.number) + " stands in place " + std::to_string(c.tests.size()));
+      c.tests.push_back({number, index, {}, {}, {}});
+      if (number != static_cast<long>(c.tests.size()))
+        warn(index, "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size()));
       open = true;
-    } else if (r.text == "*") {
-      if (!open) warn(lineNumber, "end marker without a test");
-      else if (c.tests.back().lines.empty()) warn(lineNumber, "test " + std::to_string(r.number) + " has no lines");
+    } else if (rec.text == "*") {
+      if (!open)
+        warn(index, "end marker without a test");
+      else if (c.tests.back().lines.empty())
+        warn(index, "test " + std::to_string(number) + " has no lines");
       open = false;
     } else {
       if (!open) {
-        warn(lineNumber, "text line outside a test (no start marker before it)");
-        c.tests.push_back({r.number, lineNumber, {}});
+        warn(index, "text line outside a test (no start marker before it)");
+        c.tests.push_back({number, index, {}, {}, {}});
         open = true;
-      } else if (r.number != c.tests.back().number) {
-        warn(lineNumber, "record number " + std::to_string(r.number) + " inside test " + std::to_string(c.tests.back().number));
+      } else if (number != c.tests.back().number) {
+        warn(index, "record number " + std::to_string(number) + " inside test " + std::to_string(c.tests.back().number));
       }
-      c.tests.back().lines.push_back({std::move(r.text), lineNumber});
+      c.tests.back().lines.push_back({std::move(rec.text), index});
     }
   }
   if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
@@ -189,10 +248,19 @@ Collection readTestFile(std::string_view bytes, std::string_view name) {
 }
 
 std::string listCollection(const Collection& collection, std::string_view name) {
-  std::size_t n = collection.tests.size();
+  const std::size_t n = collection.tests.size();
   std::string out = "# " + std::string(name) + ": " + std::to_string(n) + (n == 1 ? " test" : " tests") + "\n";
   for (const TestText& t : collection.tests) {
-    out += "\n# Test " + std::to_string(t.number) + "\n";
+    out += "\n# Test " + std::to_string(t.number) + ": choices";
+    char most = kind::kUO;
+    std::size_t mostDecisions = 0;
+    for (char k : kind::kAll) {
+      const std::size_t d = decisionsOf(t, k);
+      out += std::string(k == kind::kUO ? " " : ", ") + std::string(kindName(k)) + " " + std::to_string(d);
+      if (d > mostDecisions) most = k, mostDecisions = d;
+    }
+    out += "\n# " + (t.title.empty() ? "Test " + std::to_string(t.number) : t.title) + " [" +
+           (t.kind.empty() ? std::string(kindName(most)) : t.kind) + "]\n";
     for (std::size_t i = 0; i < t.lines.size(); ++i) {
       std::string_view text = t.lines[i].text;
       if (i + 1 < t.lines.size()) {

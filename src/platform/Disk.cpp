@@ -120,6 +120,26 @@ struct Disk::File {
     return pos < buffer.size() ? static_cast<unsigned char>(buffer[pos]) : kNoByte;
   }
   void advance() { ++pos; }
+
+  // Takes the characters of an item up to the first one `ends` stops at (left in place) or the longest
+  // item, in runs of the read-ahead buffer rather than byte by byte. A text item cut short by the end
+  // of the file fails; a number item simply ends there.
+  template <typename Ends>
+  void takeItem(FileSystem& fs, std::string& item, int where, bool endIsFailure, Ends ends) {
+    while (item.size() < kMaxItem) {
+      if (peek(fs, where) == kNoByte) {
+        if (endIsFailure) throw DosError(dos::kInputPastEnd, where);
+        return;
+      }
+      const std::size_t start = pos;
+      const std::size_t limit = std::min(buffer.size(), start + (kMaxItem - item.size()));
+      std::size_t end = start;
+      while (end < limit && !ends(static_cast<unsigned char>(buffer[end]))) ++end;
+      item.append(buffer, start, end - start);
+      pos = end;
+      if (end < buffer.size()) return;  // stopped on the item's end or at the longest item
+    }
+  }
 };
 
 Disk::Disk(FileSystem& fs) : fs_(fs) {}
@@ -220,18 +240,8 @@ double Disk::readNumber(int number) {
   auto advance = [&] { f.advance(); };
   while (peek() == ' ') advance();
   if (peek() == kNoByte) fail(dos::kInputPastEnd);
-  // The item is taken in runs of the read-ahead buffer rather than byte by byte.
   std::string item;
-  auto ends = [](int c) { return c == ',' || c == ' ' || c == '\r' || c == '\n'; };
-  while (item.size() < kMaxItem && peek() != kNoByte) {
-    const std::size_t start = f.pos;
-    const std::size_t limit = std::min(f.buffer.size(), start + (kMaxItem - item.size()));
-    std::size_t end = start;
-    while (end < limit && !ends(static_cast<unsigned char>(f.buffer[end]))) ++end;
-    item.append(f.buffer, start, end - start);
-    f.pos = end;
-    if (end < f.buffer.size()) break;  // stopped on the item's end or at the longest item
-  }
+  f.takeItem(fs_, item, here, false, [](int c) { return c == ',' || c == ' ' || c == '\r' || c == '\n'; });
   skipSeparator(peek, advance, false);
   return leadingNumber(item);
 }
@@ -247,17 +257,7 @@ Text Disk::readString(int number) {
   if (quoted) advance();
   auto ends = [quoted](int c) { return quoted ? c == '"' : c == ',' || c == '\r' || c == '\n'; };
   Text text;
-  // The text is taken in runs of the read-ahead buffer rather than byte by byte.
-  while (text.size() < kMaxItem) {
-    if (peek() == kNoByte) fail(dos::kInputPastEnd);  // a text cut short by the end of the file
-    const std::size_t start = f.pos;
-    const std::size_t limit = std::min(f.buffer.size(), start + (kMaxItem - text.size()));
-    std::size_t end = start;
-    while (end < limit && !ends(static_cast<unsigned char>(f.buffer[end]))) ++end;
-    text.append(f.buffer, start, end - start);
-    f.pos = end;
-    if (end < f.buffer.size()) break;  // stopped on the item's end or at the longest item
-  }
+  f.takeItem(fs_, text, here, true, ends);
   skipSeparator(peek, advance, quoted);
   return text;
 }

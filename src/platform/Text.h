@@ -64,16 +64,27 @@ constexpr std::optional<std::uint8_t> codeOf(char32_t c) {
   return std::nullopt;
 }
 
-// Decodes one UTF-8 sequence at s[i], advancing i. Returns U+FFFD for a malformed sequence.
+// Decodes one UTF-8 sequence at s[i], advancing i. A malformed sequence (a stray continuation byte,
+// a lead byte without its continuations, an overlong form, a surrogate, anything above U+10FFFF or a
+// byte above F4) gives U+FFFD and moves on by its first byte only.
 constexpr char32_t decodeUtf8(std::string_view s, std::size_t& i) {
+  const std::size_t start = i;
   auto b = static_cast<unsigned char>(s[i++]);
   if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0) return U'\uFFFD';
+  const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+  if (extra < 0 || b > 0xF4) return U'\uFFFD';
   char32_t c = b & (0x3F >> extra);
   for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      i = start + 1;
+      return U'\uFFFD';
+    }
     c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    i = start + 1;
+    return U'\uFFFD';
   }
   return c;
 }

@@ -1,6 +1,10 @@
 #include "convert/TestCollection.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "convert/Failure.h"
 
@@ -95,46 +99,88 @@ TEST(Collection, RowsTooWideForAKindOrWithoutGapsGiveWarnings) {
   EXPECT_TRUE(buildCollection("Chleb i herbata\n", "t").warnings.empty());
 }
 
-TEST(Collection, ATestFileReadsBackAndListsAsItsSource) {
+// A TEST.TXT of these bytes in a folder of its own, read back as the converter reads it.
+class TestFile {
+ public:
+  explicit TestFile(std::string_view bytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lk-list-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    dir_ = pattern;
+    std::ofstream(dir_ / "TEST.TXT", std::ios::binary) << bytes;
+  }
+  ~TestFile() { std::filesystem::remove_all(dir_); }
+  std::string path() const { return (dir_ / "TEST.TXT").string(); }
+  Collection read() const { return readTestFile(path()); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST(Collection, ATestFileReadsBackAndListsAsItsSourceWithItsChoices) {
   std::string source = "Żółw je chleb.\n \nA, B i C\n\nrzeka\n";
   CollectionFiles files = buildCollection(source, "t");
-  Collection back = readTestFile(files.tests, "TEST.TXT");
+  TestFile file(files.tests);
+  Collection back = file.read();
   EXPECT_TRUE(back.warnings.empty());
   ASSERT_EQ(back.tests.size(), 2u);
   EXPECT_EQ(back.tests[1].number, 2);
   EXPECT_EQ(back.tests[1].lines[0].text, "rzeka");
   std::string listed = listCollection(back, "TEST.TXT");
-  EXPECT_EQ(listed, "# TEST.TXT: 2 tests\n\n# Test 1\nŻółw je chleb.\n \nA, B i C\n\n# Test 2\nrzeka\n");
+  EXPECT_EQ(listed,
+            "# TEST.TXT: 2 tests\n"
+            "\n# Test 1: choices u/ó 1, ch/h 1, rz/ż 1\n# Test 1 [u/ó]\nŻółw je chleb.\n \nA, B i C\n"
+            "\n# Test 2: choices u/ó 0, ch/h 0, rz/ż 1\n# Test 2 [rz/ż]\nrzeka\n");
   EXPECT_EQ(buildCollection(listed, "l").tests, files.tests);
 }
 
+TEST(Collection, ASourceListsWithTheTitlesAndKindsOfItsTitleLines) {
+  const std::string source = "# the header\n\n# Chleb [ch/h]\nChleb i herbata\n\n# Bez tytułu\n\nrzeka\n";
+  Collection c;
+  c.tests = parseTestSource(source, "t.txt");
+  ASSERT_EQ(c.tests.size(), 2u);
+  EXPECT_EQ(c.tests[0].title, "Chleb");
+  EXPECT_EQ(c.tests[0].kind, "ch/h");
+  EXPECT_EQ(c.tests[1].title, "") << "a comment with an empty line after it names no test";
+  EXPECT_EQ(listCollection(c, "t.txt"),
+            "# t.txt: 2 tests\n"
+            "\n# Test 1: choices u/ó 0, ch/h 2, rz/ż 0\n# Chleb [ch/h]\nChleb i herbata\n"
+            "\n# Test 2: choices u/ó 0, ch/h 0, rz/ż 1\n# Test 2 [rz/ż]\nrzeka\n");
+  EXPECT_THAT(refusal("# Zła [o/u]\nkot\n"), ::testing::HasSubstr("t.txt:1: unknown kind [o/u]"));
+}
+
 TEST(Collection, ReadingATestFileStopsAtByte26) {
-  Collection c = readTestFile("1,\"@\"\r\n1,\"a\"\r\n1,\"*\"\r\n\x1A" "2,\"@\"\r\n", "TEST.TXT");
+  Collection c = TestFile("1,\"@\"\r\n1,\"a\"\r\n1,\"*\"\r\n\x1A" "2,\"@\"\r\n").read();
   EXPECT_TRUE(c.warnings.empty());
   EXPECT_EQ(c.tests.size(), 1u);
 }
 
-TEST(Collection, ADamagedTestFileGivesWarningsOrARefusal) {
-  // A save that failed part-way leaves a test without its end marker; a later test out of order.
-  Collection c = readTestFile("1,\"@\"\r\n1,\"a\"\r\n3,\"@\"\r\n3,\"b\"\r\n3,\"*\"\r\n", "TEST.TXT");
-  ASSERT_EQ(c.warnings.size(), 2u);
-  EXPECT_EQ(c.warnings[0], "TEST.TXT:1: warning: test 1 has no end marker");
-  EXPECT_EQ(c.warnings[1], "TEST.TXT:3: warning: test numbered 3 stands in place 2");
+// What the trainer would make of a damaged collection is listed, with warnings saying what is wrong.
+TEST(Collection, ADamagedTestFileIsListedAsTheTrainerReadsIt) {
   struct Case {
-    std::string_view bytes, message;
-  } bad[] = {
-      {"1,\"@\"\r\n1,\"a\r\n", "TEST.TXT:2: not a record of the form number,\"text\" (text not in double quotes)"},
-      {"x,\"@\"\r\n", "TEST.TXT:1: not a record of the form number,\"text\" (no whole number before the comma)"},
-      {"12\r\n", "TEST.TXT:1: not a record of the form number,\"text\" (no comma)"},
+    std::string_view bytes;
+    std::vector<std::string> warnings;  // after the file's path
+    std::size_t tests;
+  } cases[] = {
+      // A save of an older program that failed part-way: a test without its end marker.
+      {"1,\"@\"\r\n1,\"a\"\r\n3,\"@\"\r\n3,\"b\"\r\n3,\"*\"\r\n",
+       {":1: warning: test 1 has no end marker", ":3: warning: test numbered 3 stands in place 2"}, 2},
+      {"1,\"@\"\r\n1,\"a\r\n",
+       {":2: warning: the file ends inside a record; what stands before it is listed",
+        ":2: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",
+        ":1: warning: test 1 has no end marker"},
+       1},
+      {"x,\"@\"\r\nx,\"kot\"\r\nx,\"*\"\r\n",
+       {":1: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",
+        ":1: warning: test numbered 0 stands in place 1"},
+       1},
   };
-  for (const Case& b : bad) {
-    std::string what;
-    try {
-      readTestFile(b.bytes, "TEST.TXT");
-    } catch (const Failure& f) {
-      what = f.what();
-    }
-    EXPECT_EQ(what, b.message);
+  for (const Case& c : cases) {
+    TestFile file(c.bytes);
+    const Collection read = file.read();
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warnings) expected.push_back(file.path() + w);
+    EXPECT_EQ(read.warnings, expected) << c.bytes;
+    EXPECT_EQ(read.tests.size(), c.tests) << c.bytes;
   }
 }
 

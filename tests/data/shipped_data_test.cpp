@@ -14,8 +14,8 @@
 #include <set>
 #include <sstream>
 
-#include "convert/Files.h"
-#include "convert/Kinds.h"
+#include "collection/Kinds.h"
+#include "convert/Outputs.h"
 #include "convert/RulesText.h"
 #include "convert/TestCollection.h"
 #include "platform/Text.h"
@@ -89,9 +89,11 @@ TEST(ShippedData, RegeneratingFromTheSourcesGivesTheCommittedBytes) {
   fs::path dir = pattern;
   CollectionFiles files = buildCollection(shipped("src/tests.txt"), "tests.txt");
   EXPECT_THAT(files.warnings, ::testing::IsEmpty());
+  std::ostringstream ignored;
   writeOutputs({{(dir / "TEST.TXT").string(), files.tests},
                 {(dir / "RAPORT").string(), files.count},
-                {(dir / "ZASADY.TXT").string(), buildRules(shipped("src/zasady.txt"), "zasady.txt")}});
+                {(dir / "ZASADY.TXT").string(), buildRules(shipped("src/zasady.txt"), "zasady.txt")}},
+               ignored);
   for (const char* name : {"TEST.TXT", "RAPORT", "ZASADY.TXT"})
     EXPECT_TRUE(readWholeFile((dir / name).string()) == shipped(name))
         << "data/" << name << " is not what its source gives: regenerate it (see data/README.md)";
@@ -123,7 +125,7 @@ TEST(ShippedData, EveryTestFitsTheScreenInEveryKindAndHidesSomething) {
       EXPECT_EQ(line.substr(0, 3).find('*'), std::string::npos) << "would read as an end marker";
       for (std::uint8_t c : codesOf(line)) EXPECT_TRUE(c == 32 || c == 33 || (c >= 35 && c <= 167)) << int(c);
     }
-    for (Kind kind : kKinds) {
+    for (char kind : kind::kAll) {
       std::size_t gaps = 0;
       for (const std::string& line : t.lines) {
         LineLayout l = layOutLine(line, kind);
@@ -137,59 +139,33 @@ TEST(ShippedData, EveryTestFitsTheScreenInEveryKindAndHidesSomething) {
   }
 }
 
-// A test rich in a kind has at least three of each of the kind's two spellings (four for u/ó, where
-// u is everywhere), so that the user really has to choose.
-TEST(ShippedData, AtLeastTenTestsAreRichInEachKind) {
-  const std::string o = "\xA2", bigO = "\xA3", zh = "\xA7", bigZh = "\xA1";
-  std::map<std::string, int> rich;
+// A teacher chooses a test by its title and the spelling pair it was written for, which the source
+// gives right above each test's first row; a test of a pair makes the pupil choose at least ten times
+// in that pair (the trainer's own gap rule: a «ch», «rz» or «sz» is one choice), and each pair has twenty
+// tests at least. A test for all three pairs gives ten choices in each.
+TEST(ShippedData, TwentyTestsOfEachKindEachWithTenChoicesOfIt) {
+  std::map<std::string, int> ofKind;
   std::string everything;
-  for (const ShippedTest& t : shippedTests()) {
-    std::string text;
-    for (const std::string& line : t.lines) text += line + "\n";
-    everything += text;
-    std::size_t ch = countOf(text, "ch") + countOf(text, "Ch");
-    std::size_t h = countOf(text, "h") + countOf(text, "H") - ch;
-    std::size_t u = countOf(text, "u") + countOf(text, "U");
-    std::size_t oo = countOf(text, o) + countOf(text, bigO);
-    std::size_t rz = countOf(text, "rz") + countOf(text, "Rz");
-    std::size_t zz = countOf(text, zh) + countOf(text, bigZh);
-    if (oo >= 4 && u >= 4) ++rich["u/ó"];
-    if (ch >= 3 && h >= 3) ++rich["ch/h"];
-    if (rz >= 3 && zz >= 3) ++rich["rz/ż"];
-  }
-  EXPECT_GE(rich["u/ó"], 10);
-  EXPECT_GE(rich["ch/h"], 10);
-  EXPECT_GE(rich["rz/ż"], 10);
-  // Capitals at sentence starts, so that the capital gaps are drilled too.
-  for (std::string capital : {bigO, std::string("Ch"), std::string("Rz"), bigZh, std::string("U"), std::string("H")})
-    EXPECT_GT(countOf(everything, capital), 0u) << toUtf8(capital);
-}
-
-// A teacher chooses a test by its title and the spelling pair it was written for: each test in the
-// source carries them in the comment line right above its first row.
-TEST(ShippedData, EverySourceTestHasATitleAndAKindRightAboveIt) {
-  std::istringstream in(shipped("src/tests.txt"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  const std::regex title(R"(# \S.* \[(u/ó|ch/h|rz/ż|wszystkie)\])");
-  std::size_t tests = 0;
-  bool inTest = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].starts_with('#')) continue;
-    if (lines[i].empty()) {
-      inTest = false;
-      continue;
+  for (const TestText& t : parseTestSource(shipped("src/tests.txt"), "tests.txt")) {
+    SCOPED_TRACE("test " + std::to_string(t.number) + " " + t.title);
+    EXPECT_FALSE(t.title.empty()) << "no \"# Title [kind]\" line right above the test's first row";
+    ASSERT_FALSE(t.kind.empty());
+    ++ofKind[t.kind];
+    for (const StoredLine& line : t.lines) everything += line.text + "\n";
+    for (char k : kind::kAll) {
+      if (t.kind != "wszystkie" && t.kind != kindName(k)) continue;
+      std::size_t choices = 0;
+      for (const StoredLine& line : t.lines) choices += layOutLine(line.text, k).decisions;
+      EXPECT_GE(choices, 10u) << kindName(k);
     }
-    if (inTest) continue;
-    inTest = true;
-    ++tests;
-    EXPECT_TRUE(i > 0 && std::regex_match(lines[i - 1], title))
-        << "src/tests.txt line " << i + 1 << ": no \"# Title [kind]\" line right above the test's first row";
   }
-  EXPECT_EQ(tests, shippedTests().size());
+  EXPECT_GE(ofKind["u/ó"], 20);
+  EXPECT_GE(ofKind["ch/h"], 20);
+  EXPECT_GE(ofKind["rz/ż"], 20);
+  // Capitals at sentence starts, so that the capital gaps are drilled too.
+  for (std::string capital : {std::string("\xA3"), std::string("Ch"), std::string("Rz"), std::string("\xA1"),
+                              std::string("U"), std::string("H")})
+    EXPECT_GT(countOf(everything, capital), 0u) << toUtf8(capital);
 }
 
 struct RulesPage {
