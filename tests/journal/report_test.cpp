@@ -239,6 +239,8 @@ struct BadCase {
   std::string errStart;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportRefuses : public ReportOfAFolder, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(ReportRefuses, WithAMessageAndItsExitCode) {

@@ -17,6 +17,8 @@ struct FieldCase {
   std::string written;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
 class Field : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(Field, IsQuotedOnlyWhenItMustBeAndReadsBack) {
@@ -45,6 +47,8 @@ struct SplitCase {
   bool ok;
   std::vector<std::string> fields;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class Split : public ::testing::TestWithParam<SplitCase> {};
 
@@ -120,6 +124,8 @@ struct DamagedCase {
   std::string line;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedLine : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedLine, IsNoRow) { EXPECT_FALSE(parseRow(GetParam().line).has_value()) << GetParam().line; }
@@ -161,6 +167,8 @@ struct TimeCase {
   int offset;
   std::string iso;
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
 
 class IsoTime : public ::testing::TestWithParam<TimeCase> {};
 
