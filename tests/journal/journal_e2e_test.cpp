@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdio.h>
 
-#include <regex>
 #include <string>
 
 #include "harness/TrainerRig.h"
@@ -61,10 +60,23 @@ class JournalInATerminal : public TrainerRig {
   }
 };
 
-// A journal of the header and one row: a time with its offset, then `rest`.
-bool oneRow(const std::string& journal, const std::string& rest, std::smatch& m) {
-  const std::regex row("^" + kHeader + R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d),)" + rest + "\r\n$");
-  return std::regex_match(journal, m, row);
+// The seconds of a journal that holds the header and one row: a time with its offset, then `before`,
+// the seconds, `after`. -1 when it is not so.
+int oneRow(const std::string& journal, const std::string& before, const std::string& after) {
+  if (!journal.starts_with(kHeader)) return -1;
+  const std::string row = journal.substr(kHeader.size());
+  static constexpr std::string_view kTime = "dddd-dd-ddTdd:dd:dd+dd:dd,";
+  if (row.size() < kTime.size()) return -1;
+  for (std::size_t i = 0; i < kTime.size(); ++i) {
+    const char c = row[i];
+    const bool fits = kTime[i] == 'd' ? c >= '0' && c <= '9' : kTime[i] == '+' ? c == '+' || c == '-' : c == kTime[i];
+    if (!fits) return -1;
+  }
+  const std::string rest = row.substr(kTime.size());
+  if (!rest.starts_with(before) || !rest.ends_with(after + "\r\n")) return -1;
+  const std::string seconds = rest.substr(before.size(), rest.size() - before.size() - after.size() - 2);
+  if (seconds.empty() || seconds.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(seconds);
 }
 
 TEST_F(JournalInATerminal, AFinishedTestLeavesItsRowAndTheReportShowsItsWord) {
@@ -78,10 +90,8 @@ TEST_F(JournalInATerminal, AFinishedTestLeavesItsRowAndTheReportShowsItsWord) {
   ASSERT_TRUE(vt.waitForText(12, 29, "Zrobiłeś  1  błąd !", 6s)) << vt.screenText();
 
   const std::string journal = read("WYNIKI.CSV");
-  std::smatch m;
-  ASSERT_TRUE(oneRow(journal, R"(pupil,u/ó,1,4,4,1,0,ukończony,(\d+),góry)", m)) << journal;
-  const int seconds = std::stoi(m[2].str());
-  EXPECT_GE(seconds, 2);  // the wrong letter alone stands for two seconds
+  const int seconds = oneRow(journal, "pupil,u/ó,1,4,4,1,0,ukończony,", ",góry");
+  EXPECT_GE(seconds, 2) << journal;  // the wrong letter alone stands for two seconds
   EXPECT_LE(seconds, 60);
 
   vt.sendKeys(key::Esc);
@@ -99,8 +109,7 @@ TEST_F(JournalInATerminal, ATestCutOffBySigtermLeavesAnAbandonedRow) {
   vt.kill(SIGTERM);
   ASSERT_TRUE(vt.waitExit(5s));
   const std::string journal = read("WYNIKI.CSV");
-  std::smatch m;
-  EXPECT_TRUE(oneRow(journal, R"(pupil,u/ó,1,4,1,1,0,przerwany,(\d+),Ósemka)", m)) << journal;
+  EXPECT_GE(oneRow(journal, "pupil,u/ó,1,4,1,1,0,przerwany,", ",Ósemka"), 0) << journal;
 }
 
 }  // namespace

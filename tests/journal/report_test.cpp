@@ -134,7 +134,7 @@ TEST_F(ReportOfAFolder, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
 
 // A row of ala's u/ó tests: test n with so many wrong letters of 10 gaps, one word.
 std::string row(int minute, int test, int wrong, const std::string& word) {
-  char time[32];
+  char time[64];
   std::snprintf(time, sizeof time, "2024-05-06T%02d:%02d:00+02:00", 8 + minute / 60, minute % 60);
   return std::string(time) + ",ala,u/ó," + std::to_string(test) + ",10,10," + std::to_string(wrong) +
          ",0,ukończony,30," + word + "\r\n";
