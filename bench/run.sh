@@ -19,6 +19,7 @@ find_binary() {
 }
 pty=$(find_binary lk_bench_pty)
 disk=$(find_binary lk_bench_disk)
+journal=$(find_binary lk_bench_journal)
 sound=$(find_binary lk_bench_sound)
 
 export LK_BENCH_DIR=${LK_BENCH_DIR:-$(cd "$build" && pwd)/bench-scratch}
@@ -40,6 +41,12 @@ out="$build/bench-results.md"
   echo
   echo '```'
   "$disk" --benchmark_counters_tabular=true 2>&1
+  echo '```'
+  echo
+  echo "## Results journal: the report of 1,000 to 100,000 rows, one row added (Google Benchmark)"
+  echo
+  echo '```'
+  "$journal" --benchmark_counters_tabular=true 2>&1
   echo '```'
   echo
   echo "## Sound: tone to first sample (Google Benchmark)"

@@ -1,17 +1,26 @@
 // Leksotron on the real machine: the terminal, the clock, the files of the current directory, the
 // command interpreter and the sound device.
 #include <cstdio>
+#include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/Leksotron.h"
+#include "journal/Report.h"
+#include "platform/FileJournal.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
 #include "platform/backends/CursesTerminal.h"
+#include "platform/backends/HostIdentity.h"
 #include "platform/backends/PosixShell.h"
 #include "platform/backends/RealClock.h"
 #include "platform/backends/SdlSound.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // The progress report from the results journal: no terminal, no screens.
+  if (argc >= 2 && std::string_view(argv[1]) == "--wyniki")
+    return lk::journal::printReport({argv + 2, argv + argc}, std::cout, std::cerr);
+
   lk::RealClock clock;
   std::unique_ptr<lk::CursesTerminal> terminal;
   try {
@@ -29,7 +38,9 @@ int main() {
     // server, ssh): nullptr, and the speaker's schedule runs silently all the same.
     std::unique_ptr<lk::SdlSound> device = lk::SdlSound::open(clock);
     lk::SoundOut* sound = device.get();
-    lk::Pc pc(*terminal, clock, sound, files, shell);
+    // What the journal cannot write goes to standard error, which the terminal sends to its log.
+    lk::FileJournal journal(files, lk::hostWallTime, lk::loginName(), std::cerr);
+    lk::Pc pc(*terminal, clock, sound, files, shell, &journal);
     end = lk::runLeksotron(pc);
   }
   terminal.reset();  // the terminal is itself again before anything is printed on it

@@ -7,8 +7,8 @@
 
 namespace lk {
 
-Pc::Pc(Terminal& terminal, Clock& clock, SoundOut* sound, FileSystem& files, Shell& shell)
-    : disk(files), speaker(sound), terminal_(terminal), clock_(clock), shell_(shell) {}
+Pc::Pc(Terminal& terminal, Clock& clock, SoundOut* sound, FileSystem& files, Shell& shell, Journal* journal)
+    : disk(files), speaker(sound), terminal_(terminal), clock_(clock), shell_(shell), journal_(journal) {}
 
 void Pc::runDueTraps() {
   while (int n = keyboard.takeDueTrap()) {

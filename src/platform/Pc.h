@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Disk.h"
 #include "platform/DosError.h"
+#include "platform/Journal.h"
 #include "platform/Key.h"
 #include "platform/Keyboard.h"
 #include "platform/Screen.h"
@@ -24,7 +25,8 @@ class Pc {
  public:
   using ErrorHandler = void (*)(Pc&);
 
-  Pc(Terminal& terminal, Clock& clock, SoundOut* sound, FileSystem& files, Shell& shell);
+  // No journal: the results of the tests are kept nowhere.
+  Pc(Terminal& terminal, Clock& clock, SoundOut* sound, FileSystem& files, Shell& shell, Journal* journal = nullptr);
 
   Screen screen;
   Keyboard keyboard;
@@ -64,6 +66,10 @@ class Pc {
   void silence() { speaker.reset(clock_.now()); }
   Terminal& terminal() { return terminal_; }
 
+  // The results journal (never read by the screens).
+  Journal& journal() { return journal_ ? *journal_ : no_journal_; }
+  void setJournal(Journal* journal) { journal_ = journal; }
+
  private:
   void runDueTraps();
   void takeWaitingInput();
@@ -73,6 +79,8 @@ class Pc {
   Terminal& terminal_;
   Clock& clock_;
   Shell& shell_;
+  Journal* journal_;
+  NoJournal no_journal_;
   MmlState mml_;
   ErrorHandler handler_ = nullptr;
   bool handler_running_ = false;

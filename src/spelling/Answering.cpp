@@ -89,13 +89,17 @@ Key layOutTest(Pc& pc, TestState& t) {
   // Each text line is read as the record it is, so the end marker is the record whose text is "*",
   // whatever the number's width and whatever a text line starts with.
   Record record = readRecord(pc.disk, kTestFile);
-  pc.keyboard.setKeyTrap(2, [&pc, &t] { showSolution(pc, t); });
+  pc.keyboard.setKeyTrap(2, [&pc, &t] {
+    t.journal.end(journal::Outcome::Solution);
+    showSolution(pc, t);
+  });
   for (int line = 0; record.text != kEndMarker; ++line) {
     // The frame holds 18 lines; a longer text is shown and taken up to there.
     if (line == static_cast<int>(limits::kMaxLines)) break;
     Text text = record.text;
     std::erase(text, '"');
     GapLine g = buildGapLine(t.letters, text, kFirstTextRow + line);
+    t.journal.addLine(line, t.letters, text);
     if (g.display.size() > limits::kDisplayWidth || t.gaps.size() + g.gaps.size() > limits::kMaxGaps) failTooManyGaps(pc);
     t.gaps.insert(t.gaps.end(), g.gaps.begin(), g.gaps.end());
     s.setCursor(kFirstTextRow + line, kTextColumn);
@@ -127,6 +131,7 @@ void answerGaps(Pc& pc, TestState& t) {
   s.writeText("    ESC - Menu    ");
   t.current = 0;
   if (t.gaps.empty()) failNoGaps(pc);
+  t.journal.begin(pc, t);
 
   for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
     t.current = k;
@@ -139,6 +144,7 @@ void answerGaps(Pc& pc, TestState& t) {
       key = pc.waitKey();
     } while (!takesKey(key));
     if (key == keys::Esc) enterMainMenu(pc);
+    ++t.answered;
     if (key.code == g.answer) {
       setColours(pc, colour::kItem);
       writeAt(pc, g, key.code);
@@ -146,6 +152,7 @@ void answerGaps(Pc& pc, TestState& t) {
     }
     // No second try: the wrong letter blinks, then the right one stands in light red.
     ++t.wrong;
+    t.journal.wrongAt(k - 1);
     s.setColours(31, 9);
     writeAt(pc, g, key.code);
     s.setCursor(g.row, g.column);
@@ -156,6 +163,7 @@ void answerGaps(Pc& pc, TestState& t) {
     writeAt(pc, g, g.answer);
     setColours(pc, colour::kItem);
   }
+  t.journal.end(journal::Outcome::Finished);
   showResult(pc, t);
 }
 

@@ -11,6 +11,7 @@
 #include "frame/Furniture.h"
 #include "platform/Pc.h"
 #include "collection/Kinds.h"
+#include "spelling/TestJournal.h"
 
 namespace lk {
 
@@ -24,6 +25,8 @@ struct TestState {
   std::size_t current = 0;   // the gap being answered, from 1; 0 before the first
   long long wrong = 0;       // letters typed that were not the answer
   long long hints = 0;       // F1 presses handled while answering
+  std::size_t answered = 0;  // gaps answered, right or wrong
+  TestJournal journal;       // last: when the test screen is left, it reads the fields above
 };
 
 // The line of keys of the test screen, row 25 from column 4, always written without a line end.

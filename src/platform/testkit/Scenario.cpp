@@ -15,7 +15,7 @@ Scenario::Scenario(std::function<std::unique_ptr<FileSystem>(const std::filesyst
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
   dir_ = tmpl;
   fs_ = fs ? fs(dir_) : std::make_unique<PosixFileSystem>(dir_.string());
-  pc_ = std::make_unique<Pc>(terminal_, clock_, &sound_, *fs_, shell_);
+  pc_ = std::make_unique<Pc>(terminal_, clock_, &sound_, *fs_, shell_, &journal_);
 }
 
 Scenario::~Scenario() {

@@ -19,6 +19,7 @@
 #include "platform/Control.h"
 #include "platform/FileSystem.h"
 #include "platform/Pc.h"
+#include "platform/testkit/MemoryJournal.h"
 #include "platform/testkit/RecordingSound.h"
 #include "platform/testkit/TestClock.h"
 #include "platform/testkit/TestShell.h"
@@ -74,6 +75,8 @@ class Scenario {
   Pc& pc() { return *pc_; }
   TestShell& shell() { return shell_; }
   TestTerminal& terminal() { return terminal_; }
+  // The rows of the results journal, unless the test gave the Pc another journal.
+  MemoryJournal& journal() { return journal_; }
 
  private:
   void waitIdle();
@@ -82,6 +85,7 @@ class Scenario {
   TestTerminal terminal_{clock_};
   RecordingSound sound_;
   TestShell shell_;
+  MemoryJournal journal_;
   std::unique_ptr<FileSystem> fs_;
   std::unique_ptr<Pc> pc_;
   std::optional<EndProgram> result_;

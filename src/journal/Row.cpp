@@ -1,0 +1,192 @@
+#include "journal/Row.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "journal/Csv.h"
+
+namespace lk::journal {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};
+
+// A whole number as the journal writes it: digits only, small enough for any count of a test.
+std::optional<long long> count(std::string_view s) {
+  if (s.empty() || s.size() > 12) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool isLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysIn(long long year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+// The digits at s[at, at + n) as a number, or -1.
+int digits(std::string_view s, std::size_t at, std::size_t n) {
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
+void civilFromDays(std::int64_t z, long long& y, int& m, int& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+void appendNumber(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string_view outcomeText(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Finished:
+      return "ukończony";
+    case Outcome::Solution:
+      return "rozwiązanie";
+    case Outcome::Abandoned:
+      break;
+  }
+  return "przerwany";
+}
+
+std::optional<Outcome> outcomeOf(std::string_view text) {
+  for (Outcome o : {Outcome::Finished, Outcome::Solution, Outcome::Abandoned})
+    if (outcomeText(o) == text) return o;
+  return std::nullopt;
+}
+
+std::string_view headerLine() {
+  return "czas,użytkownik,rodzaj,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy,wyrazy z błędami\r\n";
+}
+
+bool isHeader(std::string_view line) { return line.starts_with("czas,"); }
+
+std::string formatRow(const Row& row) {
+  std::string out;
+  out.reserve(96 + row.user.size() + 12 * row.words.size());
+  auto text = [&](std::string_view s) {
+    csv::appendField(out, s);
+    out += ',';
+  };
+  auto number = [&](long long v) {
+    appendNumber(out, v);
+    out += ',';
+  };
+  text(row.time);
+  text(row.user);
+  text(row.kind);
+  number(row.test);
+  number(row.gaps);
+  number(row.answered);
+  number(row.wrong);
+  number(row.hints);
+  text(outcomeText(row.outcome));
+  number(row.seconds);
+  std::string words;
+  for (const std::string& w : row.words) {
+    if (!words.empty()) words += ' ';
+    words += w;
+  }
+  csv::appendField(out, words);
+  out += "\r\n";
+  return out;
+}
+
+std::optional<Row> parseRow(std::string_view line) {
+  std::vector<std::string> fields;
+  return parseRow(line, fields);
+}
+
+std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) {
+  if (!csv::splitLine(line, f) || f.size() != kColumns) return std::nullopt;
+  Row r;
+  if (!isIsoTime(f[0]) || f[1].empty()) return std::nullopt;
+  bool kindKnown = false;
+  for (std::string_view k : kKinds) kindKnown = kindKnown || f[2] == k;
+  if (!kindKnown) return std::nullopt;
+  const auto test = count(f[3]), gaps = count(f[4]), answered = count(f[5]), wrong = count(f[6]),
+             hints = count(f[7]), seconds = count(f[9]);
+  const auto outcome = outcomeOf(f[8]);
+  if (!test || !gaps || !answered || !wrong || !hints || !seconds || !outcome) return std::nullopt;
+  // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
+  // a finished test with gaps left.
+  if (*test < 1 || *gaps < 1 || *answered > *gaps || *wrong > *answered) return std::nullopt;
+  if (*outcome == Outcome::Finished && *answered != *gaps) return std::nullopt;
+  r.time = std::move(f[0]);
+  r.user = std::move(f[1]);
+  r.kind = std::move(f[2]);
+  r.test = *test;
+  r.gaps = *gaps;
+  r.answered = *answered;
+  r.wrong = *wrong;
+  r.hints = *hints;
+  r.outcome = *outcome;
+  r.seconds = *seconds;
+  std::string_view words = f[10];
+  while (!words.empty()) {
+    const std::size_t blank = words.find(' ');
+    const std::string_view w = words.substr(0, blank);
+    if (!w.empty()) r.words.emplace_back(w);
+    if (blank == std::string_view::npos) break;
+    words.remove_prefix(blank + 1);
+  }
+  return r;
+}
+
+std::string isoTime(std::int64_t unixSeconds, int utcOffsetSeconds) {
+  const std::int64_t local = unixSeconds + utcOffsetSeconds;
+  std::int64_t days = local / 86400, secs = local % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  long long y = 0;
+  int m = 0, d = 0;
+  civilFromDays(days, y, m, d);
+  const int off = utcOffsetSeconds < 0 ? -utcOffsetSeconds : utcOffsetSeconds;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
+                static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60), utcOffsetSeconds < 0 ? '-' : '+',
+                off / 3600, off / 60 % 60);
+  return buf;
+}
+
+bool isIsoTime(std::string_view s) {
+  if (s.size() != 20 && s.size() != 25) return false;
+  if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return false;
+  const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2), h = digits(s, 11, 2),
+            mi = digits(s, 14, 2), se = digits(s, 17, 2);
+  if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 ||
+      se > 60)
+    return false;
+  if (s.size() == 20) return s[19] == 'Z';
+  if ((s[19] != '+' && s[19] != '-') || s[22] != ':') return false;
+  const int oh = digits(s, 20, 2), om = digits(s, 23, 2);
+  return oh >= 0 && oh <= 23 && om >= 0 && om <= 59;
+}
+
+}  // namespace lk::journal

@@ -1,0 +1,310 @@
+// The progress report on journals made by hand: rows of several users and kinds, quoted fields, a
+// second header, damaged lines, and the journal missing or unreadable.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "journal/Report.h"
+
+namespace lk::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader =
+    "czas,użytkownik,rodzaj,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy,wyrazy z błędami";
+
+// Three users' rows as two trainers and a hand in a spreadsheet left them: a byte order mark, a second
+// header, lines ending in CR LF and in LF, and three damaged lines.
+const std::string kClassJournal =
+    "\xEF\xBB\xBF" + kHeader + "\r\n" +
+    "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra Ósemka pszczoła\r\n"
+    "2024-05-06T10:05:00+02:00,ala,u/ó,2,10,5,1,2,przerwany,30,góra\r\n"
+    "2024-05-06T10:06:00+02:00,ala,u/ó,2,10\r\n" +
+    kHeader + "\r\n" +
+    "2024-05-06T10:10:00+02:00,ala,u/ó,3,10,10,0,0,ukończony,40,\n"
+    "2024-05-06T10:20:00+02:00,ala,u/ó,1,10,10,2,1,ukończony,50,\"ósemka ósmy\"\r\n"
+    "2024-05-06T10:30:00+02:00,\"Nowak, Ola\",rz/ż,4,8,3,2,0,rozwiązanie,20,może\r\n"
+    "\"2024-05-06T10:31:00+02:00,ala,ch/h,1,5,5,0,0,ukończony,15,\r\n"
+    "\r\n"
+    "2024-05-06T10:31:00+02:00,ala,ch/h,1,5,5,0,0,ukończony,15,\r\n"
+    "06.05.2024 10:40;ala;ch/h;1;5;5;0;0;ukończony;15;\r\n";
+
+class ReportOfAFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "lk-report-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, ec);
+    fs::remove_all(dir, ec);
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  int run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    return printReport(args, out, err);
+  }
+  fs::path dir;
+  std::ostringstream out, err;
+};
+
+TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
+  write("WYNIKI.CSV", kClassJournal);
+  ASSERT_EQ(run({dir.string()}), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str(),
+            "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() + "\n"
+            "\n"
+            "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
+            "  Testy: 1, ukończone: 0\n"
+            "  Błędne litery na 100 luk: 66,7\n"
+            "  Podpowiedzi na test: 0,0\n"
+            "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+            "  Ostatnie wyniki:\n"
+            "    2024-05-06 10:30  test 4     rozwiązanie  luki 3/8      błędy 2    podpowiedzi 0    20 s\n"
+            "  Najczęściej mylone wyrazy:\n"
+            "    może: 1\n"
+            "\n"
+            "Użytkownik: ala (pisownia u/ó)\n"
+            "  Testy: 4, ukończone: 3\n"
+            "  Błędne litery na 100 luk: 20,0\n"
+            "  Podpowiedzi na test: 0,8\n"
+            "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 błędnych liter na 100 luk (-23,3)\n"
+            "  Ostatnie wyniki:\n"
+            "    2024-05-06 10:00  test 1     ukończony    luki 10/10    błędy 4    podpowiedzi 0    60 s\n"
+            "    2024-05-06 10:05  test 2     przerwany    luki 5/10     błędy 1    podpowiedzi 2    30 s\n"
+            "    2024-05-06 10:10  test 3     ukończony    luki 10/10    błędy 0    podpowiedzi 0    40 s\n"
+            "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
+            "  Najczęściej mylone wyrazy:\n"
+            "    góra: 2\n"
+            "    ósemka: 2\n"
+            "    ósmy: 1\n"
+            "    pszczoła: 1\n"
+            "\n"
+            "Użytkownik: ala (pisownia ch/h)\n"
+            "  Testy: 1, ukończone: 1\n"
+            "  Błędne litery na 100 luk: 0,0\n"
+            "  Podpowiedzi na test: 0,0\n"
+            "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+            "  Ostatnie wyniki:\n"
+            "    2024-05-06 10:31  test 1     ukończony    luki 5/5      błędy 0    podpowiedzi 0    15 s\n"
+            "  Najczęściej mylone wyrazy: brak\n"
+            "\n"
+            "Pominięto 3 uszkodzone wiersze.\n");
+}
+
+TEST_F(ReportOfAFolder, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
+  write("WYNIKI.CSV", kClassJournal);
+  ASSERT_EQ(run({"--csv", dir.string()}), 0);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: pominięto 3 uszkodzone wiersze\n");
+  EXPECT_EQ(out.str(),
+            "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
+            "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
+            "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
+            "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
+            "ala,ch/h,1,1,0.0,0.0,,,\r\n"
+            "\r\n"
+            "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
+            "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
+            "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
+            "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
+            "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
+            "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
+            "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"
+            "\r\n"
+            "użytkownik,rodzaj,wyraz,błędy\r\n"
+            "\"Nowak, Ola\",rz/ż,może,1\r\n"
+            "ala,u/ó,góra,2\r\n"
+            "ala,u/ó,ósemka,2\r\n"
+            "ala,u/ó,ósmy,1\r\n"
+            "ala,u/ó,pszczoła,1\r\n");
+}
+
+// A row of ala's u/ó tests: test n with so many wrong letters of 10 gaps, one word.
+std::string row(int minute, int test, int wrong, const std::string& word) {
+  char time[64];
+  std::snprintf(time, sizeof time, "2024-05-06T%02d:%02d:00+02:00", 8 + minute / 60, minute % 60);
+  return std::string(time) + ",ala,u/ó," + std::to_string(test) + ",10,10," + std::to_string(wrong) +
+         ",0,ukończony,30," + word + "\r\n";
+}
+
+TEST(Report, KeepsTheLastTenResultsAndTheFifteenWordsMissedMost) {
+  std::string journal = kHeader + "\r\n";
+  // Twelve tests, the later ones missing more words: word i of the list is missed in the last i + 1
+  // tests, so the counts run from 1 (bóbr) to 12 (pióro). Five more words are missed once each.
+  const std::vector<std::string> words = {"bóbr", "chór", "dół", "góra", "hura", "jeż", "król", "lód",
+                                          "mur", "nóż", "ołówek", "pióro"};
+  for (int t = 0; t < 12; ++t) {
+    std::string missed;
+    for (int w = 0; w <= t; ++w) missed += (missed.empty() ? "" : " ") + words[static_cast<std::size_t>(11 - t + w)];
+    journal += row(t, t + 1, t % 10, missed);
+  }
+  for (const char* extra : {"żółw", "pszczoła", "ósmy", "mól", "łódź"}) journal += row(30, 13, 1, extra);
+  const Report r = summarise(journal);
+  ASSERT_EQ(r.groups.size(), 1u);
+  const Figures& f = r.groups[0];
+  EXPECT_EQ(f.taken, 17);
+  ASSERT_EQ(f.last.size(), 10u);
+  EXPECT_EQ(f.last.front().test, 8);
+  EXPECT_EQ(f.last.back().test, 13);
+  ASSERT_EQ(f.misspelt.size(), 15u);
+  EXPECT_EQ(f.misspelt[0], (Misspelling{"pióro", 12}));
+  EXPECT_EQ(f.misspelt[1], (Misspelling{"ołówek", 11}));
+  EXPECT_EQ(f.misspelt[10], (Misspelling{"chór", 2}));
+  // Of the six words missed once, the first four of the Polish alphabet: ł after l, ó after o.
+  EXPECT_EQ(f.misspelt[11], (Misspelling{"bóbr", 1}));
+  EXPECT_EQ(f.misspelt[12], (Misspelling{"łódź", 1}));
+  EXPECT_EQ(f.misspelt[13], (Misspelling{"mól", 1}));
+  EXPECT_EQ(f.misspelt[14], (Misspelling{"ósmy", 1}));
+}
+
+TEST(Report, LeavesTheMiddleTestOfAnOddCountOutOfTheHalves) {
+  const std::string journal = row(0, 1, 5, "") + row(1, 2, 9, "") + row(2, 3, 1, "");
+  const Figures f = summarise(journal).groups.at(0);
+  EXPECT_DOUBLE_EQ(*f.firstHalf, 50.0);
+  EXPECT_DOUBLE_EQ(*f.secondHalf, 10.0);
+  EXPECT_DOUBLE_EQ(*f.wrongPer100, 50.0);
+}
+
+TEST(Report, CountsWordsWithoutRegardToCase) {
+  const std::string journal = row(0, 1, 3, "Ósemka ÓSEMKA ósemka Żółw żółw");
+  const Figures f = summarise(journal).groups.at(0);
+  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"ósemka", 3}, {"żółw", 2}}));
+}
+
+TEST(Report, HasNoRateWhereNoGapWasAnswered) {
+  const std::string journal = "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,0,0,0,przerwany,3,\r\n"
+                              "2024-05-06T10:01:00+02:00,ala,u/ó,1,10,0,0,1,rozwiązanie,4,\r\n";
+  const Figures f = summarise(journal).groups.at(0);
+  EXPECT_FALSE(f.wrongPer100.has_value());
+  EXPECT_FALSE(f.firstHalf.has_value());
+  EXPECT_DOUBLE_EQ(f.hintsPerTest, 0.5);
+  std::ostringstream text;
+  writeText(summarise(journal), "WYNIKI.CSV", text);
+  EXPECT_NE(text.str().find("  Błędne litery na 100 luk: brak luk\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("  Zmiana od pierwszej do drugiej połowy testów: brak luk do porównania\n"),
+            std::string::npos)
+      << text.str();
+}
+
+TEST_F(ReportOfAFolder, WithoutAJournalSaysSoAndSucceeds) {
+  ASSERT_EQ(run({dir.string()}), 0);
+  EXPECT_EQ(out.str(), "W folderze " + dir.string() + " nie ma jeszcze dziennika wyników (WYNIKI.CSV).\n");
+  EXPECT_EQ(err.str(), "");
+  ASSERT_EQ(run({dir.string(), "--csv"}), 0);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "W folderze " + dir.string() + " nie ma jeszcze dziennika wyników (WYNIKI.CSV).\n");
+}
+
+TEST_F(ReportOfAFolder, OfAJournalWithOnlyItsHeaderSaysThereIsNoResultYet) {
+  write("WYNIKI.CSV", kHeader + "\r\n");
+  ASSERT_EQ(run({dir.string()}), 0);
+  EXPECT_EQ(out.str(), "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
+                           "\n\nDziennik nie zawiera jeszcze żadnego wyniku.\n");
+}
+
+TEST_F(ReportOfAFolder, FindsTheJournalInAnotherLetterCase) {
+  write("wyniki.csv", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+  ASSERT_EQ(run({dir.string()}), 0);
+  EXPECT_NE(out.str().find("    góra: 1\n"), std::string::npos) << out.str();
+}
+
+TEST_F(ReportOfAFolder, ReadsTheCurrentFolderWhenNoneIsGiven) {
+  write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ola,ch/h,2,6,6,1,0,ukończony,20,herbata\r\n");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  const int code = run({});
+  fs::current_path(before);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(out.str().substr(0, 49), "Wyniki testów z dziennika ./WYNIKI.CSV\n\nUżytkow");
+  EXPECT_NE(out.str().find("    herbata: 1\n"), std::string::npos) << out.str();
+}
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR" stands for the test's folder
+  int code;
+  std::string errStart;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportRefuses : public ReportOfAFolder, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ReportRefuses, WithAMessageAndItsExitCode) {
+  const BadCase& c = GetParam();
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "plik") << "x";
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a.starts_with("DIR") ? dir.string() + a.substr(3) : a);
+  EXPECT_EQ(run(args), c.code);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str().substr(0, c.errStart.size()), c.errStart) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportRefuses,
+    ::testing::Values(
+        BadCase{"UnknownOption", {"--html"}, 2,
+                "leksotron --wyniki: nieznana opcja --html\nużycie: leksotron --wyniki [--csv] [FOLDER]\n"},
+        BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: podaj najwyżej jeden folder\n"},
+        BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
+        BadCase{"AFileForAFolder", {"DIR/plik"}, 1, "leksotron --wyniki: "}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(ReportOfAFolder, NamesTheFolderThatIsNone) {
+  std::ofstream(dir / "plik") << "x";
+  EXPECT_EQ(run({(dir / "plik").string()}), 1);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: " + (dir / "plik").string() + ": to nie jest folder\n");
+  EXPECT_EQ(run({(dir / "brak").string()}), 1);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: " + (dir / "brak").string() + ": nie ma takiego pliku ani folderu\n");
+}
+
+TEST_F(ReportOfAFolder, AJournalThatIsAFolderCannotBeRead) {
+  fs::create_directory(dir / "WYNIKI.CSV");
+  EXPECT_EQ(run({dir.string()}), 1);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() +
+                           ": to nie jest zwykły plik\n");
+}
+
+TEST_F(ReportOfAFolder, AJournalWithoutReadPermissionCannotBeRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
+  write("WYNIKI.CSV", kHeader + "\r\n");
+  fs::permissions(dir / "WYNIKI.CSV", fs::perms::owner_write);
+  EXPECT_EQ(run({dir.string()}), 1);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() + ": brak uprawnień\n");
+}
+
+struct PluralCase {
+  long long n;
+  std::string form;
+};
+
+class Plural : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(Plural, FollowsThePolishRule) {
+  EXPECT_EQ(pluralForm(GetParam().n, "wiersz", "wiersze", "wierszy"), GetParam().form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Plural,
+                         ::testing::Values(PluralCase{1, "wiersz"}, PluralCase{2, "wiersze"}, PluralCase{4, "wiersze"},
+                                           PluralCase{5, "wierszy"}, PluralCase{11, "wierszy"},
+                                           PluralCase{12, "wierszy"}, PluralCase{14, "wierszy"},
+                                           PluralCase{22, "wiersze"}, PluralCase{25, "wierszy"},
+                                           PluralCase{112, "wierszy"}, PluralCase{0, "wierszy"}),
+                         [](const auto& c) { return "N" + std::to_string(c.param.n); });
+
+}  // namespace
+}  // namespace lk::journal
