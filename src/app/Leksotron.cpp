@@ -1,5 +1,8 @@
 #include "app/Leksotron.h"
 
+#include <optional>
+#include <string>
+
 #include "frame/Screens.h"
 #include "collection/Collection.h"
 #include "maintenance/Screens.h"
@@ -13,7 +16,19 @@ namespace {
 // A save interrupted by a crash is finished (or undone) before the files are first looked at.
 [[noreturn]] void startUpAfterRecovery(Pc& pc) {
   recoverInterruptedSave(pc.disk);
-  startUp(pc);
+  // Looked for now: the end of the program makes the root the current folder.
+  std::optional<std::string> copy = wholeCollectionCopy(pc.disk);
+  std::string where;
+  if (copy && pc.disk.files().absolute(*copy, where) == 0) copy = where;
+  try {
+    startUp(pc);
+  } catch (EndProgram& end) {
+    // The start-up ended for want of TEST.TXT, and a whole collection lies beside it: say how to use it.
+    if (copy)
+      end.farewell = "Brak TEST.TXT, ale " + *copy + " zawiera cały zbiór testów: zmień jego nazwę na TEST.TXT (mv '" +
+                     *copy + "' '" + folderOf(*copy) + "/TEST.TXT'), a program go odczyta.";
+    throw;
+  }
 }
 
 }  // namespace
