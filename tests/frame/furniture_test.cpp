@@ -20,9 +20,9 @@ void draw(Scenario& s, std::function<void(Pc&)> paint) {
   });
 }
 
-TEST(Furniture, MessageBoxIsRedWithAShadowAndBeepsAsItOpens) {
+TEST(Furniture, MessageBoxIsRedWithAShadow) {
   Scenario s;
-  draw(s, [](Pc& pc) { drawMessageBox(pc, 12, 25); });
+  draw(s, [](Pc& pc) { drawMessageBox(pc.screen, 12, 25); });
   EXPECT_EQ(s.screen().codes(12, 25, 25) + s.screen().codes(12, 56, 56), chr(218) + chr(191));
   EXPECT_EQ(s.screen().codes(16, 26, 55), repeatChar(30, 196));
   for (int r = 12; r <= 16; ++r) EXPECT_TRUE(s.coloured(r, 25, 56, 15, 4)) << r;
@@ -32,12 +32,13 @@ TEST(Furniture, MessageBoxIsRedWithAShadowAndBeepsAsItOpens) {
   EXPECT_TRUE(s.coloured(17, 26, 26, 7, 7));
   EXPECT_EQ(s.screen().foreground(), 15);
   EXPECT_EQ(s.screen().background(), 4);
-  EXPECT_EQ(s.frequencies(), std::vector<double>{500});
+  // Drawing is silent: the screens sound the error beep themselves.
+  EXPECT_TRUE(s.frequencies().empty());
 }
 
 TEST(Furniture, WindowFrameFillsItsRowsAndShowsTheTitleInYellow) {
   Scenario s;
-  draw(s, [](Pc& pc) { drawWindowFrame(pc, 2, 19, " Test nr.: "); });
+  draw(s, [](Pc& pc) { drawWindowFrame(pc.screen, 2, 19, " Test nr.: "); });
   EXPECT_EQ(s.screen().codes(2, 2, 4), chr(201) + repeatChar(2, 205));
   EXPECT_EQ(s.text(2, 5, 15), " Test nr.: ");
   EXPECT_TRUE(s.coloured(2, 5, 15, 14, 9));
@@ -52,10 +53,10 @@ TEST(Furniture, WindowFrameFillsItsRowsAndShowsTheTitleInYellow) {
 TEST(Furniture, RedrawingTheFrameWipesALabelOnIt) {
   Scenario s;
   draw(s, [](Pc& pc) {
-    drawWindowFrame(pc, 3, 18, "");
+    drawWindowFrame(pc.screen, 3, 18, "");
     pc.screen.setCursor(22, 61);
     pc.screen.writeText(" label ");
-    drawWindowFrame(pc, 3, 18, "");
+    drawWindowFrame(pc.screen, 3, 18, "");
   });
   EXPECT_EQ(s.screen().codes(22, 3, 77), repeatChar(75, 205));
   EXPECT_EQ(s.screen().codes(3, 3, 77), repeatChar(75, 205));
@@ -65,8 +66,8 @@ TEST(Furniture, MenuItemHasAYellowFirstLetterAndAHighlightWithItsBlanks) {
   Scenario s;
   draw(s, [](Pc& pc) {
     Items items = splitItems("Wyjście    ,OS Shell   "_mz);
-    drawMenuItem(pc, items, 1, 27, 13);
-    highlightMenuItem(pc, items, 2, 45, 13);
+    drawMenuItem(pc.screen, items, 1, 27, 13);
+    highlightMenuItem(pc.screen, items, 2, 45, 13);
     pc.screen.writeText("x");  // no colour change: white on blue
   });
   EXPECT_TRUE(s.coloured(13, 27, 27, 14, 9));
@@ -74,7 +75,7 @@ TEST(Furniture, MenuItemHasAYellowFirstLetterAndAHighlightWithItsBlanks) {
   EXPECT_EQ(s.text(13, 45, 55), "OS Shell   ");
   EXPECT_TRUE(s.coloured(13, 45, 55, 0, 7));
   EXPECT_TRUE(s.coloured(13, 56, 56, 15, 9));
-  EXPECT_EQ(s.frequencies(), std::vector<double>{1900});
+  EXPECT_TRUE(s.frequencies().empty());
 }
 
 TEST(Furniture, SplittingKeepsBlanksAndEmptyItems) {

@@ -133,7 +133,7 @@ TEST_F(HelpTest, DrawingTheWindowLeavesWhiteOnGreen) {
   s.start([](Pc& pc) {
     pc.screen.setColours(7, 7);
     pc.screen.clearScreen();
-    drawHelpWindow(pc);
+    drawHelpWindow(pc.screen);
     pc.waitKey();
     return EndProgram{};
   });
