@@ -110,6 +110,8 @@ void runMainMenu(Pc& pc, const Destinations& go) {
       if (!go.runExitMenu) leaveProgram(pc);
       go.runExitMenu(pc);
       unreachable();
+    } else if (questionMarkAsF1(pc, k)) {
+      // the help page opens at the next key wait
     } else {
       errorBeep(pc);
     }

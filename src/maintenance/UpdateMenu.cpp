@@ -146,6 +146,8 @@ void updateMenuLoop(Pc& pc, const Items& items, int choice) {
       choice = 2;
       startChoice(pc, choice);
       unreachable();
+    } else if (questionMarkAsF1(pc, k)) {
+      // the help page opens at the next key wait
     } else {
       errorBeep(pc);
     }

@@ -145,6 +145,7 @@ void answerGaps(Pc& pc, TestState& t) {
       pc.keyboard.setKeyTrap(1, [&pc, &t] { showHint(pc, t); });
       pc.keyboard.keyTrapOn(1);
       key = pc.waitKey();
+      questionMarkAsF1(pc, key);  // the hint comes at the next turn of this wait
     } while (!takesKey(key));
     if (key == keys::Esc) {
       enterMainMenu(pc);

@@ -42,10 +42,11 @@ void showResult(Pc& pc, const TestState& t) {
     s.setCursor(13, 29);
     s.writeLine("W tym " + numberText(t.hints) + Text(hintWord(t.hints)));
   }
-  // Only ESC leaves; F1 and F2 still work as they did while answering.
+  // Only ESC leaves; F1 and F2 still work as they did while answering, and `?` stands in for F1.
+  errorBeep(pc);
   for (;;) {
-    errorBeep(pc);
-    waitKeyOrEscape(pc);
+    const Key k = waitKeyOrEscape(pc);
+    if (!questionMarkAsF1(pc, k)) errorBeep(pc);
   }
 }
 

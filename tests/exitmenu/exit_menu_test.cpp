@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F2DoesNothing", {keys::Right}, keys::F2, 2, {}},
                       KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}},
                       KeyCase{"OtherLetterBeeps", {keys::Right}, Key::ch('x'), 2, {kErrorBeep}},
+                      KeyCase{"QuestionMarkBeepsLikeAnyOtherKey", {}, Key::ch('?'), 1, {kErrorBeep}},
                       KeyCase{"CapitalBeeps", {}, Key::ch('S'), 1, {kErrorBeep}},
                       KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, {kErrorBeep}},
                       KeyCase{"PolishLetterBeeps", {}, Key::ch(162), 1, {kErrorBeep}},

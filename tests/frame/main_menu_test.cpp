@@ -10,6 +10,7 @@
 #include "frame/Program.h"
 #include "frame/Restart.h"
 #include "platform/testkit/Scenario.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 
 namespace lk {
@@ -112,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LetterBeeps", {keys::Right}, Key::ch('a'), 2, false, {kErrorBeep}},
         KeyCase{"CapitalBeeps", {}, Key::ch('W'), 1, false, {kErrorBeep}},
         KeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, true, {kErrorBeep}},
-        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}}),
+        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}},
+        // Without a help page F1 means nothing, and the question mark that stands in for it beeps.
+        KeyCase{"QuestionMarkWithoutHelpBeeps", {keys::Right}, Key::ch('?'), 2, false, {kErrorBeep}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(MainMenuTest, EnterRemovesTheHighlightAndStartsTheItemsScreen) {
@@ -152,8 +155,12 @@ TEST_F(MainMenuTest, EscapeWithoutAnExitMenuLeavesTheProgramTheNormalWay) {
   EXPECT_EQ(s.screen().codes(12), repeatChar(80, 0));
 }
 
-TEST_F(MainMenuTest, F1ShowsTheHelpOfTheItemHighlightedAtThatMoment) {
+class MainMenuHelpKeys : public MainMenuTest, public ::testing::WithParamInterface<Key> {};
+
+// The question mark stands in for F1, which some terminals keep for their own help.
+TEST_P(MainMenuHelpKeys, ShowTheHelpOfTheItemHighlightedAtThatMoment) {
   static int helpFor = 0;
+  helpFor = 0;
   Destinations go;
   go.showMainHelp = [](Pc& pc, int item) {
     helpFor = item;
@@ -163,13 +170,15 @@ TEST_F(MainMenuTest, F1ShowsTheHelpOfTheItemHighlightedAtThatMoment) {
   startMenu(go);
   s.press({keys::Right, keys::Right});
   s.clearTones();
-  s.press(keys::F1);
+  s.press(GetParam());
   EXPECT_EQ(helpFor, 3);
   EXPECT_TRUE(s.frequencies().empty());
   s.press(keys::Esc);
   EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
   EXPECT_FALSE(probe::previewShown(s.screen()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, MainMenuHelpKeys, ::testing::Values(keys::F1, Key::ch('?')), keyCaseName);
 
 int openDescriptors() {
   int n = 0;

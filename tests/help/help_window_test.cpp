@@ -8,6 +8,7 @@
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 
 namespace lk {
@@ -160,7 +161,8 @@ TEST_P(HelpRefusedKeys, BeepAndPauseAndLeaveTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, HelpRefusedKeys,
                          ::testing::Values(keys::Enter, keys::Space, Key::ch('a'), Key::ch('W'), Key::ch(162),
-                                           keys::Left, keys::Right, keys::Down, keys::F3));
+                                           Key::ch('?'), keys::Left, keys::Right, keys::Down, keys::F3),
+                         keyCaseName);
 
 TEST_F(HelpTest, KeysTypedDuringThePauseAreReadAfterItOnePerTurn) {
   openHelp(1);
@@ -175,6 +177,22 @@ TEST_F(HelpTest, KeysTypedDuringThePauseAreReadAfterItOnePerTurn) {
   // Three pauses of more than a tick each; without them the beeps would only have been queued.
   EXPECT_GT(static_cast<double>(s.now() - before), kTickNs * 3);
   EXPECT_TRUE(windowShown());
+}
+
+// Some terminals keep F1 for their own help; the question mark opens the same page.
+TEST_F(HelpTest, AQuestionMarkOpensThePageOfTheHighlightedItem) {
+  go_.showMainHelp = showMainHelp;
+  go_.fileErrorHandler = fileErrorHandler;
+  s.start([this](Pc& pc) { return runProgram(pc, go_); });
+  s.press(keys::End);
+  s.clearTones();
+  s.press(Key::ch('?'));
+  EXPECT_TRUE(windowShown());
+  EXPECT_EQ(s.text(7, 19, 61), "Opcja \"Aktualizacja\" menu posiada dwie pod-");
+  EXPECT_TRUE(s.frequencies().empty());
+  s.press(keys::Esc);
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
+  EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
 }
 
 TEST_F(HelpTest, EscGivesTheMainMenuWithItemOneAndNoPreview) {

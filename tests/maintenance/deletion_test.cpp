@@ -192,6 +192,22 @@ TEST_F(DeletionTest, F1ShowsTheHelpPageOfUsuwanie) {
   EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
 }
 
+// F1 shows the help page here, but the question mark that stands in for it elsewhere is part of the
+// number being typed.
+TEST_F(DeletionTest, AQuestionMarkInTheNumberIsACharacter) {
+  openDeletion(kThree, count(3));
+  s.clearTones();
+  s.press({Key::ch('?'), Key::ch('2')});
+  EXPECT_EQ(s.text(6, 55, 56), "?2");
+  EXPECT_TRUE(s.coloured(6, 55, 56, 0, 7));
+  EXPECT_NE(s.text(5, 34, 46), " Objaśnienie ");
+  EXPECT_TRUE(s.frequencies().empty());
+  // Not a number: the screen is left and nothing changes.
+  s.press(keys::Enter);
+  EXPECT_TRUE(rig.inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
+}
+
 TEST_F(DeletionTest, F1AtTheQuestionShowsTheHelpPageToo) {
   openDeletion(kThree, count(3));
   enterNumber("3");

@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                          keys::F1, keys::F2, Key::ch('b')},
                  {4, 8}, true, {"ab"}},
         EditCase{"MarkersAreStoredAsTyped", chars("@*x*"), {4, 10}, true, {"@*x*"}},
+        // Here the question mark is a character, not the stand-in for F1 it is elsewhere.
+        EditCase{"AQuestionMarkIsStoredAsTyped", chars("Kto?"), {4, 10}, true, {"Kto?"}},
         EditCase{"ALineThatIsOnlyAnEndMarkerGetsATrailingBlank", chars("*"), {4, 7}, true, {"* "}},
         EditCase{"ALastLineOfOnlyAnEndMarkerGetsATrailingBlank", times(68, Key::ch('z')) + chars("*"), {5, 7}, true,
                  {repeated(68, 'z'), "* "}}),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MaintenanceRig.h"
+#include "support/Cases.h"
 
 namespace lk::test {
 namespace {
@@ -148,6 +149,7 @@ TEST_F(UpdateMenuTest, EscapeGoesBackToTheMainMenu) {
 struct HelpCase {
   const char* name;
   std::vector<Key> before;
+  Key key;  // F1, or the question mark that stands in for it
   std::vector<std::pair<int, std::string>> lines;  // row, text from column 19
 };
 
@@ -156,7 +158,9 @@ class UpdateMenuHelp : public UpdateMenuTest, public ::testing::WithParamInterfa
 TEST_P(UpdateMenuHelp, F1ShowsThePageOfTheHighlightedItem) {
   const HelpCase& c = GetParam();
   for (Key k : c.before) s.press(k);
-  s.press(keys::F1);
+  s.clearTones();
+  s.press(c.key);
+  EXPECT_TRUE(s.frequencies().empty());
   EXPECT_EQ(s.text(5, 34, 46), " Objaśnienie ");
   int next = 6;
   for (const auto& [row, text] : c.lines) {
@@ -181,33 +185,37 @@ TEST_P(UpdateMenuHelp, F1ShowsThePageOfTheHighlightedItem) {
   EXPECT_TRUE(rig.inMainMenu());
 }
 
+const std::vector<std::pair<int, std::string>> kAddingPage = {
+    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"},
+    {8, "nie własnych testów. Po wywołaniu tej  pod-"},
+    {9, "opcji należy w oknie edycyjnym  wpisać wła-"},
+    {10, "sną treść testu. Jedna linia tekstu składać"},
+    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"},
+    {12, "ków przed końcem linii uruchamia się sygna-"},
+    {13, "lizator, informujący o zbliżaniu się do 68-"},
+    {14, "go znaku. Przejście do następnej  linii na-"},
+    {15, "stępuje samoczynnie lub za pomocą  klawisza"},
+    {16, "ENTER. Po wpisaniu całej treści tekstu  na-"},
+    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"},
+    {18, "tego klawisza program upewnia się czy wpro-"},
+    {19, "wadzony tekst ma zostać zapisany  na  dysk."}};
+
+const std::vector<std::pair<int, std::string>> kDeletingPage = {
+    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"},
+    {8, "wolnego zapisanego na dysku testu. W tym   "},
+    {9, "celu za odpowiednim komunikatem należy  po-"},
+    {10, "dać numer testu, który ma zostać usunięty i"},
+    {11, "na  żądanie programu potwierdzić  decyzję o"},
+    {12, "usunięci testu o wybranym numerze."}};
+
+// The question mark stands in for F1, which some terminals keep for their own help.
 INSTANTIATE_TEST_SUITE_P(
     Pages, UpdateMenuHelp,
-    ::testing::Values(
-        HelpCase{"Dopisywanie",
-                 {},
-                 {{7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"},
-                  {8, "nie własnych testów. Po wywołaniu tej  pod-"},
-                  {9, "opcji należy w oknie edycyjnym  wpisać wła-"},
-                  {10, "sną treść testu. Jedna linia tekstu składać"},
-                  {11, "się może maksymalnie z 68 znaków. Na 5 zna-"},
-                  {12, "ków przed końcem linii uruchamia się sygna-"},
-                  {13, "lizator, informujący o zbliżaniu się do 68-"},
-                  {14, "go znaku. Przejście do następnej  linii na-"},
-                  {15, "stępuje samoczynnie lub za pomocą  klawisza"},
-                  {16, "ENTER. Po wpisaniu całej treści tekstu  na-"},
-                  {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"},
-                  {18, "tego klawisza program upewnia się czy wpro-"},
-                  {19, "wadzony tekst ma zostać zapisany  na  dysk."}}},
-        HelpCase{"Usuwanie",
-                 {keys::Down},
-                 {{7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"},
-                  {8, "wolnego zapisanego na dysku testu. W tym   "},
-                  {9, "celu za odpowiednim komunikatem należy  po-"},
-                  {10, "dać numer testu, który ma zostać usunięty i"},
-                  {11, "na  żądanie programu potwierdzić  decyzję o"},
-                  {12, "usunięci testu o wybranym numerze."}}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    ::testing::Values(HelpCase{"Dopisywanie", {}, keys::F1, kAddingPage},
+                      HelpCase{"Usuwanie", {keys::Down}, keys::F1, kDeletingPage},
+                      HelpCase{"DopisywanieByQuestionMark", {}, Key::ch('?'), kAddingPage},
+                      HelpCase{"UsuwanieByQuestionMark", {keys::Down}, Key::ch('?'), kDeletingPage}),
+    caseName);
 
 }  // namespace
 }  // namespace lk::test

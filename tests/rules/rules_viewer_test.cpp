@@ -10,6 +10,7 @@
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 
 namespace lk {
@@ -272,8 +273,10 @@ TEST_P(RulesTurningKeys, AnyKeyButEscTurnsThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RulesTurningKeys,
-                         ::testing::Values(keys::Space, keys::Enter, Key::ch('a'), Key::ch(167), keys::F1,
-                                           keys::F2, keys::F3, keys::Left, keys::Down, keys::PgDn, keys::Home));
+                         ::testing::Values(keys::Space, keys::Enter, Key::ch('a'), Key::ch(167), Key::ch('?'),
+                                           keys::F1, keys::F2, keys::F3, keys::Left, keys::Down, keys::PgDn,
+                                           keys::Home),
+                         keyCaseName);
 
 TEST_F(RulesViewerTest, AfterTheLastPageEveryKeyBeepsAndThePageStays) {
   open(rulesFile({"Jeden", "*", "Dwa \"ó\"", "*"}));
