@@ -11,11 +11,11 @@
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
+#include "spelling/Records.h"
+#include "spelling/Screens.h"
 #include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 #include "support/ScreenPicture.h"
-#include "spelling/Records.h"
-#include "spelling/Screens.h"
 
 namespace lk {
 namespace {
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindKeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}, false},
                       KindKeyCase{"RightDoesNothing", {}, keys::Right, 1, {}, false},
                       KindKeyCase{"F1DoesNothing", {}, keys::F1, 1, {}, false}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 // ---------------------------------------------------------------------------------------------------
 // A whole test of each kind
@@ -339,7 +339,7 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)",
                   7, {Key::ch(161), keys::F1, Key::ch('r'), Key::ch('z')},
                   "║  moż_e trzy                                                               ║",
                   "WWWWWLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, AFaultlessTestPlaysTheTuneBeforeTheBox) {
   writeTests(kThreeKinds);
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GapKeyCase{"CapitalA", Key::ch('A'), true}, GapKeyCase{"CapitalZ", Key::ch('Z'), true},
                       GapKeyCase{"SmallA", Key::ch('a'), true}, GapKeyCase{"SmallZ", Key::ch('z'), true},
                       GapKeyCase{"Code129", Key::ch(129), true}, GapKeyCase{"Code255", Key::ch(255), true}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, KeysOtherThanEnterSpaceAndEscapeBeepWhileTheTextWaits) {
   writeTests(kThreeKinds);
@@ -563,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscCase{"Solution", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, keys::F2}},
         EscCase{"NoTextShown", {keys::Enter, Key::ch('-'), Key::ch('1'), keys::Enter}},
         EscCase{"AfterAnotherTest", {keys::Enter, Key::ch('1'), keys::Enter, keys::Space, Key::ch('2'), keys::Enter}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, EscapeWhileTypingTheNumberEmptiesTheField) {
   writeTests(twelveTests());
@@ -651,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"AbsurdCountAndNumber", "1e30\r\n", "99999", Outcome::NoText},
                       NumberCase{"NegativeCount", "-3\r\n", "1", Outcome::TooBig},
                       NumberCase{"FractionalCount", "2.5\r\n", "3", Outcome::TooBig}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
   writeTests(twelveTests());
@@ -814,7 +814,7 @@ TEST_P(FilmedHint, ShowsTheLetterOnTheFrameForOneSecond) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, FilmedHint,
                          ::testing::Values(HintKeyCase{"F1", keys::F1}, HintKeyCase{"QuestionMark", Key::ch('?')}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 TEST_F(Filmed, AHintDuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
   writeTests(kThreeKinds, 3);
@@ -906,7 +906,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false, kTooMany, 2},
         FailureCase{"ALineTooLongForTheFrame", 1, {std::string(73, 'a')}, false, kTooMany, 0},
         FailureCase{"NoLetterOfTheKind", 2, {"tekst bez liter"}, true, kNoGaps, 1}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, FourWidenedGapsInALongLineAreShown) {
   writeTests({{hLine(4)}});

@@ -27,7 +27,7 @@ Screen boxWithWord() {
 TEST(Picture, MatchesTextAndColoursCellForCell) {
   EXPECT_TRUE(shows(boxWithWord(), {2, 2}, R"(
  ┌────┐
- │ok  │  
+ │ok  │
  └────┘)",
                     R"(
 .RRRRRR...
@@ -54,6 +54,9 @@ TEST(Picture, AnEmptyLastLineIsABlankRow) {
 TEST(Picture, ABlankLetterLeavesTheColoursUnchecked) {
   EXPECT_TRUE(shows(boxWithWord(), {3, 8}, "", "R   "));
   EXPECT_FALSE(shows(boxWithWord(), {3, 8}, "", "R  B"));
+  // So does a colour row shorter than the text: only the cells it names are checked.
+  EXPECT_TRUE(shows(boxWithWord(), {3, 8}, "│ ", "R"));
+  EXPECT_FALSE(shows(boxWithWord(), {3, 8}, "│ ", "."));
 }
 
 TEST(Picture, BlinkingAndTheBrightBackgroundsAreTold) {
@@ -90,7 +93,6 @@ TEST(Picture, APictureThatCannotBeComparedSaysWhy) {
   const Screen s = boxWithWord();
   EXPECT_EQ(picture::compare(s, {1, 1}, "", "", kInks), "the picture is empty\n");
   EXPECT_EQ(picture::compare(s, {1, 1}, "ab\ncd", "..", kInks), "the picture has 2 text rows but 1 colour rows\n");
-  EXPECT_EQ(picture::compare(s, {1, 1}, "abc", "..", kInks), "colour row 1 has 2 cells; the picture is 3 wide\n");
   EXPECT_EQ(picture::compare(s, {1, 1}, "", ".x", kInks), "colour row 1 uses \"x\", which the legend lacks\n");
   EXPECT_EQ(picture::compare(s, {25, 79}, "abc", "", kInks),
             "the picture of 1 rows by 3 columns at 25, 79 does not fit the screen\n");

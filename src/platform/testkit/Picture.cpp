@@ -92,9 +92,6 @@ std::string compare(const Screen& screen, At at, std::string_view text, std::str
     return "the picture of " + std::to_string(rows) + " rows by " + std::to_string(cols) + " columns at " +
            std::to_string(at.row) + ", " + std::to_string(at.col) + " does not fit the screen\n";
   for (std::size_t r = 0; r < paint.size(); ++r) {
-    if (paint[r].size() != width)
-      return "colour row " + std::to_string(r + 1) + " has " + std::to_string(paint[r].size()) +
-             " cells; the picture is " + std::to_string(width) + " wide\n";
     for (const std::string& letter : paint[r])
       if (!blank(letter) && (letter.size() != 1 || !inkFor(legend, letter[0])))
         return "colour row " + std::to_string(r + 1) + " uses \"" + letter + "\", which the legend lacks\n";
@@ -129,7 +126,8 @@ std::string compare(const Screen& screen, At at, std::string_view text, std::str
       bool any = false;
       for (int c = 0; c < cols; ++c) {
         const Cell& cell = screen.cell(row, at.col + c);
-        const std::string& letter = paint[ri][static_cast<std::size_t>(c)];
+        const auto ci = static_cast<std::size_t>(c);
+        const std::string letter = ci < paint[ri].size() ? paint[ri][ci] : " ";
         const char have = letterFor(legend, cell);
         if (have == '?' && std::find(strangers.begin(), strangers.end(), shownOf(cell)) == strangers.end())
           strangers.push_back(shownOf(cell));

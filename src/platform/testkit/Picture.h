@@ -10,11 +10,11 @@
 //   RRRRRRRR)", legend);
 //
 // A block's first line break is dropped, so it can start on a line of its own; every other line is a
-// row, an empty last one included (a blank row). Each glyph is one
-// cell; a blank stands for a blank cell, whether it holds code 0 or a space. A text row shorter than
-// the picture is filled up with blanks (trailing blanks are easily lost in an editor, and the eye
-// does not see them either). A colour row must be as wide as the picture; a blank in it leaves that
-// cell's colours unchecked. Either block may be empty, and is then not checked.
+// row, an empty last one included (a blank row). Each glyph is one cell; a blank stands for a blank
+// cell, whether it holds code 0 or a space. In the colour block a blank leaves that cell's colours
+// unchecked. A row shorter than the picture means blanks after it, in either block: trailing blanks
+// are easily lost in an editor, and the eye does not see them either. Either block may be empty,
+// and is then not checked.
 #pragma once
 
 #include <span>
@@ -42,8 +42,8 @@ struct At {
 
 // Empty when the screen shows the picture; otherwise a report of every row that differs, with the
 // wanted and the shown row one above the other and a mark under each differing cell. A picture that
-// cannot be compared (ragged colours, rows off the screen, a letter not in the legend) is reported
-// as such.
+// cannot be compared (text and colours of different heights, rows off the screen, a letter not in the
+// legend) is reported as such.
 std::string compare(const Screen& screen, At at, std::string_view text, std::string_view colours,
                     std::span<const Ink> legend);
 
