@@ -25,13 +25,13 @@ inline constexpr Colours kHelp{15, 10};  // the help window
 // The title screen.
 inline constexpr Colours kTitleScreen{15, 7};
 inline constexpr Colours kTitleBox{14, 9};
-inline constexpr Colours kTitleBright{15, 9};   // the copyright line, and "(ENTER)" while it is pressed
-inline constexpr Colours kTitleEnter{23, 1};    // "(ENTER)" blinking, waiting
+inline constexpr Colours kTitleBright{15, 9};  // the copyright line, and "(ENTER)" while it is pressed
+inline constexpr Colours kTitleEnter{23, 1};   // "(ENTER)" blinking, waiting
 
 // The spelling test.
-inline constexpr Colours kWrongLetter{31, 9};   // a wrong letter blinks in its gap
-inline constexpr Colours kCorrection{12, 9};    // the right letter after a wrong one
-inline constexpr Colours kHint{12, 9};          // the hinted letter on the frame
+inline constexpr Colours kWrongLetter{31, 9};  // a wrong letter blinks in its gap
+inline constexpr Colours kCorrection{12, 9};   // the right letter after a wrong one
+inline constexpr Colours kHint{12, 9};         // the hinted letter on the frame
 
 // The rules viewer's page and its two emphases.
 inline constexpr Colours kRulesText{0, 7};
@@ -43,7 +43,7 @@ inline constexpr Colours kProposedYes{31, 9};  // the editor's blinking " T "
 inline constexpr Colours kProposedNo{16, 7};   // the deletion's blinking " N "
 
 // The command interpreter and the ends of the program.
-inline constexpr Colours kShellScreen{7, 9};   // blue all over
+inline constexpr Colours kShellScreen{7, 9};  // blue all over
 inline constexpr Colours kShellTitle{15, 9};
 inline constexpr Colours kShellBanner{4, 15};  // red on light grey
 inline constexpr Colours kConsole{15, 0};      // the interpreter's white on black

@@ -17,7 +17,8 @@ Key waitKeyOrEscape(Pc& pc) {
 }
 
 bool questionMarkAsF1(Pc& pc, Key k) {
-  if (k != Key::ch('?') || pc.keyboard.trapState(1) == TrapState::Off || !pc.keyboard.handler(1)) return false;
+  if (k != Key::ch('?') || pc.keyboard.trapState(1) == TrapState::Off || !pc.keyboard.handler(1))
+    return false;
   pc.keyboard.arrive(keys::F1);
   return true;
 }

@@ -4,10 +4,10 @@
 // brings it there.
 #pragma once
 
-#include <source_location>
-
 namespace lk {
 
-[[noreturn]] void unreachable(std::source_location where = std::source_location::current());
+// The place is filled in by the compiler where the call stands (std::source_location is not there
+// yet with every compiler the project is built with).
+[[noreturn]] void unreachable(const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace lk

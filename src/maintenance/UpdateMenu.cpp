@@ -157,7 +157,11 @@ void updateMenuLoop(Pc& pc, const Items& items, int choice) {
 }
 
 void showUpdateHelp(Pc& pc, int choice) {
-  showHelpPage(pc, choice == 1 ? std::span<const HelpLine>(kAddingHelp) : std::span<const HelpLine>(kDeletingHelp));
+  if (choice == 1) {
+    showHelpPage(pc, kAddingHelp);
+    unreachable();
+  }
+  showHelpPage(pc, kDeletingHelp);
 }
 
 }  // namespace lk

@@ -253,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"Character65", times(64, Key::ch('w')), Key::ch('w'), {kWarning}},
                       WarnCase{"Character68", times(67, Key::ch('w')), Key::ch('w'), {kWarning}},
                       WarnCase{"Character69", times(68, Key::ch('w')), Key::ch('w'), {}},
-                      WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'), {kWarning}},
+                      WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'),
+                               {kWarning}},
                       WarnCase{"EnterNearTheEnd", times(66, Key::ch('w')), keys::Enter, {}},
                       WarnCase{"BackspaceNearTheEnd", times(67, Key::ch('w')), keys::Backspace, {}},
                       WarnCase{"QuoteNearTheEnd", times(66, Key::ch('w')), Key::ch('"'), {kWarning}},
@@ -261,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"ControlCodeNearTheEnd", times(65, Key::ch('w')), Key::ch(1), {kWarning}},
                       WarnCase{"ArrowNearTheEnd", times(66, Key::ch('w')), keys::Left, {}},
                       // Then the question opens: the end of the typing and its box each beep.
-                      WarnCase{"EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc, {kWarning, kErrorBeep, kErrorBeep}},
+                      WarnCase{"EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc,
+                               {kWarning, kErrorBeep, kErrorBeep}},
                       WarnCase{"DroppedCharacter", kFullText, Key::ch('w'), {kWarning}},
                       WarnCase{"EnterOnTheLastLine", times(17, keys::Enter), keys::Enter, {kWarning}}),
     caseName);

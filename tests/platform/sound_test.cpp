@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{"QuarterStaccato", "MS T120 L4 C", {218, -73}},
                       DurationCase{"DottedEighth", "ML T120 C8.", {218}},     // 0.375 s
                       DurationCase{"TwoDotsLegato", "ML T120 C4..", {655}},  // 0.5 * 1.5 * 1.5 s
-                      DurationCase{"TwoDotsNormal", "L4 C..", {574, -81}},   // the default tempo, 2.25 quarters
+                      DurationCase{"TwoDotsNormal", "L4 C..", {574, -81}},   // T120 by default: 2.25 quarters
                       DurationCase{"OwnLengthWins", "ML T120 L8 C4 C", {291, 146}},
                       DurationCase{"SixteenthLegato", "L16 T155 ML B", {56}},
                       DurationCase{"SixteenthNormal", "L16 T155 MN B", {49, -7}},

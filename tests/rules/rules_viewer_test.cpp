@@ -251,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A page starts in black, but a flag left on stays on: its next marker switches it off.
         EmphasisCase{"BlueStillOnAfterAPageEnd", rulesFile({"a\"b", "*", "c\"d\"e", "*"}), 1, " cde",
                      "\n...b......."},
-        EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, " cd", "\n..........."},
+        EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, " cd",
+                     "\n..........."},
         EmphasisCase{"MarkersTakeNoCell", rulesFile({"\"\"@@\"@x", "*"}), 0, " x", "\n.r........."}),
     caseName);
 

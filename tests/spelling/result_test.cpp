@@ -120,7 +120,8 @@ TEST_P(RewardTune, IsQueuedBeforeTheBoxOnlyForAFaultlessTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RewardTune,
-                         ::testing::Values(TuneCase{"Faultless", 0, 0, true}, TuneCase{"OneHint", 0, 1, false},
+                         ::testing::Values(TuneCase{"Faultless", 0, 0, true},
+                                           TuneCase{"OneHint", 0, 1, false},
                                            TuneCase{"OneWrongLetter", 1, 0, false},
                                            TuneCase{"WrongLettersAndHints", 2, 5, false}),
                          caseName);

@@ -256,7 +256,8 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)"));
   enterNumber(c.number);
   // The text with its gaps, the number and the kind on the frame, the status line; one error beep.
   EXPECT_TRUE(shows(s.screen(), {2, 2}, c.shown, c.shownColours));
-  EXPECT_TRUE(shows(s.screen(), {25, 4}, "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ",
+  EXPECT_TRUE(shows(s.screen(), {25, 4},
+                    "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ",
                     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
   EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
   EXPECT_FALSE(s.screen().cursor().visible);
@@ -813,7 +814,8 @@ TEST_P(FilmedHint, ShowsTheLetterOnTheFrameForOneSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FilmedHint,
-                         ::testing::Values(HintKeyCase{"F1", keys::F1}, HintKeyCase{"QuestionMark", Key::ch('?')}),
+                         ::testing::Values(HintKeyCase{"F1", keys::F1},
+                                           HintKeyCase{"QuestionMark", Key::ch('?')}),
                          caseName);
 
 TEST_F(Filmed, AHintDuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {

@@ -59,6 +59,8 @@ inline std::string keyName(Key k) {
 
 inline void PrintTo(const Key& k, std::ostream* os) { *os << keyName(k); }
 
-inline constexpr auto keyCaseName = [](const ::testing::TestParamInfo<Key>& info) { return keyName(info.param); };
+inline constexpr auto keyCaseName = [](const ::testing::TestParamInfo<Key>& info) {
+  return keyName(info.param);
+};
 
 }  // namespace lk
