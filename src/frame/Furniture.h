@@ -19,7 +19,9 @@ namespace lk {
 void setColours(Screen& s, Colours c);
 inline void setColours(Pc& pc, Colours c) { setColours(pc.screen, c); }
 
-// Signal tones.
+// Signal tones. Like every tone, delay and key wait, they may run the handler of a key trap whose
+// key was pressed; a handler that ends its screen (a help page, the solution) unwinds through them
+// and they never come back.
 void errorBeep(Pc& pc);    // 500 Hz, 1 tick
 void selectClick(Pc& pc);  // 1900 Hz, 0.2 tick
 
