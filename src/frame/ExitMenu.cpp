@@ -5,6 +5,7 @@
 #include "frame/MainMenu.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "frame/Unreachable.h"
 
 namespace lk {
 
@@ -16,39 +17,40 @@ constexpr int kShellColumn = 45;
 constexpr int kLeave = 1;
 constexpr int kShell = 2;
 
-void dimMainScreen(Pc& pc) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kFrame);
+void dimMainScreen(Screen& s) {
+  setColours(s, colour::kFrame);
   s.setCursor(2, 4);
   s.writeText(" Wybór testu              Zasady pisowni           Aktualizacja  F1 - help"_mz);
-  hideUpdatePreview(pc);
+  hideUpdatePreview(s);
   // Only the movement keys stay dimmed: the line now leads back to the menu.
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.setCursor(23, 2);
   s.writeText(statusLine(true, true));
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.setCursor(23, 6);
   s.writeText("Wybór:"_mz);
   s.setCursor(23, 39);
   s.writeText(chr(26) + ", " + chr(27) + ", potwierdzenie ENTER, ESC - Menu    ");
 }
 
-void drawExitBox(Pc& pc) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kItem);
-  drawLineBox(pc, 12, 25, 30);
+void drawExitBox(Screen& s) {
+  setColours(s, colour::kItem);
+  drawBox(s, 12, 25, 30, 1, box::kSingle);
   s.setCursor(kMenuRow, kLeaveColumn);
   s.writeText("Wyjście           OS Shell"_mz);
-  setColours(pc, colour::kHotLetter);
+  setColours(s, colour::kHotLetter);
   s.setCursor(kMenuRow, kShellColumn);
   s.writeText("O");
 }
 
 [[noreturn]] void runExitLoop(Pc& pc, const Items& items, int choice) {
-  auto draw = [&](int i, int col) { drawMenuItem(pc, items, i, col, kMenuRow); };
-  auto highlight = [&](int i, int col) { highlightMenuItem(pc, items, i, col, kMenuRow); };
+  auto draw = [&](int i, int col) { drawMenuItem(pc.screen, items, i, col, kMenuRow); };
+  auto highlight = [&](int i, int col) {
+    selectClick(pc);
+    highlightMenuItem(pc.screen, items, i, col, kMenuRow);
+  };
 
-  drawExitBox(pc);
+  drawExitBox(pc.screen);
   highlight(kLeave, kLeaveColumn);
   for (bool confirmed = false; !confirmed;) {
     Key k = pc.waitKey();
@@ -66,6 +68,7 @@ void drawExitBox(Pc& pc) {
       confirmed = true;
     } else if (k == keys::Esc) {
       enterMainMenu(pc);
+      unreachable();
     } else if (k == Key::ch('W') || k == Key::ch('w')) {
       choice = kLeave;
       confirmed = true;
@@ -76,7 +79,10 @@ void drawExitBox(Pc& pc) {
       errorBeep(pc);
     }
   }
-  if (choice == kLeave) leaveProgram(pc);
+  if (choice == kLeave) {
+    leaveProgram(pc);
+    unreachable();
+  }
   openDosShell(pc);
 }
 
@@ -86,21 +92,21 @@ void runExitMenu(Pc& pc) {
   // The main menu armed F1 for its help pages; here the key has no meaning.
   pc.keyboard.keyTrapOff(1);
   resetProgramState(pc);
-  dimMainScreen(pc);
+  dimMainScreen(pc.screen);
   runSubmenu(pc, "Wyjście,OS Shell"_mz, SubmenuLayout::Exit, runExitLoop);
 }
 
 void openDosShell(Pc& pc) {
   Screen& s = pc.screen;
-  s.setColours(7, 9);
+  setColours(s, colour::kShellScreen);
   s.clearScreen();
-  s.setColours(15, 9);
+  setColours(s, colour::kShellTitle);
   s.setCursor(1, 1);
   s.writeLine("TEST Z LEKSOTRONU - Dos Shell");
-  s.setColours(4, 15);
+  setColours(s, colour::kShellBanner);
   s.setCursor(2, 1);
   s.writeLine("   Wpisz EXIT w celu powrotu do programu   ");
-  s.setColours(15, 0);
+  setColours(s, colour::kConsole);
   // The interpreter types from row 3 on, with the cursor shown; the main screen hides it again.
   s.showCursor(true);
   // Nothing is open and nothing pending now: the exit menu reset the program state before it opened.

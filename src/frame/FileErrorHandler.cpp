@@ -6,6 +6,7 @@
 #include "frame/Furniture.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "frame/Unreachable.h"
 
 namespace lk {
 
@@ -83,7 +84,8 @@ void fileErrorHandler(Pc& pc) {
   pc.keyboard.keyTrapOff(2);
   if (shown.number == dos::kDiskFull) removeScratchFile(pc);
 
-  drawMessageBox(pc, 12, 25);
+  errorBeep(pc);
+  drawMessageBox(pc.screen, 12, 25);
   setColours(pc, colour::kMessage);
   for (const Line& line : shown.lines) {
     pc.screen.setCursor(line.row, line.col);
@@ -99,12 +101,13 @@ void fileErrorHandler(Pc& pc) {
       break;
     case Then::KeyThenEnd:
       pc.waitKey();
-      pc.screen.setColours(15, 0);
+      setColours(pc, colour::kConsole);
       pc.screen.clearScreen();
       pc.runShell("CD\\");
       pc.endProgram();
+      unreachable();
   }
-  pc.screen.setColours(0, 0);
+  setColours(pc, colour::kDark);
   enterMainMenu(pc);
 }
 

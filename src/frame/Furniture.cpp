@@ -4,7 +4,7 @@
 
 namespace lk {
 
-void setColours(Pc& pc, Colours c) { pc.screen.setColours(c.fg, c.bg); }
+void setColours(Screen& s, Colours c) { s.setColours(c.fg, c.bg); }
 
 void errorBeep(Pc& pc) { pc.tone(500, 1); }
 
@@ -16,9 +16,15 @@ Key waitKeyOrEscape(Pc& pc) {
   return k;
 }
 
-void drawShadow(Pc& pc, int top, int bottom, int left, int right) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kShadow);
+bool questionMarkAsF1(Pc& pc, Key k) {
+  if (k != Key::ch('?') || pc.keyboard.trapState(1) == TrapState::Off || !pc.keyboard.handler(1))
+    return false;
+  pc.keyboard.arrive(keys::F1);
+  return true;
+}
+
+void drawShadow(Screen& s, int top, int bottom, int left, int right) {
+  setColours(s, colour::kShadow);
   for (int r = top + 1; r <= bottom; ++r) {
     s.setCursor(r, right + 1);
     s.writeText(repeatChar(2, 0));
@@ -29,56 +35,31 @@ void drawShadow(Pc& pc, int top, int bottom, int left, int right) {
   }
 }
 
-void drawMessageBox(Pc& pc, int row, int col) {
-  Screen& s = pc.screen;
-  errorBeep(pc);
-  setColours(pc, colour::kMessage);
-  s.setCursor(row, col);
-  s.writeText(chr(218) + repeatChar(30, 196) + chr(191));
-  for (int r = row + 1; r <= row + 3; ++r) {
-    setColours(pc, colour::kMessage);
-    s.setCursor(r, col);
-    s.writeText(chr(179) + repeatChar(30, 0) + chr(179));
-    setColours(pc, colour::kShadow);
-    s.writeText(repeatChar(2, 0));
-  }
-  setColours(pc, colour::kMessage);
-  s.setCursor(row + 4, col);
-  s.writeText(chr(192) + repeatChar(30, 196) + chr(217));
-  setColours(pc, colour::kShadow);
-  s.writeText(repeatChar(2, 0));
-  s.setCursor(row + 5, col + 2);
-  s.writeText(repeatChar(32, 0));
-  setColours(pc, colour::kMessage);
+void drawMessageBox(Screen& s, int row, int col) {
+  constexpr int kInner = 30;
+  setColours(s, colour::kMessage);
+  drawBox(s, row, col, kInner, 3, box::kSingle);
+  drawShadow(s, row, row + 4, col, col + kInner + 1);
+  setColours(s, colour::kMessage);
 }
 
-void drawLineBox(Pc& pc, int top, int left, int innerWidth) {
-  Screen& s = pc.screen;
-  s.setCursor(top, left);
-  s.writeText(chr(218) + repeatChar(innerWidth, 196) + chr(191));
-  s.setCursor(top + 1, left);
-  s.writeText(chr(179) + repeatChar(innerWidth, 0) + chr(179));
-  s.setCursor(top + 2, left);
-  s.writeText(chr(192) + repeatChar(innerWidth, 196) + chr(217));
-}
-
-void drawWindowFrame(Pc& pc, int top, int innerHeight, std::string_view title) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kItem);
+void drawWindowFrame(Screen& s, int top, int innerHeight, std::string_view title) {
+  constexpr int kInner = 75;  // columns 3..77
+  setColours(s, colour::kItem);
   s.setCursor(top, 2);
-  s.writeLine(chr(201) + repeatChar(75, 205) + chr(187));
+  s.writeLine(topLine(box::kDouble, kInner));
   if (!title.empty()) {
-    setColours(pc, colour::kHotLetter);
+    setColours(s, colour::kHotLetter);
     s.setCursor(top, 5);
     s.writeLine(title);
   }
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   for (int r = top + 1; r <= top + innerHeight; ++r) {
     s.setCursor(r, 2);
-    s.writeLine(chr(186) + repeatChar(75, 0) + chr(186));
+    s.writeLine(sideLine(box::kDouble, kInner));
   }
   s.setCursor(top + innerHeight + 1, 2);
-  s.writeLine(chr(200) + repeatChar(75, 205) + chr(188));
+  s.writeLine(bottomLine(box::kDouble, kInner));
 }
 
 Items splitItems(std::string_view list) {
@@ -98,32 +79,29 @@ int barColumn(int i, int columnOffset) {
   return kSlots[i - 1] + columnOffset;
 }
 
-void drawMenuItem(Pc& pc, const Items& items, int i, int col, int row) {
+void drawMenuItem(Screen& s, const Items& items, int i, int col, int row) {
   const Text& item = items.at(static_cast<std::size_t>(i - 1));
-  Screen& s = pc.screen;
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.setCursor(row, col);
   s.writeText(item);
-  setColours(pc, colour::kHotLetter);
+  setColours(s, colour::kHotLetter);
   s.setCursor(row, col);
   s.writeText(item.substr(0, 1));
 }
 
-void highlightMenuItem(Pc& pc, const Items& items, int i, int col, int row) {
-  selectClick(pc);
-  Screen& s = pc.screen;
-  setColours(pc, colour::kHighlight);
+void highlightMenuItem(Screen& s, const Items& items, int i, int col, int row) {
+  setColours(s, colour::kHighlight);
   s.setCursor(row, col);
   s.writeText(items.at(static_cast<std::size_t>(i - 1)));
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
 }
 
-void drawBarItem(Pc& pc, const Items& items, int i, int columnOffset, int row) {
-  drawMenuItem(pc, items, i, barColumn(i, columnOffset), row);
+void drawBarItem(Screen& s, const Items& items, int i, int columnOffset, int row) {
+  drawMenuItem(s, items, i, barColumn(i, columnOffset), row);
 }
 
-void highlightBarItem(Pc& pc, const Items& items, int i, int columnOffset, int row) {
-  highlightMenuItem(pc, items, i, barColumn(i, columnOffset), row);
+void highlightBarItem(Screen& s, const Items& items, int i, int columnOffset, int row) {
+  highlightMenuItem(s, items, i, barColumn(i, columnOffset), row);
 }
 
 Text statusLine(bool across, bool mainLevel) {
@@ -142,7 +120,7 @@ void runSubmenu(Pc& pc, std::string_view list, SubmenuLayout layout, const Subme
   for (Text& item : items)
     if (item.size() < kItemWidth) item.resize(kItemWidth, ' ');
   if (layout == SubmenuLayout::DropDown)
-    for (int i = 1; i <= static_cast<int>(items.size()); ++i) drawMenuItem(pc, items, i, 54, 3 + i);
+    for (int i = 1; i <= static_cast<int>(items.size()); ++i) drawMenuItem(pc.screen, items, i, 54, 3 + i);
   loop(pc, items, 1);
   // The key loops end their screen themselves; one that came back ends here the same way.
   enterMainMenu(pc);

@@ -1,36 +1,48 @@
 // The look every screen shares: signal tones, message boxes, frames, menu items, the status line and
 // the generic submenu.
+//
+// Drawing and sound are kept apart: the draw operations take the screen and only draw; where a screen
+// sounds a tone with a drawing (the error beep of a message box, the click of a highlight), its code
+// sounds it right before the drawing.
 #pragma once
 
 #include <functional>
 #include <string_view>
 #include <vector>
 
+#include "frame/Box.h"
 #include "frame/Colours.h"
 #include "platform/Pc.h"
 
 namespace lk {
 
-void setColours(Pc& pc, Colours c);
+void setColours(Screen& s, Colours c);
+inline void setColours(Pc& pc, Colours c) { setColours(pc.screen, c); }
 
-// Signal tones.
+// Signal tones. Like every tone, delay and key wait, they may run the handler of a key trap whose
+// key was pressed; a handler that ends its screen (a help page, the solution) unwinds through them
+// and they never come back.
 void errorBeep(Pc& pc);    // 500 Hz, 1 tick
 void selectClick(Pc& pc);  // 1900 Hz, 0.2 tick
 
 // Waits for a key; ESC is a clean restart, any other key is returned.
 Key waitKeyOrEscape(Pc& pc);
 
+// Some desktop terminals keep F1 for their own help, so `?` stands in for it wherever F1 has a
+// meaning: when trap 1 is armed with a handler, a `?` is handed to it as an F1 press (its handler
+// runs at the next key wait, as F1's would) and true is returned. Screens call this only where `?`
+// has no meaning of its own; in a number entry or the editor it stays a character.
+bool questionMarkAsF1(Pc& pc, Key k);
+
 // Black blanks to the right of and below a box whose frame spans rows top..bottom, columns left..right.
-void drawShadow(Pc& pc, int top, int bottom, int left, int right);
+void drawShadow(Screen& s, int top, int bottom, int left, int right);
 
-// A red box of 32 by 5 with its shadow, sounding the error beep first; leaves the message colours.
-void drawMessageBox(Pc& pc, int row, int col);
-
-// A single-line box of three rows (one blank row inside, `innerWidth` wide) in the current colours.
-void drawLineBox(Pc& pc, int top, int left, int innerWidth);
+// A red box of 32 by 5 with its shadow; leaves the message colours. Its callers sound the error beep
+// first.
+void drawMessageBox(Screen& s, int row, int col);
 
 // The large double-line frame from column 2 to 78 with `innerHeight` blank rows; leaves 15 on 9.
-void drawWindowFrame(Pc& pc, int top, int innerHeight, std::string_view title);
+void drawWindowFrame(Screen& s, int top, int innerHeight, std::string_view title);
 
 // Item lists: comma-separated texts, blanks kept.
 using Items = std::vector<Text>;
@@ -38,10 +50,12 @@ Items splitItems(std::string_view list);
 
 // Slot of item i on the main bar (columns 1, 26, 51 plus the offset).
 int barColumn(int i, int columnOffset);
-void drawBarItem(Pc& pc, const Items& items, int i, int columnOffset, int row);
-void highlightBarItem(Pc& pc, const Items& items, int i, int columnOffset, int row);
-void drawMenuItem(Pc& pc, const Items& items, int i, int col, int row);
-void highlightMenuItem(Pc& pc, const Items& items, int i, int col, int row);
+// An item in item colours with its first letter in hot-letter colours; leaves the hot-letter colours.
+void drawBarItem(Screen& s, const Items& items, int i, int columnOffset, int row);
+void drawMenuItem(Screen& s, const Items& items, int i, int col, int row);
+// An item in highlight colours; leaves the item colours. Its callers sound the select click first.
+void highlightBarItem(Screen& s, const Items& items, int i, int columnOffset, int row);
+void highlightMenuItem(Screen& s, const Items& items, int i, int col, int row);
 
 // The key-help line of row 23: arrows across (26, 27) or down (24, 25), ending "Exit" on the main level
 // or "Menu" below it. 78 characters.

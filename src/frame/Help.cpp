@@ -6,6 +6,7 @@
 #include "frame/Furniture.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "frame/Unreachable.h"
 
 namespace lk {
 
@@ -75,46 +76,34 @@ std::span<const HelpLine> mainHelpPage(int item) {
 
 }  // namespace
 
-void drawHelpWindow(Pc& pc) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kHelp);
-  s.setCursor(kTop, kLeft);
-  s.writeText(chr(201) + repeatChar(kInner, 205) + chr(187));
-  for (int r = kTop + 1; r <= kBottom; ++r) {
-    setColours(pc, colour::kHelp);
-    s.setCursor(r, kLeft);
-    s.writeText(chr(186) + repeatChar(kInner, 0) + chr(186));
-    setColours(pc, colour::kShadow);
-    s.writeText(repeatChar(2, 0));
-  }
-  // The bottom line goes over the side line of its row; that row's shadow cells stay.
-  setColours(pc, colour::kHelp);
-  s.setCursor(kBottom, kLeft);
-  s.writeText(chr(200) + repeatChar(kInner, 205) + chr(188));
+void drawHelpWindow(Screen& s) {
+  setColours(s, colour::kHelp);
+  drawBox(s, kTop, kLeft, kInner, kBottom - kTop - 1, box::kDouble);
   s.setCursor(kBottom, kLeft + 2);
   s.writeText("(ESC)");
   // The status line says nothing while the window is up; the shadow's bottom row lies across it.
-  setColours(pc, colour::kWorkArea);
+  setColours(s, colour::kWorkArea);
   s.setCursor(23, 2);
   s.writeText(repeatChar(78, 0));
-  setColours(pc, colour::kShadow);
-  s.setCursor(23, kLeft + 2);
-  s.writeText(repeatChar(kInner + 2, 0));
-  setColours(pc, colour::kHelp);
+  drawShadow(s, kTop, kBottom, kLeft, kLeft + kInner + 1);
+  setColours(s, colour::kHelp);
   s.setCursor(kTop, 34);
   s.writeText(" Objaśnienie "_mz);
 }
 
 void waitHelpClose(Pc& pc) {
   for (;;) {
-    if (pc.waitKey() == keys::Esc) enterMainMenu(pc);
+    if (pc.waitKey() == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
     errorBeep(pc);
     pc.delay(0.1);
   }
 }
 
 void showMainHelp(Pc& pc, int item) {
-  drawHelpWindow(pc);
+  drawHelpWindow(pc.screen);
   for (const HelpLine& line : mainHelpPage(item)) {
     pc.screen.setCursor(line.row, kTextColumn);
     pc.screen.writeText(line.text);

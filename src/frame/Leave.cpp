@@ -1,9 +1,11 @@
 #include "frame/Leave.h"
 
+#include "frame/Furniture.h"
+
 namespace lk {
 
 void leaveProgram(Pc& pc) {
-  pc.screen.setColours(7, 0);
+  setColours(pc, colour::kDosScreen);
   pc.screen.clearScreen();
   pc.runShell("CD\\");
   pc.endProgram();

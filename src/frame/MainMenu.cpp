@@ -3,6 +3,7 @@
 #include "frame/Furniture.h"
 #include "frame/Leave.h"
 #include "frame/Restart.h"
+#include "frame/Unreachable.h"
 
 namespace lk {
 
@@ -15,56 +16,44 @@ Items mainItems() { return splitItems(" Wybór testu , Zasady pisowni , Aktualiz
 
 }  // namespace
 
-void drawMainScreen(Pc& pc) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kWorkArea);
+void drawMainScreen(Screen& s) {
+  setColours(s, colour::kWorkArea);
   s.clearScreen();
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.setCursor(1, 1);
   s.showCursor(false);
-  s.writeText(chr(201) + repeatChar(78, 205) + chr(187));
-  s.writeText(chr(186) + repeatChar(78, 0) + chr(186));
-  s.writeText(chr(200) + repeatChar(78, 205) + chr(188));
-  setColours(pc, colour::kItem);
+  drawBox(s, 1, 1, 78, 1, box::kDouble);
+  setColours(s, colour::kItem);
   s.setCursor(1, 31);
   s.writeText("TEST Z LEKSOTRONU");
   s.setCursor(3, 76);
   s.writeText(kAuthorMark);
   s.setCursor(2, 69);
   s.showCursor(false);
-  setColours(pc, colour::kBlinkingLabel);
+  setColours(s, colour::kBlinkingLabel);
   s.writeText("F1 - help");
   s.setCursor(23, 2);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeText(statusLine(true, true));
   Items items = mainItems();
-  for (int i = 1; i <= 3; ++i) drawBarItem(pc, items, i, kBarOffset, kBarRow);
+  for (int i = 1; i <= 3; ++i) drawBarItem(s, items, i, kBarOffset, kBarRow);
 }
 
-void showUpdatePreview(Pc& pc) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kFrame);
-  s.setCursor(3, 52);
-  s.writeText(chr(203) + repeatChar(13, 205) + chr(203));
-  for (int r = 4; r <= 5; ++r) {
-    s.setCursor(r, 52);
-    s.writeText(chr(186) + repeatChar(13, 0) + chr(186));
-  }
-  s.setCursor(6, 52);
-  s.writeText(chr(200) + repeatChar(13, 205) + chr(188));
-  setColours(pc, colour::kItem);
+void showUpdatePreview(Screen& s) {
+  setColours(s, colour::kFrame);
+  drawBox(s, 3, 52, 13, 2, box::kDoubleHanging);
+  setColours(s, colour::kItem);
   s.setCursor(4, 54);
   s.writeText("Dopisywanie");
   s.setCursor(5, 54);
   s.writeText("Usuwanie");
 }
 
-void hideUpdatePreview(Pc& pc) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kFrame);
+void hideUpdatePreview(Screen& s) {
+  setColours(s, colour::kFrame);
   s.setCursor(3, 51);
-  s.writeText(repeatChar(17, 205));
-  setColours(pc, colour::kWorkArea);
+  s.writeText(horizontals(box::kDouble, 17));
+  setColours(s, colour::kWorkArea);
   for (int r = 4; r <= 6; ++r) {
     s.setCursor(r, 51);
     s.writeText(repeatChar(17, 0));
@@ -72,13 +61,18 @@ void hideUpdatePreview(Pc& pc) {
 }
 
 void runMainMenu(Pc& pc, const Destinations& go) {
+  Screen& s = pc.screen;
   const Items items = mainItems();
   const int n = static_cast<int>(items.size());
   int selection = 1;
-  auto draw = [&](int i) { drawBarItem(pc, items, i, kBarOffset, kBarRow); };
-  auto highlight = [&](int i) { highlightBarItem(pc, items, i, kBarOffset, kBarRow); };
+  auto draw = [&](int i) { drawBarItem(s, items, i, kBarOffset, kBarRow); };
+  auto highlight = [&](int i) {
+    selectClick(pc);
+    highlightBarItem(s, items, i, kBarOffset, kBarRow);
+  };
 
   highlight(selection);
+  // F1 runs between two steps of this loop, while `selection` is alive.
   if (go.showMainHelp) pc.keyboard.setKeyTrap(1, [&pc, &go, &selection] { go.showMainHelp(pc, selection); });
   for (bool finished = false; !finished;) {
     if (go.showMainHelp) pc.keyboard.keyTrapOn(1);
@@ -87,18 +81,18 @@ void runMainMenu(Pc& pc, const Destinations& go) {
       draw(selection);
       if (--selection == 0) {
         selection = n;
-        showUpdatePreview(pc);
+        showUpdatePreview(s);
       }
       highlight(selection);
-      if (selection != 3) hideUpdatePreview(pc);
+      if (selection != 3) hideUpdatePreview(s);
     } else if (k == keys::Right || k == keys::Space) {
-      hideUpdatePreview(pc);
+      hideUpdatePreview(s);
       draw(selection);
       if (++selection > n) selection = 1;
       highlight(selection);
-      if (selection == 3) showUpdatePreview(pc);
+      if (selection == 3) showUpdatePreview(s);
     } else if (k == keys::Home || k == keys::PgUp) {
-      hideUpdatePreview(pc);
+      hideUpdatePreview(s);
       draw(selection);
       selection = 1;
       highlight(1);
@@ -106,26 +100,29 @@ void runMainMenu(Pc& pc, const Destinations& go) {
       draw(selection);
       selection = 3;
       highlight(3);
-      showUpdatePreview(pc);
+      showUpdatePreview(s);
     } else if (k.isExtended()) {
       // no meaning here, and no sound
     } else if (k == keys::Enter) {
       finished = true;
     } else if (k == keys::Esc) {
       resetProgramState(pc);
-      if (go.runExitMenu) go.runExitMenu(pc);
-      leaveProgram(pc);
+      if (!go.runExitMenu) leaveProgram(pc);
+      go.runExitMenu(pc);
+      unreachable();
+    } else if (questionMarkAsF1(pc, k)) {
+      // the help page opens at the next key wait
     } else {
       errorBeep(pc);
     }
   }
 
   draw(selection);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   Destinations::Screen next = nullptr;
   switch (selection) {
     case 1:
-      setColours(pc, colour::kWorkArea);
+      setColours(s, colour::kWorkArea);
       next = go.chooseTestKind;
       break;
     case 2:
@@ -136,7 +133,8 @@ void runMainMenu(Pc& pc, const Destinations& go) {
       break;
   }
   if (next) next(pc);
-  setColours(pc, Colours{15, 0});
+  // Every screen ends in a clean restart; one that came back (or is missing) ends the same way.
+  setColours(s, colour::kConsole);
   enterMainMenu(pc);
 }
 

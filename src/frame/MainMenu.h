@@ -9,9 +9,10 @@ namespace lk {
 // The three characters standing on the title frame's bottom line, right.
 inline constexpr std::string_view kAuthorMark = "LKS";
 
-void drawMainScreen(Pc& pc);
+void drawMainScreen(Screen& s);
 [[noreturn]] void runMainMenu(Pc& pc, const Destinations& go);
-void showUpdatePreview(Pc& pc);
-void hideUpdatePreview(Pc& pc);
+// The Aktualizacja preview hanging from the title frame under the third item, and its removal.
+void showUpdatePreview(Screen& s);
+void hideUpdatePreview(Screen& s);
 
 }  // namespace lk

@@ -2,6 +2,7 @@
 
 #include "frame/MainMenu.h"
 #include "frame/Restart.h"
+#include "frame/Unreachable.h"
 
 namespace lk {
 
@@ -15,6 +16,8 @@ EndProgram fatalReport(Pc& pc, int number, int place) {
 }
 
 EndProgram runProgram(Pc& pc, const Destinations& go) {
+  // What the loop runs next. No screen returns: each one ends by throwing (a clean restart, a failure
+  // for the handler, the end of the program), and the catch clauses below choose the next one.
   enum class Next { StartUp, MainMenu, ErrorHandler };
   Next next = go.startUp ? Next::StartUp : Next::MainMenu;
   for (;;) {
@@ -22,19 +25,20 @@ EndProgram runProgram(Pc& pc, const Destinations& go) {
       switch (next) {
         case Next::StartUp:
           go.startUp(pc);
-          break;
+          unreachable();
         case Next::MainMenu:
           resetProgramState(pc);
           // The screens that set key traps have all been unwound; their handlers went with them.
           pc.keyboard.dropTraps();
           pc.setErrorHandler(go.fileErrorHandler);
-          drawMainScreen(pc);
+          drawMainScreen(pc.screen);
           runMainMenu(pc, go);
+          unreachable();
         case Next::ErrorHandler:
           pc.errorHandler()(pc);
-          break;
+          unreachable();
       }
-      next = Next::MainMenu;  // a screen that came back ends like every other: in the main menu
+      unreachable();
     } catch (const Restart&) {
       next = Next::MainMenu;
     } catch (const DosError& e) {

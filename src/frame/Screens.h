@@ -12,7 +12,7 @@ namespace lk {
 [[noreturn]] void fileErrorHandler(Pc& pc);
 
 // Help windows: the green window, its closing key wait, and the main menu's pages (item 1..3).
-void drawHelpWindow(Pc& pc);
+void drawHelpWindow(Screen& s);
 [[noreturn]] void waitHelpClose(Pc& pc);
 [[noreturn]] void showMainHelp(Pc& pc, int item);
 

@@ -5,17 +5,14 @@
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/TitleTexts.h"
+#include "frame/Unreachable.h"
 
 namespace lk {
 
 namespace {
 
-constexpr Colours kTitleBox{14, 9};
-constexpr Colours kTitleBright{15, 9};
-constexpr Colours kEnterBlinking{23, 1};
-constexpr Colours kTitleScreen{15, 7};
-
 constexpr int kBoxWidth = 37;
+constexpr int kBoxInner = kBoxWidth - 2;
 
 struct RequiredFile {
   std::string_view name;
@@ -29,10 +26,10 @@ constexpr RequiredFile kRequiredFiles[] = {
     {"RAPORT", "RAPORT !!!"},
 };
 
-void writeAt(Pc& pc, int row, int col, Colours c, std::string_view text) {
-  setColours(pc, c);
-  pc.screen.setCursor(row, col);
-  pc.screen.writeText(text);
+void writeAt(Screen& s, int row, int col, Colours c, std::string_view text) {
+  setColours(s, c);
+  s.setCursor(row, col);
+  s.writeText(text);
 }
 
 // Whatever stops the open (no such file, no such directory, a disk that cannot be read) means the
@@ -49,67 +46,68 @@ bool opens(Pc& pc, std::string_view name) {
 }
 
 [[noreturn]] void showMissingFile(Pc& pc, std::string_view label) {
-  drawMessageBox(pc, 12, 24);
-  writeAt(pc, 13, 29, colour::kMessage, "W katalogu brak zbioru"_mz);
-  writeAt(pc, 14, 35, colour::kMessageEmphasis, label);
-  writeAt(pc, 15, 28, colour::kMessage, "Naciśnij dowolny klawisz"_mz);
-  pc.screen.setColours(0, 0);
+  Screen& s = pc.screen;
+  errorBeep(pc);
+  drawMessageBox(s, 12, 24);
+  writeAt(s, 13, 29, colour::kMessage, "W katalogu brak zbioru"_mz);
+  writeAt(s, 14, 35, colour::kMessageEmphasis, label);
+  writeAt(s, 15, 28, colour::kMessage, "Naciśnij dowolny klawisz"_mz);
+  setColours(s, colour::kDark);
   pc.waitKey();
   leaveProgram(pc);
 }
 
 }  // namespace
 
-void drawTitleBox(Pc& pc, bool pressed) {
-  Screen& s = pc.screen;
-  const Text top = chr(218) + repeatChar(kBoxWidth - 2, 196) + chr(191);
-  const Text side = chr(179) + repeatChar(kBoxWidth - 2, 0) + chr(179);
-  const Text bottom = chr(192) + repeatChar(kBoxWidth - 2, 196) + chr(217);
+void drawTitleBox(Screen& s, bool pressed) {
+  using colour::kTitleBox;
+  using colour::kTitleBright;
   if (!pressed) {
-    writeAt(pc, 8, 22, kTitleBox, top);
-    for (int r = 9; r <= 16; ++r) {
-      writeAt(pc, r, 22, kTitleBox, side);
-      setColours(pc, colour::kShadow);
-      s.writeText(repeatChar(2, 0));
-    }
-    // The bottom line goes over the side line of row 16 and leaves that row's shadow standing.
-    writeAt(pc, 16, 22, kTitleBox, bottom);
-    writeAt(pc, 17, 24, colour::kShadow, repeatChar(kBoxWidth, 0));
+    setColours(s, kTitleBox);
+    drawBox(s, 8, 22, kBoxInner, 7, box::kSingle);
+    drawShadow(s, 8, 16, 22, 22 + kBoxWidth - 1);
   } else {
     // Pressed down onto the cells of its own shadow; what it moved away from becomes light grey.
-    writeAt(pc, 8, 22, colour::kWorkArea, repeatChar(kBoxWidth, 0));
+    writeAt(s, 8, 22, colour::kWorkArea, repeatChar(kBoxWidth, 0));
     for (int r = 9; r <= 17; ++r) {
-      writeAt(pc, r, 22, colour::kWorkArea, repeatChar(2, 0));
-      setColours(pc, kTitleBox);
-      s.writeText(r == 9 ? top : side);
+      writeAt(s, r, 22, colour::kWorkArea, repeatChar(2, 0));
+      setColours(s, kTitleBox);
+      s.writeText(r == 9 ? topLine(box::kSingle, kBoxInner) : sideLine(box::kSingle, kBoxInner));
     }
-    writeAt(pc, 17, 24, kTitleBox, bottom);
+    writeAt(s, 17, 24, kTitleBox, bottomLine(box::kSingle, kBoxInner));
   }
   const int dr = pressed ? 1 : 0;
   const int dc = pressed ? 2 : 0;
-  writeAt(pc, 9 + dr, 29 + dc, kTitleBox, title::kHeading);
-  writeAt(pc, 11 + dr, 36 + dc, kTitleBox, title::kName);
-  writeAt(pc, 13 + dr, 33 + dc, kTitleBox, title::kAuthor);
-  writeAt(pc, 15 + dr, 28 + dc, kTitleBright, title::kCopyright);
-  writeAt(pc, 16 + dr, 50 + dc, pressed ? kTitleBright : kEnterBlinking, title::kEnter);
+  writeAt(s, 9 + dr, 29 + dc, kTitleBox, title::kHeading);
+  writeAt(s, 11 + dr, 36 + dc, kTitleBox, title::kName);
+  writeAt(s, 13 + dr, 33 + dc, kTitleBox, title::kAuthor);
+  writeAt(s, 15 + dr, 28 + dc, kTitleBright, title::kCopyright);
+  writeAt(s, 16 + dr, 50 + dc, pressed ? kTitleBright : colour::kTitleEnter, title::kEnter);
 }
 
 void startUp(Pc& pc) {
   Screen& s = pc.screen;
-  s.setColours(7, 0);
+  setColours(s, colour::kDosScreen);
   s.clearScreen();
-  for (const RequiredFile& f : kRequiredFiles)
-    if (!opens(pc, f.name)) showMissingFile(pc, f.label);
+  for (const RequiredFile& f : kRequiredFiles) {
+    if (!opens(pc, f.name)) {
+      showMissingFile(pc, f.label);
+      unreachable();
+    }
+  }
 
   s.setCursor(1, 1);
   s.showCursor(false);
-  setColours(pc, kTitleScreen);
+  setColours(s, colour::kTitleScreen);
   s.clearScreen();
-  drawTitleBox(pc, false);
+  drawTitleBox(s, false);
 
   for (;;) {
     Key k = pc.waitKey();
-    if (k == keys::Esc) leaveProgram(pc);
+    if (k == keys::Esc) {
+      leaveProgram(pc);
+      unreachable();
+    }
     if (k == keys::Enter) break;
     // Keys typed during the pause stay in the keyboard buffer and are taken one per turn.
     errorBeep(pc);
@@ -117,10 +115,10 @@ void startUp(Pc& pc) {
   }
 
   pc.tone(500, 1);
-  drawTitleBox(pc, true);
+  drawTitleBox(s, true);
   pc.delay(0.5);
   pc.tone(1000, 1);
-  drawTitleBox(pc, false);
+  drawTitleBox(s, false);
   pc.delay(0.5);
   s.setCursor(3, 1);
   setColours(pc, colour::kWorkArea);

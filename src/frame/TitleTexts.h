@@ -23,6 +23,6 @@ static_assert(kCopyright.size() == 26, "the copyright line fills 26 cells");
 
 // The title box with its texts, raised (frame rows 8..16, columns 22..58, with its shadow) or pressed
 // (rows 9..17, columns 24..60, covering the raised box's shadow and blanking what it leaves).
-void drawTitleBox(Pc& pc, bool pressed);
+void drawTitleBox(Screen& s, bool pressed);
 
 }  // namespace lk

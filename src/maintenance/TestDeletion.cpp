@@ -3,6 +3,7 @@
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "collection/Collection.h"
+#include "frame/Unreachable.h"
 #include "maintenance/Maintenance.h"
 
 namespace lk {
@@ -16,57 +17,57 @@ constexpr long long kHighestNumber = 32767;
 [[noreturn]] void leave(Pc& pc) {
   pc.screen.setCursor(1, 1);
   pc.screen.showCursor(false);
-  setColours(pc, Colours{0, 0});
+  setColours(pc, colour::kDark);
   enterMainMenu(pc);
 }
 
 // The single-line box of rows 5..7, columns 20..60, in the current colours.
-void drawDeletionBox(Pc& pc) { drawLineBox(pc, 5, 20, 39); }
+void drawDeletionBox(Screen& s) { drawBox(s, 5, 20, 39, 1, box::kSingle); }
 
-void drawDeletionScreen(Pc& pc) {
-  Screen& s = pc.screen;
+void drawDeletionScreen(Screen& s) {
   s.setCursor(2, 4);
   s.showCursor(false);
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.writeLine(" Wybór testu              Zasady pisowni                         F1 - help"_mz);
   s.setCursor(2, 50);
-  setColours(pc, colour::kBlinkingLabel);
+  setColours(s, colour::kBlinkingLabel);
   s.writeLine(" Usuwanie testu  ");
 
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.setCursor(3, 1);
-  s.writeText(chr(200));
+  s.writeText(chr(box::kDouble.bottomLeft));
   s.setCursor(3, 2);
-  s.writeText(repeatChar(78, 205));
+  s.writeText(horizontals(box::kDouble, 78));
   s.setCursor(3, 76);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeText(kAuthorMark);
 
   // The update menu's list goes.
-  setColours(pc, colour::kWorkArea);
+  setColours(s, colour::kWorkArea);
   for (int r = 4; r <= 6; ++r) {
     s.setCursor(r, 50);
     s.writeText(repeatChar(20, 0));
   }
 
   s.setCursor(23, 2);
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.writeText(statusLine(false, false));
 
-  setColours(pc, colour::kFrame);
-  drawDeletionBox(pc);
+  setColours(s, colour::kFrame);
+  drawDeletionBox(s);
   s.setCursor(6, 22);
   s.showCursor(true);
   s.setCursorShape(4, 5);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeText("Podaj numer testu do usunięcia: "_mz);
-  setColours(pc, colour::kHighlight);
+  setColours(s, colour::kHighlight);
   s.writeLine("     ");
 }
 
 [[noreturn]] void noSuchTest(Pc& pc) {
+  errorBeep(pc);  // the number's own beep, then the box's
   errorBeep(pc);
-  drawMessageBox(pc, 12, 25);
+  drawMessageBox(pc.screen, 12, 25);
   pc.screen.setCursor(14, 27);
   pc.screen.writeText("Nie ma testu o tym numerze !");
   pc.delay(2);
@@ -77,11 +78,12 @@ void drawDeletionScreen(Pc& pc) {
 void confirm(Pc& pc) {
   Screen& s = pc.screen;
   for (;;) {
-    drawMessageBox(pc, 12, 25);
+    errorBeep(pc);
+    drawMessageBox(s, 12, 25);
     s.setCursor(14, 29);
-    setColours(pc, colour::kMessage);
+    setColours(s, colour::kMessage);
     s.writeText("Czy napewno usunąć  "_mz);
-    setColours(pc, Colours{16, 7});
+    setColours(s, colour::kProposedNo);
     s.writeLine(" N ");
 
     const Key k = pc.waitKey();
@@ -92,6 +94,7 @@ void confirm(Pc& pc) {
       errorBeep(pc);
       pc.delay(1);
       leave(pc);
+      unreachable();
     }
     if (k == Key::ch('T') || k == Key::ch('t')) {
       // From here on the files are changed; no help page may cut in.
@@ -118,7 +121,7 @@ void deleteTest(Pc& pc) {
   pc.keyboard.setKeyTrap(1, [&pc] { showUpdateHelp(pc, 2); });
   pc.keyboard.keyTrapOn(1);
   selectClick(pc);
-  drawDeletionScreen(pc);
+  drawDeletionScreen(s);
 
   s.setCursor(6, 55);
   setColours(pc, colour::kHighlight);
@@ -126,15 +129,22 @@ void deleteTest(Pc& pc) {
   const long long count = readCount(pc.disk);
   pc.disk.closeAll();
 
-  if (deleted == 0) leave(pc);
+  if (deleted == 0) {
+    leave(pc);
+    unreachable();
+  }
   // A number too large for a test number is no test either, whatever its sign.
-  if (deleted < kLowestNumber || deleted > kHighestNumber || count < deleted) noSuchTest(pc);
+  if (deleted < kLowestNumber || deleted > kHighestNumber || count < deleted) {
+    noSuchTest(pc);
+    unreachable();
+  }
 
   confirm(pc);
 
-  drawMessageBox(pc, 12, 25);
-  setColours(pc, colour::kMessage);
-  drawDeletionBox(pc);
+  errorBeep(pc);
+  drawMessageBox(s, 12, 25);
+  setColours(s, colour::kMessage);
+  drawDeletionBox(s);
   s.setCursor(6, 32);
   s.writeLine("Usuwam test nr.:" + numberText(deleted));
   s.setCursor(14, 34);
@@ -146,12 +156,13 @@ void deleteTest(Pc& pc) {
   pc.setErrorHandler(fileErrorHandler);
   removeTest(pc.disk, deleted);
 
-  setColours(pc, colour::kMessage);
-  drawDeletionBox(pc);
+  setColours(s, colour::kMessage);
+  drawDeletionBox(s);
   errorBeep(pc);
   s.setCursor(6, 37);
   s.writeLine("USUNIĘTE !"_mz);
-  drawMessageBox(pc, 12, 25);
+  errorBeep(pc);
+  drawMessageBox(s, 12, 25);
   s.setCursor(14, 39);
   setColours(pc, colour::kMessage);
   s.writeLine("O.K.");

@@ -2,6 +2,7 @@
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "collection/Collection.h"
+#include "frame/Unreachable.h"
 #include "maintenance/Maintenance.h"
 
 namespace lk {
@@ -133,7 +134,8 @@ class Typewriter {
   s.writeLine(" T ");
   errorBeep(pc);
   pc.delay(1);
-  drawMessageBox(pc, 12, 25);
+  errorBeep(pc);
+  drawMessageBox(s, 12, 25);
   s.setCursor(14, 34);
   setColours(pc, colour::kMessageEmphasis);
   s.writeLine("Proszę czekać..."_mz);
@@ -144,8 +146,9 @@ class Typewriter {
   // another trainer of a class folder may have saved since the editor opened.
   appendTest(pc.disk, storedLines(cells));
 
+  errorBeep(pc);  // the text is stored, then the box's own beep
   errorBeep(pc);
-  drawMessageBox(pc, 12, 25);
+  drawMessageBox(s, 12, 25);
   s.setCursor(14, 39);
   setColours(pc, colour::kMessage);
   s.writeLine("O.K.");
@@ -165,7 +168,7 @@ void runTestEditor(Pc& pc) {
   pc.setErrorHandler(fileErrorHandler);
   pc.disk.closeAll();
   s.clearScreen();
-  drawWindowFrame(pc, 3, kMaxLines, "");
+  drawWindowFrame(s, 3, kMaxLines, "");
 
   // Read for its failure only: a RAPORT that cannot be read is reported before anything is typed.
   readCount(pc.disk);
@@ -180,18 +183,28 @@ void runTestEditor(Pc& pc) {
     text.placeCursor();
   } while (text.take(pc.waitKey()));
 
-  if (text.cells().empty()) enterMainMenu(pc);
+  if (text.cells().empty()) {
+    enterMainMenu(pc);
+    unreachable();
+  }
 
+  errorBeep(pc);  // the end of the typing, then the box's own beep
   errorBeep(pc);
-  drawMessageBox(pc, 12, 25);
+  drawMessageBox(s, 12, 25);
   s.setCursor(14, 30);
   s.writeText("Zapisać na dysk    "_mz);
-  setColours(pc, colour::kBlinkingLabel);
+  setColours(s, colour::kProposedYes);
   s.writeLine(" T ");
   for (;;) {
     const Key k = pc.waitKey();
-    if (isYes(k)) saveText(pc, text.cells());
-    if (isNo(k)) answerNo(pc);
+    if (isYes(k)) {
+      saveText(pc, text.cells());
+      unreachable();
+    }
+    if (isNo(k)) {
+      answerNo(pc);
+      unreachable();
+    }
   }
 }
 

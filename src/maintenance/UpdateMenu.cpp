@@ -5,6 +5,7 @@
 #include "frame/MainMenu.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "frame/Unreachable.h"
 #include "maintenance/Maintenance.h"
 #include "maintenance/Screens.h"
 
@@ -48,44 +49,35 @@ constexpr HelpLine kDeletingHelp[] = {
     {12, "usunięci testu o wybranym numerze."_mz},
 };
 
-void drawUpdateScreen(Pc& pc) {
-  Screen& s = pc.screen;
+void drawUpdateScreen(Screen& s) {
   // The bottom line of the title frame afresh, with the author mark on it.
   s.setCursor(3, 1);
-  setColours(pc, colour::kFrame);
-  s.writeLine(chr(200));
+  setColours(s, colour::kFrame);
+  s.writeLine(chr(box::kDouble.bottomLeft));
   s.setCursor(3, 2);
-  s.writeLine(repeatChar(78, 205));
+  s.writeLine(horizontals(box::kDouble, 78));
   s.setCursor(3, 76);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeLine(kAuthorMark);
 }
 
-void drawMenuBarAndBox(Pc& pc) {
-  Screen& s = pc.screen;
+void drawMenuBarAndBox(Screen& s) {
   // The other two bar items dimmed, the chosen one blinking; "F1 - help" stays as it was.
   s.setCursor(2, 4);
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.writeText(" Wybór testu              Zasady pisowni           "_mz);
-  setColours(pc, colour::kBlinkingLabel);
+  setColours(s, colour::kBlinkingLabel);
   s.writeLine("Aktualizacja");
   s.setCursor(23, 2);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeLine(statusLine(false, false));
   // The drop-down box hangs from the title frame.
-  setColours(pc, colour::kFrame);
-  s.setCursor(3, 52);
-  s.writeText(chr(203) + repeatChar(13, 205) + chr(203));
-  for (int r = 4; r <= 5; ++r) {
-    s.setCursor(r, 52);
-    s.writeText(chr(186) + repeatChar(13, 0) + chr(186));
-  }
-  s.setCursor(6, 52);
-  s.writeText(chr(200) + repeatChar(13, 205) + chr(188));
+  setColours(s, colour::kFrame);
+  drawBox(s, 3, 52, 13, 2, box::kDoubleHanging);
 }
 
 [[noreturn]] void showHelpPage(Pc& pc, std::span<const HelpLine> lines) {
-  drawHelpWindow(pc);
+  drawHelpWindow(pc.screen);
   for (const HelpLine& line : lines) {
     setColours(pc, colour::kHelp);
     pc.screen.setCursor(line.row, kHelpColumn);
@@ -95,30 +87,37 @@ void drawMenuBarAndBox(Pc& pc) {
 }
 
 [[noreturn]] void startChoice(Pc& pc, int choice) {
-  if (choice == 1) runTestEditor(pc);
+  if (choice == 1) {
+    runTestEditor(pc);
+    unreachable();
+  }
   deleteTest(pc);
 }
 
 }  // namespace
 
 void runUpdateMenu(Pc& pc) {
-  drawUpdateScreen(pc);
+  drawUpdateScreen(pc.screen);
   // The editor and the deletion start from a clean state.
   resetProgramState(pc);
-  drawMenuBarAndBox(pc);
+  drawMenuBarAndBox(pc.screen);
   runSubmenu(pc, "Dopisywanie,Usuwanie", SubmenuLayout::DropDown,
              [](Pc& p, const Items& items, int choice) { updateMenuLoop(p, items, choice); });
 }
 
 void updateMenuLoop(Pc& pc, const Items& items, int choice) {
   // Plain `from`, then `to` highlighted (with the click, even when it was highlighted already).
+  auto highlight = [&] {
+    selectClick(pc);
+    highlightMenuItem(pc.screen, items, choice, kItemColumn, itemRow(choice));
+  };
   auto move = [&](int from, int to) {
-    drawMenuItem(pc, items, from, kItemColumn, itemRow(from));
+    drawMenuItem(pc.screen, items, from, kItemColumn, itemRow(from));
     choice = to;
-    highlightMenuItem(pc, items, choice, kItemColumn, itemRow(choice));
+    highlight();
   };
 
-  highlightMenuItem(pc, items, choice, kItemColumn, itemRow(choice));
+  highlight();
   // The trap's handler runs between two steps of this loop, while `choice` is alive.
   pc.keyboard.setKeyTrap(1, [&pc, &choice] { showUpdateHelp(pc, choice); });
   for (bool done = false; !done;) {
@@ -138,12 +137,17 @@ void updateMenuLoop(Pc& pc, const Items& items, int choice) {
       done = true;
     } else if (k == keys::Esc) {
       enterMainMenu(pc);
+      unreachable();
     } else if (k == Key::ch('D') || k == Key::ch('d')) {
       choice = 1;
       startChoice(pc, choice);  // at once, the items as they are
+      unreachable();
     } else if (k == Key::ch('U') || k == Key::ch('u')) {
       choice = 2;
       startChoice(pc, choice);
+      unreachable();
+    } else if (questionMarkAsF1(pc, k)) {
+      // the help page opens at the next key wait
     } else {
       errorBeep(pc);
     }
@@ -153,7 +157,10 @@ void updateMenuLoop(Pc& pc, const Items& items, int choice) {
 }
 
 void showUpdateHelp(Pc& pc, int choice) {
-  if (choice == 1) showHelpPage(pc, kAddingHelp);
+  if (choice == 1) {
+    showHelpPage(pc, kAddingHelp);
+    unreachable();
+  }
   showHelpPage(pc, kDeletingHelp);
 }
 

@@ -46,10 +46,10 @@ void drawContentLine(Pc& pc, std::string_view line, Emphasis& emphasis, bool sho
   for (char c : line) {
     if (c == '"') {
       emphasis.blue = !emphasis.blue;
-      s.setColours(emphasis.blue ? 1 : 0, 7);
+      setColours(s, emphasis.blue ? colour::kRulesBlue : colour::kRulesText);
     } else if (c == '@') {
       emphasis.red = !emphasis.red;
-      s.setColours(emphasis.red ? 4 : 0, 7);
+      setColours(s, emphasis.red ? colour::kRulesRed : colour::kRulesText);
     } else if (shown && written < kShownChars) {
       s.writeText(std::string_view(&c, 1));
       ++written;
@@ -70,18 +70,18 @@ void showRules(Pc& pc) {
   disk.openFile("ZASADY.TXT", 'I', kRulesFile);
 
   while (!disk.atEnd(kRulesFile)) {
-    s.setColours(0, 7);
+    setColours(s, colour::kRulesText);
     s.clearScreen();
     Text line = disk.readLine(kRulesFile);
     ++page;
 
-    s.setColours(15, 9);
+    setColours(s, colour::kItem);
     s.setCursor(2, 2);
     Text header = Text(kHeader) + numberText(page);
     if (header.size() > kHeaderChars) header.resize(kHeaderChars);  // from page 1000 on: not onto row 3
     s.writeText(header);
     s.setCursor(kFirstRow, 1);
-    s.setColours(0, 7);
+    setColours(s, colour::kRulesText);
 
     for (int row = kFirstRow;; ++row) {
       drawContentLine(pc, line, emphasis, row <= kLastRow);
@@ -91,10 +91,10 @@ void showRules(Pc& pc) {
     }
     const bool lastPage = disk.atEnd(kRulesFile);
 
-    s.setColours(15, 9);
+    setColours(s, colour::kItem);
     s.setCursor(24, 2);
     s.writeText(lastPage ? kLastPage : kMorePages);
-    s.setColours(0, 7);
+    setColours(s, colour::kRulesText);
     waitKeyOrEscape(pc);  // any other key, ordinary or extended, turns the page
   }
   disk.closeFile(kRulesFile);

@@ -2,6 +2,7 @@
 // whole solution.
 #include "frame/Restart.h"
 #include "collection/Records.h"
+#include "frame/Unreachable.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {
@@ -34,7 +35,8 @@ void writeAt(Pc& pc, const Gap& g, std::uint8_t code) {
 [[noreturn]] void failTest(Pc& pc, int col1, std::string_view line1, int col2, std::string_view line2, int col3,
                            std::string_view line3) {
   Screen& s = pc.screen;
-  drawMessageBox(pc, 10, 25);
+  errorBeep(pc);
+  drawMessageBox(s, 10, 25);
   s.setCursor(11, col1);
   s.showCursor(false);
   s.writeLine(line1);
@@ -42,7 +44,7 @@ void writeAt(Pc& pc, const Gap& g, std::uint8_t code) {
   s.writeLine(line2);
   s.setCursor(13, col3);
   s.writeLine(line3);
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.setCursor(25, 4);
   s.writeText(testStatusLine());
   for (int i = 0; i < 3; ++i) pc.beep();
@@ -76,13 +78,13 @@ void putCursorOnGap(Pc& pc, const Gap& g) {
 Key layOutTest(Pc& pc, TestState& t) {
   Screen& s = pc.screen;
   t.gaps.clear();
-  drawWindowFrame(pc, 2, 19, " Test nr.: ");
-  setColours(pc, colour::kHotLetter);
+  drawWindowFrame(s, 2, 19, " Test nr.: ");
+  setColours(s, colour::kHotLetter);
   s.setCursor(2, t.kind == kind::kUO ? 52 : 51);
   s.writeLine(kindLabel(t.kind));
   s.setCursor(2, 15);
   s.writeLine(numberText(t.entered));
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.setCursor(25, 4);
   s.writeText(testStatusLine());
 
@@ -100,11 +102,14 @@ Key layOutTest(Pc& pc, TestState& t) {
     std::erase(text, '"');
     GapLine g = buildGapLine(t.letters, text, kFirstTextRow + line);
     t.journal.addLine(line, t.letters, text);
-    if (g.display.size() > limits::kDisplayWidth || t.gaps.size() + g.gaps.size() > limits::kMaxGaps) failTooManyGaps(pc);
+    if (g.display.size() > limits::kDisplayWidth || t.gaps.size() + g.gaps.size() > limits::kMaxGaps) {
+      failTooManyGaps(pc);
+      unreachable();
+    }
     t.gaps.insert(t.gaps.end(), g.gaps.begin(), g.gaps.end());
     s.setCursor(kFirstTextRow + line, kTextColumn);
     s.showCursor(false);
-    setColours(pc, colour::kItem);
+    setColours(s, colour::kItem);
     s.writeLine(g.display);
     // A test cut short by the end of the file is shown up to its last line.
     if (pc.disk.atEnd(kTestFile)) break;
@@ -121,16 +126,19 @@ Key layOutTest(Pc& pc, TestState& t) {
 void answerGaps(Pc& pc, TestState& t) {
   Screen& s = pc.screen;
   pc.keyboard.keyTrapOn(2);
-  setColours(pc, colour::kHotLetter);
+  setColours(s, colour::kHotLetter);
   s.setCursor(22, 61);
   s.writeLine(" F1/F2 - pomoc ");
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.setCursor(25, 4);
   s.writeText("    Zmiana testu - SPACE      rozpoczęcie testu ENTER "_mz);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeText("    ESC - Menu    ");
   t.current = 0;
-  if (t.gaps.empty()) failNoGaps(pc);
+  if (t.gaps.empty()) {
+    failNoGaps(pc);
+    unreachable();
+  }
   t.journal.begin(pc, t);
 
   for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
@@ -142,26 +150,30 @@ void answerGaps(Pc& pc, TestState& t) {
       pc.keyboard.setKeyTrap(1, [&pc, &t] { showHint(pc, t); });
       pc.keyboard.keyTrapOn(1);
       key = pc.waitKey();
+      questionMarkAsF1(pc, key);  // the hint comes at the next turn of this wait
     } while (!takesKey(key));
-    if (key == keys::Esc) enterMainMenu(pc);
+    if (key == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
     ++t.answered;
     if (key.code == g.answer) {
-      setColours(pc, colour::kItem);
+      setColours(s, colour::kItem);
       writeAt(pc, g, key.code);
       continue;
     }
     // No second try: the wrong letter blinks, then the right one stands in light red.
     ++t.wrong;
     t.journal.wrongAt(k - 1);
-    s.setColours(31, 9);
+    setColours(s, colour::kWrongLetter);
     writeAt(pc, g, key.code);
     s.setCursor(g.row, g.column);
     s.showCursor(false);
     pc.beep();
     pc.delay(2);
-    s.setColours(12, 9);
+    setColours(s, colour::kCorrection);
     writeAt(pc, g, g.answer);
-    setColours(pc, colour::kItem);
+    setColours(s, colour::kItem);
   }
   t.journal.end(journal::Outcome::Finished);
   showResult(pc, t);
@@ -174,30 +186,33 @@ void showHint(Pc& pc, TestState& t) {
   ++t.hints;
   s.setCursor(2, 35);
   s.showCursor(false);
-  s.setColours(12, 9);
+  setColours(s, colour::kHint);
   s.writeLine(" " + chr(g.answer) + " ");
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   pc.delay(1);
   s.setCursor(2, 35);
-  s.writeLine(repeatChar(4, 205));
+  s.writeLine(horizontals(box::kDouble, 4));  // the frame line whole again
   putCursorOnGap(pc, g);
 }
 
 void showSolution(Pc& pc, const TestState& t) {
   Screen& s = pc.screen;
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.setCursor(22, 61);
-  s.writeLine(repeatChar(15, 205));
+  s.writeLine(horizontals(box::kDouble, 15));  // the help label goes
   pc.keyboard.keyTrapOff(1);
   pc.keyboard.keyTrapOff(2);
   for (const Gap& g : t.gaps) {
     s.setCursor(g.row, g.column);
     s.showCursor(false);
-    setColours(pc, colour::kItem);
+    setColours(s, colour::kItem);
     writeAt(pc, g, g.answer);
   }
   for (;;) {
-    if (pc.waitKey() == keys::Esc) enterMainMenu(pc);
+    if (pc.waitKey() == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
     errorBeep(pc);
   }
 }

@@ -33,18 +33,20 @@ void showResult(Pc& pc, const TestState& t) {
   s.setCursorShape(0, 0);
   // Queued before the box, so that it plays while the box is drawn and waits.
   if (t.wrong == 0 && t.hints == 0) playRewardTune(pc);
-  drawMessageBox(pc, 10, 23);
-  setColours(pc, colour::kMessage);
+  errorBeep(pc);
+  drawMessageBox(s, 10, 23);
+  setColours(s, colour::kMessage);
   s.setCursor(12, t.wrong == 1 ? 29 : 28);
   s.writeLine(Text("Zrobiłeś "_mz) + numberText(t.wrong) + Text(wrongWord(t.wrong)));
   if (t.hints > 0) {
     s.setCursor(13, 29);
     s.writeLine("W tym " + numberText(t.hints) + Text(hintWord(t.hints)));
   }
-  // Only ESC leaves; F1 and F2 still work as they did while answering.
+  // Only ESC leaves; F1 and F2 still work as they did while answering, and `?` stands in for F1.
+  errorBeep(pc);
   for (;;) {
-    errorBeep(pc);
-    waitKeyOrEscape(pc);
+    const Key k = waitKeyOrEscape(pc);
+    if (!questionMarkAsF1(pc, k)) errorBeep(pc);
   }
 }
 

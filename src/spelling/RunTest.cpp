@@ -1,6 +1,7 @@
 // The test screen's first stage: the count of tests, the number entry and the search of the test.
 #include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "frame/Unreachable.h"
 #include "platform/Numbers.h"
 #include "collection/Records.h"
 #include "spelling/TestScreen.h"
@@ -12,23 +13,23 @@ namespace {
 constexpr int kCounterFile = 1;
 constexpr int kTestFile = 9;
 
-void drawNumberBox(Pc& pc) {
-  setColours(pc, colour::kItem);
-  drawLineBox(pc, 5, 20, 39);
+void drawNumberBox(Screen& s) {
+  setColours(s, colour::kItem);
+  drawBox(s, 5, 20, 39, 1, box::kSingle);
 }
 
 long long askNumber(Pc& pc, const TestState& t) {
   Screen& s = pc.screen;
-  drawNumberBox(pc);
+  drawNumberBox(s);
   s.setCursor(6, 22);
   s.showCursor(true);
   s.setCursorShape(4, 5);
-  setColours(pc, colour::kHotLetter);
+  setColours(s, colour::kHotLetter);
   s.writeText(Text("Testów jest "_mz) + numberText(t.testCount) + " wybierz nr.:");
-  setColours(pc, colour::kHighlight);
+  setColours(s, colour::kHighlight);
   s.writeLine("     ");
   s.setCursor(6, 52);
-  setColours(pc, colour::kHighlight);
+  setColours(s, colour::kHighlight);
   const long long n = pc.inputNumber();
   s.setCursor(1, 1);
   s.showCursor(false);
@@ -37,12 +38,14 @@ long long askNumber(Pc& pc, const TestState& t) {
 }
 
 void sayNoSuchTest(Pc& pc) {
+  Screen& s = pc.screen;
+  errorBeep(pc);  // the number's own beep, then the box's
   errorBeep(pc);
-  drawMessageBox(pc, 12, 25);
-  pc.screen.setCursor(14, 27);
-  pc.screen.writeLine("Nie ma testu o tym numerze !");
+  drawMessageBox(s, 12, 25);
+  s.setCursor(14, 27);
+  s.writeLine("Nie ma testu o tym numerze !");
   pc.delay(2);
-  drawWindowFrame(pc, 2, 19, "");
+  drawWindowFrame(s, 2, 19, "");
 }
 
 // Reads records until one carries the wanted number (the start marker of that test) or the data end.
@@ -63,11 +66,11 @@ std::string_view testStatusLine() {
 void runTest(Pc& pc, char kindCode) {
   Screen& s = pc.screen;
   TestState t;
-  setColours(pc, colour::kWorkArea);
+  setColours(s, colour::kWorkArea);
   s.clearScreen();
   t.kind = kindCode;
   t.letters = letterSets(kindCode);
-  drawWindowFrame(pc, 2, 19, "");
+  drawWindowFrame(s, 2, 19, "");
   pc.setErrorHandler(fileErrorHandler);
 
   pc.disk.openFile("RAPORT", 'I', kCounterFile);
@@ -82,15 +85,18 @@ void runTest(Pc& pc, char kindCode) {
       sayNoSuchTest(pc);
       continue;
     }
-    if (t.entered == 0) enterMainMenu(pc);
+    if (t.entered == 0) {
+      enterMainMenu(pc);
+      unreachable();
+    }
 
     if (findTest(pc, t)) startKey = layOutTest(pc, t);
     pc.disk.closeFile(kTestFile);
 
     if (startKey == keys::Space) {
-      drawWindowFrame(pc, 2, 19, "");
+      drawWindowFrame(s, 2, 19, "");
       t.lastRecord = 0;
-      setColours(pc, colour::kFrame);
+      setColours(s, colour::kFrame);
       s.setCursor(25, 4);
       s.writeText(testStatusLine());
       continue;
@@ -102,6 +108,7 @@ void runTest(Pc& pc, char kindCode) {
       } while (waitKeyOrEscape(pc) != keys::Enter);
     }
     answerGaps(pc, t);
+    unreachable();
   }
 }
 

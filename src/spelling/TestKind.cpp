@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "frame/Restart.h"
+#include "frame/Unreachable.h"
 #include "spelling/Screens.h"
 #include "spelling/TestScreen.h"
 
@@ -20,43 +21,27 @@ constexpr char kKindOfItem[] = {kind::kUO, kind::kChH, kind::kRzZ};
 
 }  // namespace
 
-void drawKindBox(Pc& pc, std::string_view title) {
-  Screen& s = pc.screen;
-  setColours(pc, colour::kFrame);
-  s.setCursor(5, kBoxLeft);
-  s.writeText(chr(201) + repeatChar(kBoxInner, 205) + chr(187));
-  for (int r = 6; r <= 12; ++r) {
-    setColours(pc, colour::kFrame);
-    s.setCursor(r, kBoxLeft);
-    s.writeText(chr(186) + repeatChar(kBoxInner, 0) + chr(186));
-    setColours(pc, colour::kShadow);
-    s.writeText(repeatChar(2, 0));
-  }
-  setColours(pc, colour::kFrame);
-  s.setCursor(12, kBoxLeft);
-  s.writeText(chr(200) + repeatChar(kBoxInner, 205) + chr(188));
+void drawKindBox(Screen& s, std::string_view title) {
+  setColours(s, colour::kFrame);
+  drawBox(s, 5, kBoxLeft, kBoxInner, 6, box::kDouble);
   s.setCursor(7, kBoxLeft);
-  s.writeText(chr(204) + repeatChar(kBoxInner, 205) + chr(185));
-  setColours(pc, colour::kShadow);
-  s.setCursor(13, kBoxLeft + 2);
-  s.writeText(repeatChar(kBoxInner + 2, 0));
-  setColours(pc, colour::kItem);
+  s.writeText(acrossLine(box::kDouble, box::kDoubleRight, kBoxInner, box::kDoubleLeft));
+  drawShadow(s, 5, 12, kBoxLeft, kBoxLeft + kBoxInner + 1);
+  setColours(s, colour::kItem);
   s.setCursor(6, 40 - static_cast<int>(title.size()) / 2);
   s.writeText(title);
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
 }
 
-void drawKindItems(Pc& pc, const Items& items, int selection) {
-  Screen& s = pc.screen;
-  selectClick(pc);
-  setColours(pc, colour::kFrame);
+void drawKindItems(Screen& s, const Items& items, int selection) {
+  setColours(s, colour::kFrame);
   const int count = static_cast<int>(items.size());
   for (int k = 1; k <= count; ++k) {
     if (k == selection) continue;
     s.setCursor(7 + k, kItemColumn);
     s.writeLine(items[static_cast<std::size_t>(k - 1)]);
   }
-  setColours(pc, colour::kHighlight);
+  setColours(s, colour::kHighlight);
   s.setCursor(7 + selection, kItemColumn);
   s.writeLine(items[static_cast<std::size_t>(selection - 1)]);
 }
@@ -67,55 +52,60 @@ void chooseTestKind(Pc& pc) {
   pc.keyboard.keyTrapOff(1);  // F1 has no help here
 
   s.setCursor(2, 4);
-  setColours(pc, colour::kBlinkingLabel);
+  setColours(s, colour::kBlinkingLabel);
   s.writeText(" Wybór testu "_mz);
-  setColours(pc, colour::kFrame);
+  setColours(s, colour::kFrame);
   s.writeLine("             Zasady pisowni           Aktualizacja  F1 - help");
   s.setCursor(23, 2);
-  setColours(pc, colour::kItem);
+  setColours(s, colour::kItem);
   s.writeLine(statusLine(/*across=*/false, /*mainLevel=*/false));
 
-  drawKindBox(pc, "Rodzaj testu");
+  drawKindBox(s, "Rodzaj testu");
   const Items items = splitItems(kItemList);
   const int count = static_cast<int>(items.size());
   int selection = 1;
-  drawKindItems(pc, items, selection);
+  auto show = [&] {
+    selectClick(pc);
+    drawKindItems(s, items, selection);
+  };
+  show();
 
   for (;;) {
     const Key k = pc.waitKey();
     if (k == keys::Up) {
       if (--selection < 1) selection = count;
-      drawKindItems(pc, items, selection);
+      show();
     } else if (k == keys::Down) {
       if (++selection > count) selection = 1;
-      drawKindItems(pc, items, selection);
+      show();
     } else if (k == keys::Home) {
       selection = 1;
-      drawKindItems(pc, items, selection);
+      show();
     } else if (k == keys::PgUp) {
       selection = std::max(1, selection - kPageStep);
-      drawKindItems(pc, items, selection);
+      show();
     } else if (k == keys::End) {
       selection = count;
-      drawKindItems(pc, items, selection);
+      show();
     } else if (k == keys::PgDn) {
       selection = std::min(count, selection + kPageStep);
-      drawKindItems(pc, items, selection);
+      show();
     } else if (k.isExtended()) {
       // no meaning here, and no sound
     } else if (k == keys::Enter) {
       break;
     } else if (k == keys::Esc) {
       enterMainMenu(pc);
+      unreachable();
     } else {
       errorBeep(pc);
       pc.delay(0.2);
     }
-    setColours(pc, colour::kFrame);
+    setColours(s, colour::kFrame);
   }
 
-  setColours(pc, colour::kFrame);
-  setColours(pc, colour::kWorkArea);
+  setColours(s, colour::kFrame);
+  setColours(s, colour::kWorkArea);
   runTest(pc, kKindOfItem[selection - 1]);
 }
 

@@ -33,9 +33,9 @@ struct TestState {
 std::string_view testStatusLine();
 
 // The kind box over the main screen; leaves 7 on 9 current.
-void drawKindBox(Pc& pc, std::string_view title);
-// Clicks, then draws the three kinds with the selected one (1..3) highlighted.
-void drawKindItems(Pc& pc, const Items& items, int selection);
+void drawKindBox(Screen& s, std::string_view title);
+// The three kinds with the selected one (1..3) highlighted. Its callers sound the select click first.
+void drawKindItems(Screen& s, const Items& items, int selection);
 
 [[noreturn]] void runTest(Pc& pc, char kindCode);
 

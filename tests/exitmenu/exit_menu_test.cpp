@@ -8,10 +8,14 @@
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 constexpr double kClick = 1900;
 constexpr double kErrorBeep = 500;
@@ -42,50 +46,81 @@ class ExitMenuTest : public ::testing::Test {
 
 TEST_F(ExitMenuTest, OpensOverTheDimmedMainScreenWithWyjscieHighlighted) {
   openExitMenu();
-  const Screen& scr = s.screen();
-  // The bar: dimmed, with the texts at their places and nothing blinking or yellow.
-  EXPECT_EQ(s.text(2, 4, 77), " Wybór testu              Zasady pisowni           Aktualizacja  F1 - help");
-  EXPECT_EQ(s.text(2, 5, 15), "Wybór testu");
-  EXPECT_EQ(s.text(2, 30, 43), "Zasady pisowni");
-  EXPECT_EQ(s.text(2, 55, 66), "Aktualizacja");
-  EXPECT_TRUE(s.coloured(2, 4, 77, 7, 9));
-  EXPECT_TRUE(s.coloured(2, 1, 80, 7, 9));
-  // The title frame stays.
-  EXPECT_EQ(s.text(1, 31, 47), "TEST Z LEKSOTRONU");
-  EXPECT_EQ(scr.codes(3, 2, 75), repeatChar(74, 205));
-  // The status line now leads back to the menu; only the movement keys stay dimmed.
-  EXPECT_EQ(s.text(23, 2, 79),
-            "    Wybór: PgUp, PgDn, Home, End lub →, ←, potwierdzenie ENTER, ESC - Menu    ");
-  EXPECT_TRUE(s.coloured(23, 2, 5, 7, 9));
-  EXPECT_TRUE(s.coloured(23, 6, 11, 15, 9));
-  EXPECT_TRUE(s.coloured(23, 12, 38, 7, 9));
-  EXPECT_TRUE(s.coloured(23, 39, 79, 15, 9));
-  // The box: single line, white on blue, no shadow.
-  EXPECT_EQ(scr.codes(12, 25, 56), chr(218) + repeatChar(30, 196) + chr(191));
-  EXPECT_EQ(scr.codes(13, 25, 26) + scr.codes(13, 56, 56), chr(179) + chr(0) + chr(179));
-  EXPECT_EQ(scr.codes(14, 25, 56), chr(192) + repeatChar(30, 196) + chr(217));
-  for (int r = 12; r <= 14; ++r) {
-    EXPECT_TRUE(s.coloured(r, 25, 26, 15, 9)) << r;
-    EXPECT_TRUE(s.coloured(r, 56, 56, 15, 9)) << r;
-    EXPECT_TRUE(s.coloured(r, 57, 58, 7, 7)) << r;
-  }
-  EXPECT_TRUE(s.coloured(15, 25, 58, 7, 7));
-  // "Wyjście" highlighted over 11 cells; "OS Shell" white with a yellow "O".
-  EXPECT_EQ(s.text(13, 27, 37), "Wyjście    ");
-  EXPECT_EQ(highlighted(), 1);
-  EXPECT_TRUE(s.coloured(13, 45, 45, 14, 9));
-  EXPECT_TRUE(s.coloured(13, 46, 55, 15, 9));
-  EXPECT_TRUE(s.coloured(13, 38, 44, 15, 9));
+  // The bar dimmed, nothing blinking or yellow; the status line leads back to the menu, only its
+  // movement keys dimmed; the single-line box without a shadow, "Wyjście" highlighted over 11 cells
+  // and "OS Shell" white with a yellow "O".
+  EXPECT_TRUE(shows(s.screen(), {1, 1}, R"(
+╔═════════════════════════════TEST Z LEKSOTRONU════════════════════════════════╗
+║   Wybór testu              Zasady pisowni           Aktualizacja  F1 - help  ║
+╚══════════════════════════════════════════════════════════════════════════LKS═╝
+
+
+
+
+
+
+
+
+                        ┌──────────────────────────────┐
+                        │ Wyjście           OS Shell   │
+                        └──────────────────────────────┘
+
+
+
+
+
+
+
+
+     Wybór: PgUp, PgDn, Home, End lub →, ←, potwierdzenie ENTER, ESC - Menu
+
+)",
+                    R"(
+ffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffff
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+........................WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW........................
+........................WWhhhhhhhhhhhWWWWWWWYWWWWWWWWWWW........................
+........................WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW........................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.ffffWWWWWWfffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.
+................................................................................
+................................................................................)"));
+  EXPECT_EQ(s.screen().codes(13, 26, 26), chr(0));
   EXPECT_EQ(s.frequencies(), std::vector<double>{kClick});
-  EXPECT_FALSE(scr.cursor().visible);
+  EXPECT_FALSE(s.screen().cursor().visible);
 }
 
 TEST_F(ExitMenuTest, TheAktualizacjaPreviewIsHidden) {
   openExitMenu({keys::End});
   EXPECT_FALSE(probe::previewShown(s.screen()));
-  EXPECT_EQ(s.screen().codes(3, 51, 67), repeatChar(17, 205));
-  for (int r = 4; r <= 6; ++r) EXPECT_TRUE(s.coloured(r, 51, 67, 7, 7)) << r;
-  EXPECT_TRUE(s.coloured(2, 54, 67, 7, 9));
+  EXPECT_TRUE(shows(s.screen(), {2, 50}, R"(
+     Aktualizacja
+═══════════════════
+
+
+)",
+                    R"(
+fffffffffffffffffff
+fffffffffffffffffff
+...................
+...................
+...................)"));
 }
 
 struct KeyCase {
@@ -135,11 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F2DoesNothing", {keys::Right}, keys::F2, 2, {}},
                       KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}},
                       KeyCase{"OtherLetterBeeps", {keys::Right}, Key::ch('x'), 2, {kErrorBeep}},
+                      KeyCase{"QuestionMarkBeepsLikeAnyOtherKey", {}, Key::ch('?'), 1, {kErrorBeep}},
                       KeyCase{"CapitalBeeps", {}, Key::ch('S'), 1, {kErrorBeep}},
                       KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, {kErrorBeep}},
                       KeyCase{"PolishLetterBeeps", {}, Key::ch(162), 1, {kErrorBeep}},
                       KeyCase{"BackspaceBeeps", {}, keys::Backspace, 1, {kErrorBeep}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 struct ConfirmCase {
   const char* name;
@@ -177,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExitMenuConfirm,
                                            ConfirmCase{"CapitalW", {Key::ch('W')}, true},
                                            ConfirmCase{"SmallOWhileWyjscieIsHighlighted", {Key::ch('o')}, false},
                                            ConfirmCase{"CapitalOAfterMoving", {keys::Right, keys::Left, Key::ch('O')}, false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 TEST_F(ExitMenuTest, EscGoesBackToTheMainMenuWithItemOneAndNoPreview) {
   openExitMenu({keys::End});
@@ -212,24 +248,22 @@ TEST_F(ExitMenuTest, TheShellRunsOnTheNormalTerminalUnderItsBannerAndComesBackTo
   const Screen& banner = *seen.screen;
   EXPECT_TRUE(seen.suspended);
   EXPECT_EQ(seen.openFiles, 0);
-  EXPECT_EQ(banner.glyphs(1, 1, 29), "TEST Z LEKSOTRONU - Dos Shell");
-  EXPECT_EQ(banner.glyphs(2, 1, 43), "   Wpisz EXIT w celu powrotu do programu   ");
-  for (int c = 1; c <= 29; ++c) {
-    EXPECT_EQ(banner.cell(1, c).foreground(), 15) << c;
-    EXPECT_EQ(banner.cell(1, c).background(), 1) << c;
+  // The banner on a blue screen (its second line red on light grey); the rest is blank.
+  const Legend bannerInks = withInks({{'r', 4, 15}});
+  EXPECT_TRUE(shows(banner, {1, 1}, R"(
+TEST Z LEKSOTRONU - Dos Shell
+   Wpisz EXIT w celu powrotu do programu
+)",
+                    R"(
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffffffffffffffffffffff
+rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrfffffffffffffffffffffffffffffffffffff
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff)",
+                    bannerInks));
+  for (int r : {3, 12, 25}) {
+    EXPECT_EQ(banner.codes(r), repeatChar(80, 0)) << r;
+    EXPECT_TRUE(shows(banner, {r, 1}, "", std::string(80, 'f'))) << r;
   }
-  for (int c = 1; c <= 43; ++c) {
-    EXPECT_EQ(banner.cell(2, c).foreground(), 4) << c;
-    EXPECT_EQ(banner.cell(2, c).background(), 7) << c;
-  }
-  // The rest of the screen is blue, and the interpreter's text would be white on black.
-  for (int r : {1, 2, 3, 12, 25}) {
-    int from = r == 1 ? 30 : r == 2 ? 44 : 1;
-    for (int c = from; c <= 80; ++c) {
-      ASSERT_EQ(banner.cell(r, c).background(), 1) << r << ", " << c;
-      ASSERT_EQ(banner.cell(r, c).code, 0) << r << ", " << c;
-    }
-  }
+  // The interpreter's text would be white on black.
   EXPECT_EQ(banner.cursor().row, 3);
   EXPECT_EQ(banner.cursor().col, 1);
   EXPECT_TRUE(banner.cursor().visible);

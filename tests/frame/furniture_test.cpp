@@ -5,76 +5,142 @@
 #include "frame/Furniture.h"
 #include "frame/Restart.h"
 #include "platform/testkit/Scenario.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
 
-// Runs a drawing on a light grey screen and stops at a key wait.
-void draw(Scenario& s, std::function<void(Pc&)> paint) {
-  s.start([paint](Pc& pc) {
-    pc.screen.setColours(7, 7);
-    pc.screen.clearScreen();
-    paint(pc);
-    pc.waitKey();
-    return EndProgram{};
-  });
+// A light grey screen to draw on. Drawing needs nothing but the screen: no clock, no sound.
+Screen greyScreen() {
+  Screen s;
+  s.setColours(7, 7);
+  s.clearScreen();
+  return s;
 }
 
-TEST(Furniture, MessageBoxIsRedWithAShadowAndBeepsAsItOpens) {
-  Scenario s;
-  draw(s, [](Pc& pc) { drawMessageBox(pc, 12, 25); });
-  EXPECT_EQ(s.screen().codes(12, 25, 25) + s.screen().codes(12, 56, 56), chr(218) + chr(191));
-  EXPECT_EQ(s.screen().codes(16, 26, 55), repeatChar(30, 196));
-  for (int r = 12; r <= 16; ++r) EXPECT_TRUE(s.coloured(r, 25, 56, 15, 4)) << r;
-  EXPECT_TRUE(s.coloured(12, 57, 58, 7, 7));  // no shadow beside the top row
-  for (int r = 13; r <= 16; ++r) EXPECT_TRUE(s.coloured(r, 57, 58, 0, 0)) << r;
-  EXPECT_TRUE(s.coloured(17, 27, 58, 0, 0));
-  EXPECT_TRUE(s.coloured(17, 26, 26, 7, 7));
-  EXPECT_EQ(s.screen().foreground(), 15);
-  EXPECT_EQ(s.screen().background(), 4);
-  EXPECT_EQ(s.frequencies(), std::vector<double>{500});
+TEST(Furniture, TheGlyphSetsDrawTheirBoxes) {
+  Screen s = greyScreen();
+  s.setColours(15, 9);
+  drawBox(s, 2, 2, 4, 1, box::kSingle);
+  drawBox(s, 2, 9, 4, 1, box::kDouble);
+  drawBox(s, 2, 16, 4, 1, box::kDoubleHanging);
+  s.setCursor(6, 2);
+  s.writeText(acrossLine(box::kDouble, box::kDoubleRight, 4, box::kDoubleLeft));
+  EXPECT_TRUE(shows(s, {1, 1}, R"(
+
+ ┌────┐ ╔════╗ ╦════╦
+ │    │ ║    ║ ║    ║
+ └────┘ ╚════╝ ╚════╝
+
+ ╠════╣)",
+                    R"(
+......................
+.WWWWWW.WWWWWW.WWWWWW.
+.WWWWWW.WWWWWW.WWWWWW.
+.WWWWWW.WWWWWW.WWWWWW.
+......................
+.WWWWWW...............)"));
+  // The inside of a box is code 0, not a space; the cursor stays behind the last corner.
+  EXPECT_EQ(s.codes(3, 3, 6), repeatChar(4, 0));
+  EXPECT_EQ(std::make_pair(s.cursor().row, s.cursor().col), std::make_pair(6, 8));
+}
+
+TEST(Furniture, MessageBoxIsRedWithAShadow) {
+  Screen s = greyScreen();
+  drawMessageBox(s, 12, 25);
+  EXPECT_TRUE(shows(s, {11, 24}, R"(
+
+ ┌──────────────────────────────┐
+ │                              │
+ │                              │
+ │                              │
+ └──────────────────────────────┘
+)",
+                    R"(
+....................................
+.RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR...
+.RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##.
+.RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##.
+.RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##.
+.RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##.
+...################################.)"));
+  EXPECT_EQ(s.codes(14, 26, 55), repeatChar(30, 0));
+  // The caller writes its lines in the colours the box leaves.
+  EXPECT_EQ(s.foreground(), 15);
+  EXPECT_EQ(s.background(), 4);
 }
 
 TEST(Furniture, WindowFrameFillsItsRowsAndShowsTheTitleInYellow) {
-  Scenario s;
-  draw(s, [](Pc& pc) { drawWindowFrame(pc, 2, 19, " Test nr.: "); });
-  EXPECT_EQ(s.screen().codes(2, 2, 4), chr(201) + repeatChar(2, 205));
-  EXPECT_EQ(s.text(2, 5, 15), " Test nr.: ");
-  EXPECT_TRUE(s.coloured(2, 5, 15, 14, 9));
-  EXPECT_EQ(s.screen().codes(2, 16, 78), repeatChar(62, 205) + chr(187));
-  for (int r = 3; r <= 21; ++r) EXPECT_TRUE(s.coloured(r, 2, 78, 15, 9)) << r;
-  EXPECT_EQ(s.screen().codes(22, 2, 78), chr(200) + repeatChar(75, 205) + chr(188));
-  EXPECT_TRUE(s.coloured(23, 2, 78, 7, 7));
-  EXPECT_TRUE(s.coloured(10, 1, 1, 7, 7));
-  EXPECT_TRUE(s.coloured(10, 79, 79, 7, 7));
+  Screen s = greyScreen();
+  drawWindowFrame(s, 2, 19, " Test nr.: ");
+  EXPECT_TRUE(shows(s, {1, 1}, R"(
+
+ ╔══ Test nr.: ══════════════════════════════════════════════════════════════╗
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ╚═══════════════════════════════════════════════════════════════════════════╝
+)",
+                    R"(
+................................................................................
+.WWWYYYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+................................................................................)"));
 }
 
 TEST(Furniture, RedrawingTheFrameWipesALabelOnIt) {
-  Scenario s;
-  draw(s, [](Pc& pc) {
-    drawWindowFrame(pc, 3, 18, "");
-    pc.screen.setCursor(22, 61);
-    pc.screen.writeText(" label ");
-    drawWindowFrame(pc, 3, 18, "");
-  });
-  EXPECT_EQ(s.screen().codes(22, 3, 77), repeatChar(75, 205));
-  EXPECT_EQ(s.screen().codes(3, 3, 77), repeatChar(75, 205));
+  Screen s = greyScreen();
+  drawWindowFrame(s, 3, 18, "");
+  s.setCursor(22, 61);
+  s.writeText(" label ");
+  drawWindowFrame(s, 3, 18, "");
+  EXPECT_TRUE(shows(s, {22, 2}, "╚═══════════════════════════════════════════════════════════════════════════╝"));
+  EXPECT_TRUE(shows(s, {3, 2}, "╔═══════════════════════════════════════════════════════════════════════════╗"));
 }
 
 TEST(Furniture, MenuItemHasAYellowFirstLetterAndAHighlightWithItsBlanks) {
-  Scenario s;
-  draw(s, [](Pc& pc) {
-    Items items = splitItems("Wyjście    ,OS Shell   "_mz);
-    drawMenuItem(pc, items, 1, 27, 13);
-    highlightMenuItem(pc, items, 2, 45, 13);
-    pc.screen.writeText("x");  // no colour change: white on blue
-  });
-  EXPECT_TRUE(s.coloured(13, 27, 27, 14, 9));
-  EXPECT_TRUE(s.coloured(13, 28, 37, 15, 9));
-  EXPECT_EQ(s.text(13, 45, 55), "OS Shell   ");
-  EXPECT_TRUE(s.coloured(13, 45, 55, 0, 7));
-  EXPECT_TRUE(s.coloured(13, 56, 56, 15, 9));
-  EXPECT_EQ(s.frequencies(), std::vector<double>{1900});
+  Screen s = greyScreen();
+  Items items = splitItems("Wyjście    ,OS Shell   "_mz);
+  drawMenuItem(s, items, 1, 27, 13);
+  highlightMenuItem(s, items, 2, 45, 13);
+  s.writeText("x");  // no colour change: white on blue
+  EXPECT_TRUE(shows(s, {13, 26}, " Wyjście           OS Shell   x", R"(
+.YWWWWWWWWWW.......hhhhhhhhhhhW.)"));
 }
 
 TEST(Furniture, SplittingKeepsBlanksAndEmptyItems) {

@@ -10,10 +10,14 @@
 #include "frame/Program.h"
 #include "frame/Restart.h"
 #include "platform/testkit/Scenario.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 constexpr double kClick = 1900;
 constexpr double kErrorBeep = 500;
@@ -30,39 +34,65 @@ class MainMenuTest : public ::testing::Test {
 
 TEST_F(MainMenuTest, MainScreenIsDrawnCellForCell) {
   startMenu();
-  const Screen& scr = s.screen();
-  // Title frame: double line, light grey on blue, with the title and the author mark on it.
-  EXPECT_EQ(scr.codes(1, 1, 1), chr(201));
-  EXPECT_EQ(scr.codes(1, 2, 30), repeatChar(29, 205));
-  EXPECT_EQ(scr.codes(1, 80, 80), chr(187));
-  EXPECT_EQ(scr.codes(2, 1, 1), chr(186));
-  EXPECT_EQ(scr.codes(2, 80, 80), chr(186));
-  EXPECT_EQ(scr.codes(3, 1, 1) + scr.codes(3, 80, 80), chr(200) + chr(188));
-  EXPECT_TRUE(s.coloured(1, 1, 30, 7, 9));
-  EXPECT_TRUE(s.coloured(3, 1, 75, 7, 9));
-  EXPECT_EQ(s.text(1, 31, 47), "TEST Z LEKSOTRONU");
-  EXPECT_TRUE(s.coloured(1, 31, 47, 15, 9));
-  EXPECT_EQ(s.text(3, 76, 78), std::string(kAuthorMark));
-  EXPECT_TRUE(s.coloured(3, 76, 78, 15, 9));
-  // "F1 - help" blinks white on blue.
-  EXPECT_EQ(s.text(2, 69, 77), "F1 - help");
-  EXPECT_TRUE(s.coloured(2, 69, 77, 31, 9));
-  // The bar: item 1 highlighted, the others white with a yellow first cell.
-  EXPECT_EQ(s.text(2, 4, 16), " Wybór testu ");
-  EXPECT_TRUE(s.coloured(2, 4, 16, 0, 7));
-  EXPECT_EQ(s.text(2, 29, 44), " Zasady pisowni ");
-  EXPECT_TRUE(s.coloured(2, 29, 29, 14, 9));
-  EXPECT_TRUE(s.coloured(2, 30, 44, 15, 9));
-  EXPECT_EQ(s.text(2, 54, 67), " Aktualizacja ");
-  EXPECT_TRUE(s.coloured(2, 54, 54, 14, 9));
-  // The status line, 78 characters with the two arrows.
-  EXPECT_EQ(s.text(23, 2, 79),
-            "    Wybór: PgUp, PgDn, Home, End lub →, ←, potwierdzenie ENTER, ESC - Exit    ");
-  EXPECT_TRUE(s.coloured(23, 2, 79, 15, 9));
-  EXPECT_TRUE(s.coloured(23, 1, 1, 7, 7));
-  EXPECT_TRUE(s.coloured(12, 1, 80, 7, 7));
-  EXPECT_FALSE(scr.cursor().visible);
-  EXPECT_FALSE(probe::previewShown(scr));
+  // The title frame with the title and the author mark on it, the bar with item 1 highlighted and
+  // the others white with a yellow first cell, "F1 - help" blinking, and the status line.
+  EXPECT_TRUE(shows(s.screen(), {1, 1}, R"(
+╔═════════════════════════════TEST Z LEKSOTRONU════════════════════════════════╗
+║   Wybór testu              Zasady pisowni           Aktualizacja  F1 - help  ║
+╚══════════════════════════════════════════════════════════════════════════LKS═╝
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+     Wybór: PgUp, PgDn, Home, End lub →, ←, potwierdzenie ENTER, ESC - Exit
+
+)",
+                    R"(
+ffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffff
+fffhhhhhhhhhhhhhffffffffffffYWWWWWWWWWWWWWWWfffffffffYWWWWWWWWWWWWWfBBBBBBBBBfff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.
+................................................................................
+................................................................................)"));
+  // The frame's inside and the work area are blank cells (code 0).
+  EXPECT_EQ(s.screen().codes(2, 2, 3), repeatChar(2, 0));
+  EXPECT_EQ(s.screen().codes(12), repeatChar(80, 0));
+  EXPECT_FALSE(s.screen().cursor().visible);
+  EXPECT_FALSE(probe::previewShown(s.screen()));
   // Highlighting item 1 clicked once.
   EXPECT_EQ(s.frequencies(), std::vector<double>{kClick});
 }
@@ -112,8 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LetterBeeps", {keys::Right}, Key::ch('a'), 2, false, {kErrorBeep}},
         KeyCase{"CapitalBeeps", {}, Key::ch('W'), 1, false, {kErrorBeep}},
         KeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, true, {kErrorBeep}},
-        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}}),
-    [](const auto& c) { return std::string(c.param.name); });
+        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}},
+        // Without a help page F1 means nothing, and the question mark that stands in for it beeps.
+        KeyCase{"QuestionMarkWithoutHelpBeeps", {keys::Right}, Key::ch('?'), 2, false, {kErrorBeep}}),
+    caseName);
 
 TEST_F(MainMenuTest, EnterRemovesTheHighlightAndStartsTheItemsScreen) {
   static int started = 0;
@@ -152,8 +184,12 @@ TEST_F(MainMenuTest, EscapeWithoutAnExitMenuLeavesTheProgramTheNormalWay) {
   EXPECT_EQ(s.screen().codes(12), repeatChar(80, 0));
 }
 
-TEST_F(MainMenuTest, F1ShowsTheHelpOfTheItemHighlightedAtThatMoment) {
+class MainMenuHelpKeys : public MainMenuTest, public ::testing::WithParamInterface<Key> {};
+
+// The question mark stands in for F1, which some terminals keep for their own help.
+TEST_P(MainMenuHelpKeys, ShowTheHelpOfTheItemHighlightedAtThatMoment) {
   static int helpFor = 0;
+  helpFor = 0;
   Destinations go;
   go.showMainHelp = [](Pc& pc, int item) {
     helpFor = item;
@@ -163,13 +199,15 @@ TEST_F(MainMenuTest, F1ShowsTheHelpOfTheItemHighlightedAtThatMoment) {
   startMenu(go);
   s.press({keys::Right, keys::Right});
   s.clearTones();
-  s.press(keys::F1);
+  s.press(GetParam());
   EXPECT_EQ(helpFor, 3);
   EXPECT_TRUE(s.frequencies().empty());
   s.press(keys::Esc);
   EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
   EXPECT_FALSE(probe::previewShown(s.screen()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, MainMenuHelpKeys, ::testing::Values(keys::F1, Key::ch('?')), keyCaseName);
 
 int openDescriptors() {
   int n = 0;

@@ -8,10 +8,14 @@
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 constexpr double kErrorBeep = 500;
 
@@ -33,6 +37,7 @@ class HelpTest : public ::testing::Test {
 };
 
 struct PageCase {
+  const char* name;
   int item;
   std::map<int, std::string> rows;  // row -> text from column 19; every other row of the window is empty
 };
@@ -60,13 +65,13 @@ TEST_P(HelpPages, ShowTheirLinesAtTheirRows) {
 INSTANTIATE_TEST_SUITE_P(
     MainMenu, HelpPages,
     ::testing::Values(
-        PageCase{1,
+        PageCase{"WyborTestu", 1,
                  {{7, "Opcja \"Wybór testu\" menu posiada"},
                   {8, "trzy podopcjie umożliwiające dokonanie  wy-"},
                   {9, "boru rodzaju testu. Wyboru dokonuje się za "},
                   {10, "pomocą klawiszy opisanych w dolnej części  "},
                   {11, "ekranu i potwierdza klawiszem ENTER."}}},
-        PageCase{2,
+        PageCase{"ZasadyPisowni", 2,
                  {{8, "Opcja \"Zasady pisowni\" menu umożliwia edy-"},
                   {9, "cję zasad pisowni wyrazów z ż/rz, ó/u, h/ch"},
                   {10, "oraz pisowni łącznej i rozdzielnej, skraca-"},
@@ -74,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {12, "takich jak: kropka, przecinek,średnik,dwu-"},
                   {13, "kropek, pauza, wielokropek, nawias, cudzy-"},
                   {14, "słów, pytajnik, wykrzyknik i łącznik."}}},
-        PageCase{3,
+        PageCase{"Aktualizacja", 3,
                  {{7, "Opcja \"Aktualizacja\" menu posiada dwie pod-"},
                   {8, "opcje umożliwiające aktualizację zapisanych"},
                   {9, "testów:"},
@@ -82,65 +87,95 @@ INSTANTIATE_TEST_SUITE_P(
                   {12, "                 snych testów,"},
                   {13, "2. Usuwanie - umożliwia usunięcie wprowadzo"},
                   {14, "              nych testów."}}}),
-    [](const auto& c) { return "Item" + std::to_string(c.param.item); });
+    caseName);
 
 TEST_F(HelpTest, WindowFrameShadowAndBlankedStatusLine) {
   openHelp(1);
-  const Screen& scr = s.screen();
-  EXPECT_EQ(scr.codes(5, 17, 33), chr(201) + repeatChar(16, 205));
-  EXPECT_EQ(s.text(5, 34, 46), " Objaśnienie ");
-  EXPECT_EQ(scr.codes(5, 47, 62), repeatChar(15, 205) + chr(187));
-  for (int r = 6; r <= 21; ++r) {
-    EXPECT_EQ(scr.codes(r, 17, 17) + scr.codes(r, 62, 62), chr(186) + chr(186)) << r;
-  }
-  EXPECT_EQ(scr.codes(22, 17, 18), chr(200) + chr(205));
-  EXPECT_EQ(s.text(22, 19, 23), "(ESC)");
-  EXPECT_EQ(scr.codes(22, 24, 62), repeatChar(38, 205) + chr(188));
-  for (int r = 5; r <= 22; ++r) EXPECT_TRUE(s.coloured(r, 17, 62, 15, 10)) << r;
-  // The shadow: two columns on the right from row 6 down, and row 23 from column 19.
-  EXPECT_TRUE(s.coloured(5, 63, 64, 7, 7));
-  for (int r = 6; r <= 22; ++r) {
-    EXPECT_TRUE(s.coloured(r, 63, 64, 0, 0)) << r;
-    EXPECT_EQ(scr.codes(r, 63, 64), repeatChar(2, 0)) << r;
-    EXPECT_TRUE(s.coloured(r, 65, 65, 7, 7)) << r;
-    EXPECT_TRUE(s.coloured(r, 16, 16, 7, 7)) << r;
-  }
-  EXPECT_TRUE(s.coloured(23, 19, 64, 0, 0));
-  // The status line says nothing, in the work-area colours, outside the shadow.
-  EXPECT_TRUE(s.coloured(23, 2, 18, 7, 7));
-  EXPECT_TRUE(s.coloured(23, 65, 79, 7, 7));
-  EXPECT_EQ(scr.codes(23, 1, 80), repeatChar(80, 0));
-  // The title frame and the bar above stay as they were.
-  EXPECT_EQ(s.text(1, 31, 47), "TEST Z LEKSOTRONU");
-  EXPECT_EQ(s.text(2, 69, 77), "F1 - help");
-  EXPECT_EQ(probe::highlightedItem(scr), 1);
+  // The green window with its title and close mark over the main screen, its shadow two columns on
+  // the right and across row 23, where the status line says nothing; the bar stays as it was.
+  EXPECT_TRUE(shows(s.screen(), {1, 1}, R"(
+╔═════════════════════════════TEST Z LEKSOTRONU════════════════════════════════╗
+║   Wybór testu              Zasady pisowni           Aktualizacja  F1 - help  ║
+╚══════════════════════════════════════════════════════════════════════════LKS═╝
+
+                ╔════════════════ Objaśnienie ═══════════════╗
+                ║                                            ║
+                ║ Opcja "Wybór testu" menu posiada           ║
+                ║ trzy podopcjie umożliwiające dokonanie  wy-║
+                ║ boru rodzaju testu. Wyboru dokonuje się za ║
+                ║ pomocą klawiszy opisanych w dolnej części  ║
+                ║ ekranu i potwierdza klawiszem ENTER.       ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ║                                            ║
+                ╚═(ESC)══════════════════════════════════════╝
+
+
+)",
+                    R"(
+ffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffff
+fffhhhhhhhhhhhhhffffffffffffYWWWWWWWWWWWWWWWfffffffffYWWWWWWWWWWWWWfBBBBBBBBBfff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
+................................................................................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG..................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG##................
+..................##############################################................
+................................................................................
+................................................................................)"));
+  EXPECT_EQ(s.screen().codes(23, 1, 80), repeatChar(80, 0));
+  EXPECT_EQ(s.screen().codes(10, 63, 64), repeatChar(2, 0));
 }
 
 TEST_F(HelpTest, TheWindowCoversTheLowerPartOfThePreview) {
   openHelp(3);
-  const Screen& scr = s.screen();
-  EXPECT_EQ(probe::highlightedItem(scr), 3);
-  EXPECT_EQ(scr.codes(3, 52, 52), chr(203));
-  EXPECT_EQ(s.text(4, 54, 64), "Dopisywanie");  // above the window
-  EXPECT_EQ(scr.codes(5, 52, 61), repeatChar(10, 205));  // the window's top line over "Usuwanie"
-  EXPECT_TRUE(s.coloured(5, 52, 62, 15, 10));
-  // The preview's right side stays beside the window and its shadow.
-  EXPECT_EQ(scr.codes(5, 66, 66) + scr.codes(6, 66, 66), chr(186) + chr(188));
-  EXPECT_TRUE(s.coloured(6, 63, 64, 0, 0));
+  EXPECT_EQ(probe::highlightedItem(s.screen()), 3);
+  // "Dopisywanie" above the window, the window's top line over "Usuwanie", the preview's right side
+  // beside the window and its shadow.
+  EXPECT_TRUE(shows(s.screen(), {3, 50}, R"(
+══╦═════════════╦═
+  ║ Dopisywanie ║
+════════════╗   ║
+            ║  ═╝
+da dwie pod-║)",
+                    R"(
+ffffffffffffffffff
+..ffWWWWWWWWWWWff.
+GGGGGGGGGGGGGffff.
+GGGGGGGGGGGGG##ff.
+GGGGGGGGGGGGG##...)"));
 }
 
-TEST_F(HelpTest, DrawingTheWindowLeavesWhiteOnGreen) {
-  s.start([](Pc& pc) {
-    pc.screen.setColours(7, 7);
-    pc.screen.clearScreen();
-    drawHelpWindow(pc);
-    pc.waitKey();
-    return EndProgram{};
-  });
-  EXPECT_EQ(s.screen().foreground(), 15);
-  EXPECT_EQ(s.screen().background(), 10);
-  EXPECT_TRUE(s.coloured(12, 18, 61, 15, 10));
-  EXPECT_TRUE(s.frequencies().empty());
+TEST(HelpWindow, DrawingItLeavesWhiteOnGreen) {
+  Screen scr;
+  scr.setColours(7, 7);
+  scr.clearScreen();
+  drawHelpWindow(scr);
+  EXPECT_EQ(scr.foreground(), 15);
+  EXPECT_EQ(scr.background(), 10);
+  EXPECT_TRUE(shows(scr, {12, 17}, "║                                            ║", std::string(46, 'G')));
 }
 
 class HelpRefusedKeys : public HelpTest, public ::testing::WithParamInterface<Key> {};
@@ -160,7 +195,8 @@ TEST_P(HelpRefusedKeys, BeepAndPauseAndLeaveTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, HelpRefusedKeys,
                          ::testing::Values(keys::Enter, keys::Space, Key::ch('a'), Key::ch('W'), Key::ch(162),
-                                           keys::Left, keys::Right, keys::Down, keys::F3));
+                                           Key::ch('?'), keys::Left, keys::Right, keys::Down, keys::F3),
+                         keyCaseName);
 
 TEST_F(HelpTest, KeysTypedDuringThePauseAreReadAfterItOnePerTurn) {
   openHelp(1);
@@ -175,6 +211,22 @@ TEST_F(HelpTest, KeysTypedDuringThePauseAreReadAfterItOnePerTurn) {
   // Three pauses of more than a tick each; without them the beeps would only have been queued.
   EXPECT_GT(static_cast<double>(s.now() - before), kTickNs * 3);
   EXPECT_TRUE(windowShown());
+}
+
+// Some terminals keep F1 for their own help; the question mark opens the same page.
+TEST_F(HelpTest, AQuestionMarkOpensThePageOfTheHighlightedItem) {
+  go_.showMainHelp = showMainHelp;
+  go_.fileErrorHandler = fileErrorHandler;
+  s.start([this](Pc& pc) { return runProgram(pc, go_); });
+  s.press(keys::End);
+  s.clearTones();
+  s.press(Key::ch('?'));
+  EXPECT_TRUE(windowShown());
+  EXPECT_EQ(s.text(7, 19, 61), "Opcja \"Aktualizacja\" menu posiada dwie pod-");
+  EXPECT_TRUE(s.frequencies().empty());
+  s.press(keys::Esc);
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
+  EXPECT_EQ(probe::highlightedItem(s.screen()), 1);
 }
 
 TEST_F(HelpTest, EscGivesTheMainMenuWithItemOneAndNoPreview) {

@@ -7,9 +7,13 @@
 
 #include "MaintenanceRig.h"
 #include "maintenance/Maintenance.h"
+#include "support/Cases.h"
+#include "support/ScreenPicture.h"
 
 namespace lk::test {
 namespace {
+
+using testcases::PrintTo;
 
 const std::string kTest1 = testRecords(1, {"Ala ma kota."});
 const std::string kTest2 = testRecords(2, {"Kot ma Ale,", "a pies ma budę."});
@@ -42,33 +46,65 @@ TEST_F(DeletionTest, ScreenAsksForTheNumber) {
   s.press(Key::ch('u'));
   const Screen& scr = s.screen();
   EXPECT_EQ(s.frequencies(), std::vector<double>{kClickHz});
-  // The dimmed bar, with this screen's own name written over it, blinking.
-  EXPECT_EQ(s.text(2, 4, 77), " Wybór testu              Zasady pisowni       Usuwanie testu    F1 - help");
-  EXPECT_TRUE(s.coloured(2, 4, 49, 7, 9));
-  EXPECT_EQ(s.text(2, 50, 66), " Usuwanie testu  ");
-  EXPECT_TRUE(s.coloured(2, 50, 66, 31, 9));
-  EXPECT_TRUE(s.coloured(2, 67, 77, 7, 9));
-  EXPECT_EQ(scr.codes(3, 1, 75), chr(200) + repeatChar(74, 205));
-  EXPECT_EQ(s.text(3, 76, 78), "LKS");
-  // The update menu's list is gone.
+  // The dimmed bar with this screen's own name written over it, blinking; the update menu's list
+  // gone; the box with the question and the light grey field; the status line dimmed.
+  EXPECT_TRUE(shows(scr, {1, 1}, R"(
+╔═════════════════════════════TEST Z LEKSOTRONU════════════════════════════════╗
+║   Wybór testu              Zasady pisowni       Usuwanie testu    F1 - help  ║
+╚══════════════════════════════════════════════════════════════════════════LKS═╝
+
+                   ┌───────────────────────────────────────┐
+                   │ Podaj numer testu do usunięcia:       │
+                   └───────────────────────────────────────┘
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+     Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu
+
+)",
+                    R"(
+ffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffBBBBBBBBBBBBBBBBBffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
+................................................................................
+...................fffffffffffffffffffffffffffffffffffffffff....................
+...................ffWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWhhhhhff....................
+...................fffffffffffffffffffffffffffffffffffffffff....................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+................................................................................
+................................................................................)"));
   EXPECT_EQ(scr.codes(4, 50, 69), repeatChar(20, 0));
-  EXPECT_TRUE(s.coloured(4, 50, 69, 7, 7));
-  EXPECT_TRUE(s.coloured(6, 61, 69, 7, 7));
-  EXPECT_EQ(s.text(23, 2, 79),
-            "    Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu    ");
-  EXPECT_TRUE(s.coloured(23, 2, 79, 7, 9));
-  EXPECT_EQ(scr.codes(5, 20, 60), chr(218) + repeatChar(39, 196) + chr(191));
-  EXPECT_EQ(scr.codes(6, 20, 20) + scr.codes(6, 60, 60), chr(179) + chr(179));
-  EXPECT_EQ(scr.codes(7, 20, 60), chr(192) + repeatChar(39, 196) + chr(217));
-  EXPECT_TRUE(s.coloured(5, 20, 60, 7, 9));
-  EXPECT_EQ(s.text(6, 22, 53), "Podaj numer testu do usunięcia: ");
-  EXPECT_TRUE(s.coloured(6, 22, 53, 15, 9));
-  EXPECT_TRUE(s.coloured(6, 54, 58, 0, 7));
   EXPECT_EQ(std::make_pair(scr.cursor().row, scr.cursor().col), std::make_pair(6, 55));
   EXPECT_TRUE(scr.cursor().visible);
   s.press({Key::ch('1'), Key::ch('2')});
-  EXPECT_EQ(s.text(6, 55, 56), "12");
-  EXPECT_TRUE(s.coloured(6, 55, 56, 0, 7));
+  EXPECT_TRUE(shows(scr, {6, 54}, " 12  ", "hhhhh"));
 }
 
 struct DeleteCase {
@@ -138,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"Zero", kThree, count(3), "0", false, kBackToMenu, "", ""},
         DeleteCase{"EnterAlone", kThree, count(3), "", false, kBackToMenu, "", ""},
         DeleteCase{"NoDigits", kThree, count(3), "abc", false, kBackToMenu, "", ""}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 struct AnswerCase {
   const char* name;
@@ -164,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeletionAnswers,
                                            AnswerCase{"SmallN", Key::ch('n'), false},
                                            AnswerCase{"Escape", keys::Esc, false},
                                            AnswerCase{"Enter", keys::Enter, false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 TEST_F(DeletionTest, OtherKeysAtTheQuestionBeepAndAskAgain) {
   openDeletion(kThree, count(3));
@@ -187,6 +223,22 @@ TEST_F(DeletionTest, F1ShowsTheHelpPageOfUsuwanie) {
   EXPECT_EQ(s.text(5, 34, 46), " Objaśnienie ");
   EXPECT_EQ(s.text(7, 19, 61), "Podopcja \"Usuwanie\" umożliwia usunięcie do-");
   s.press(keys::Esc);
+  EXPECT_TRUE(rig.inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
+}
+
+// F1 shows the help page here, but the question mark that stands in for it elsewhere is part of the
+// number being typed.
+TEST_F(DeletionTest, AQuestionMarkInTheNumberIsACharacter) {
+  openDeletion(kThree, count(3));
+  s.clearTones();
+  s.press({Key::ch('?'), Key::ch('2')});
+  EXPECT_EQ(s.text(6, 55, 56), "?2");
+  EXPECT_TRUE(s.coloured(6, 55, 56, 0, 7));
+  EXPECT_NE(s.text(5, 34, 46), " Objaśnienie ");
+  EXPECT_TRUE(s.frequencies().empty());
+  // Not a number: the screen is left and nothing changes.
+  s.press(keys::Enter);
   EXPECT_TRUE(rig.inMainMenu());
   EXPECT_EQ(s.readFile("TEST.TXT"), kThree);
 }
@@ -224,11 +276,29 @@ TEST_F(DeletionTest, ADeletionEndsWithUsunieteAndOK) {
   s.press(Key::ch('t'));
   ASSERT_TRUE(s.ended());
   EXPECT_EQ(s.result().exitCode, Scenario::kRestarted);
-  EXPECT_EQ(s.text(6, 21, 59), std::string(16, ' ') + "USUNIĘTE !" + std::string(13, ' '));
-  EXPECT_TRUE(s.coloured(5, 20, 60, 15, 4));
-  EXPECT_TRUE(s.coloured(6, 37, 46, 15, 4));
-  EXPECT_EQ(s.text(14, 26, 55), std::string(13, ' ') + "O.K." + std::string(13, ' '));
-  EXPECT_TRUE(s.coloured(14, 39, 42, 15, 4));
+  // The deletion box turned red with "USUNIĘTE !", the message box drawn again over "Proszę czekać...".
+  EXPECT_TRUE(shows(s.screen(), {5, 20}, R"(
+┌───────────────────────────────────────┐
+│                USUNIĘTE !             │
+└───────────────────────────────────────┘
+)",
+                    R"(
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+                                         )"));
+  EXPECT_TRUE(shows(s.screen(), {12, 25}, R"(
+┌──────────────────────────────┐
+│                              │
+│             O.K.             │
+│                              │
+└──────────────────────────────┘)",
+                    R"(
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR)"));
   // The answer, the box of "Proszę czekać...", the end, the box of "O.K.".
   EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeepHz, kErrorBeepHz, kErrorBeepHz, kErrorBeepHz}));
   EXPECT_FALSE(s.screen().cursor().visible);

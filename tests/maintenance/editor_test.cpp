@@ -7,9 +7,13 @@
 
 #include "MaintenanceRig.h"
 #include "maintenance/Maintenance.h"
+#include "support/Cases.h"
+#include "support/ScreenPicture.h"
 
 namespace lk::test {
 namespace {
+
+using testcases::PrintTo;
 
 using KeyList = std::vector<Key>;
 
@@ -46,13 +50,6 @@ class EditorTest : public ::testing::Test {
   }
   // The cursor as (row, column).
   std::pair<int, int> cursor() const { return {s.screen().cursor().row, s.screen().cursor().col}; }
-  // Tones of the line-end warning since the last clearTones.
-  int warnings() const {
-    int n = 0;
-    for (const ScheduledTone& t : s.tones())
-      if (t.frequency == 1900 && ticksOf(t) > 0.35 && ticksOf(t) < 0.45) ++n;
-    return n;
-  }
 
   MaintenanceRig rig;
   Scenario& s = rig.s;
@@ -61,16 +58,60 @@ class EditorTest : public ::testing::Test {
 TEST_F(EditorTest, OpensAnEmptyWindow) {
   openEditor();
   const Screen& scr = s.screen();
-  EXPECT_TRUE(s.coloured(1, 1, 80, 7, 7));
-  EXPECT_TRUE(s.coloured(2, 1, 80, 7, 7));
-  EXPECT_EQ(scr.codes(3, 2, 78), chr(201) + repeatChar(75, 205) + chr(187));
-  for (int r = 4; r <= 21; ++r) EXPECT_EQ(scr.codes(r, 2, 78), chr(186) + repeatChar(75, 0) + chr(186));
-  EXPECT_EQ(scr.codes(22, 2, 78), chr(200) + repeatChar(75, 205) + chr(188));
-  EXPECT_TRUE(s.coloured(12, 2, 78, 15, 9));
-  EXPECT_TRUE(s.coloured(23, 1, 80, 7, 7));
-  EXPECT_EQ(s.text(25, 13, 70), " ENTER - nowy wiersz,   ESC - koniec wprowadzania tekstu. ");
-  EXPECT_TRUE(s.coloured(25, 13, 70, 15, 9));
-  EXPECT_TRUE(s.coloured(25, 1, 12, 7, 7));
+  // A light grey screen with the window frame on rows 3 to 22 and the line of keys on row 25.
+  EXPECT_TRUE(shows(scr, {1, 1}, R"(
+
+
+ ╔═══════════════════════════════════════════════════════════════════════════╗
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ║                                                                           ║
+ ╚═══════════════════════════════════════════════════════════════════════════╝
+
+
+             ENTER - nowy wiersz,   ESC - koniec wprowadzania tekstu.)",
+                    R"(
+................................................................................
+................................................................................
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+................................................................................
+................................................................................
+............WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..........)"));
+  for (int r = 4; r <= 21; ++r) EXPECT_EQ(scr.codes(r, 3, 77), repeatChar(75, 0)) << r;
   EXPECT_EQ(cursor(), std::make_pair(4, 6));
   EXPECT_TRUE(scr.cursor().visible);
   EXPECT_EQ(scr.cursor().shapeStart, 4);
@@ -142,10 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                          keys::F1, keys::F2, Key::ch('b')},
                  {4, 8}, true, {"ab"}},
         EditCase{"MarkersAreStoredAsTyped", chars("@*x*"), {4, 10}, true, {"@*x*"}},
+        // Here the question mark is a character, not the stand-in for F1 it is elsewhere.
+        EditCase{"AQuestionMarkIsStoredAsTyped", chars("Kto?"), {4, 10}, true, {"Kto?"}},
         EditCase{"ALineThatIsOnlyAnEndMarkerGetsATrailingBlank", chars("*"), {4, 7}, true, {"* "}},
         EditCase{"ALastLineOfOnlyAnEndMarkerGetsATrailingBlank", times(68, Key::ch('z')) + chars("*"), {5, 7}, true,
                  {repeated(68, 'z'), "* "}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(EditorTest, BackspaceOnAnEmptyTextBeeps) {
   openEditor();
@@ -170,13 +213,22 @@ TEST_F(EditorTest, TypedCellsAndErasedCellsAreDrawn) {
 }
 
 // Where the warning sounds: typing the 65th to 68th character of a line, a key that is not stored
-// (ESC included) near the end, a character dropped from a full text, ENTER on the last line.
+// (ESC included) near the end, a character dropped from a full text, ENTER on the last line. The
+// warning is 1900 Hz for 0.4 tick; every tone the key brings is listed.
+struct Tone {
+  double hz;
+  double ticks;
+};
+
 struct WarnCase {
   const char* name;
   KeyList before;
   Key key;
-  int warnings;
+  std::vector<Tone> heard;
 };
+
+const Tone kWarning{1900, 0.4};
+const Tone kErrorBeep{500, 1};
 
 class EditorWarnings : public EditorTest, public ::testing::WithParamInterface<WarnCase> {};
 
@@ -186,36 +238,35 @@ TEST_P(EditorWarnings, SoundWhereTheTableSays) {
   press(c.before);
   s.clearTones();
   s.press(c.key);
-  EXPECT_EQ(warnings(), c.warnings);
+  const std::vector<ScheduledTone> tones = s.tones();
+  ASSERT_EQ(tones.size(), c.heard.size());
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_EQ(tones[i].frequency, c.heard[i].hz) << "tone " << i;
+    // A duration is scheduled in 32nds of a tick: 0.4 tick is 13 of them.
+    EXPECT_NEAR(ticksOf(tones[i]), c.heard[i].ticks, 0.01) << "tone " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EditorWarnings,
-    ::testing::Values(WarnCase{"Character64", times(63, Key::ch('w')), Key::ch('w'), 0},
-                      WarnCase{"Character65", times(64, Key::ch('w')), Key::ch('w'), 1},
-                      WarnCase{"Character68", times(67, Key::ch('w')), Key::ch('w'), 1},
-                      WarnCase{"Character69", times(68, Key::ch('w')), Key::ch('w'), 0},
-                      WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'), 1},
-                      WarnCase{"EnterNearTheEnd", times(66, Key::ch('w')), keys::Enter, 0},
-                      WarnCase{"BackspaceNearTheEnd", times(67, Key::ch('w')), keys::Backspace, 0},
-                      WarnCase{"QuoteNearTheEnd", times(66, Key::ch('w')), Key::ch('"'), 1},
-                      WarnCase{"QuoteFarFromTheEnd", times(64, Key::ch('w')), Key::ch('"'), 0},
-                      WarnCase{"ControlCodeNearTheEnd", times(65, Key::ch('w')), Key::ch(1), 1},
-                      WarnCase{"ArrowNearTheEnd", times(66, Key::ch('w')), keys::Left, 0},
-                      WarnCase{"EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc, 1},
-                      WarnCase{"DroppedCharacter", kFullText, Key::ch('w'), 1},
-                      WarnCase{"EnterOnTheLastLine", times(17, keys::Enter), keys::Enter, 1}),
-    [](const auto& c) { return std::string(c.param.name); });
-
-TEST_F(EditorTest, TheWarningIsA1900HzToneOfFourTenthsOfATick) {
-  openEditor();
-  press(times(64, Key::ch('w')));
-  s.clearTones();
-  s.press(Key::ch('w'));
-  ASSERT_EQ(s.tones().size(), 1u);
-  EXPECT_EQ(s.tones()[0].frequency, 1900);
-  EXPECT_NEAR(ticksOf(s.tones()[0]), 0.4, 0.01);
-}
+    ::testing::Values(WarnCase{"Character64", times(63, Key::ch('w')), Key::ch('w'), {}},
+                      WarnCase{"Character65", times(64, Key::ch('w')), Key::ch('w'), {kWarning}},
+                      WarnCase{"Character68", times(67, Key::ch('w')), Key::ch('w'), {kWarning}},
+                      WarnCase{"Character69", times(68, Key::ch('w')), Key::ch('w'), {}},
+                      WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'),
+                               {kWarning}},
+                      WarnCase{"EnterNearTheEnd", times(66, Key::ch('w')), keys::Enter, {}},
+                      WarnCase{"BackspaceNearTheEnd", times(67, Key::ch('w')), keys::Backspace, {}},
+                      WarnCase{"QuoteNearTheEnd", times(66, Key::ch('w')), Key::ch('"'), {kWarning}},
+                      WarnCase{"QuoteFarFromTheEnd", times(64, Key::ch('w')), Key::ch('"'), {}},
+                      WarnCase{"ControlCodeNearTheEnd", times(65, Key::ch('w')), Key::ch(1), {kWarning}},
+                      WarnCase{"ArrowNearTheEnd", times(66, Key::ch('w')), keys::Left, {}},
+                      // Then the question opens: the end of the typing and its box each beep.
+                      WarnCase{"EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc,
+                               {kWarning, kErrorBeep, kErrorBeep}},
+                      WarnCase{"DroppedCharacter", kFullText, Key::ch('w'), {kWarning}},
+                      WarnCase{"EnterOnTheLastLine", times(17, keys::Enter), keys::Enter, {kWarning}}),
+    caseName);
 
 TEST_F(EditorTest, TheWorkedExample) {
   const std::string old = testRecords(7, {"Siedem."});
@@ -262,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorCounter,
                          ::testing::Values(CounterCase{"Zero", "0\r\n", "", 1}, CounterCase{"Empty", "", "", 1},
                                            CounterCase{"NineToTen", "9\r\n", testRecords(9, {"x"}), 10},
                                            CounterCase{"LastOfSeveralNumbers", "4\r\n6\r\n", "", 7}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 struct AnswerCase {
   const char* name;
@@ -294,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorAnswers,
                                            AnswerCase{"CapitalN", Key::ch('N'), false},
                                            AnswerCase{"SmallN", Key::ch('n'), false},
                                            AnswerCase{"Escape", keys::Esc, false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 TEST_F(EditorTest, F1IsIgnoredWhileTyping) {
   openEditor();

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "MaintenanceRig.h"
+#include "support/Cases.h"
+#include "support/ScreenPicture.h"
 
 namespace lk::test {
 namespace {
+
+using testcases::PrintTo;
 
 int utf8Length(const std::string& s) {
   int n = 0;
@@ -40,34 +44,63 @@ class UpdateMenuTest : public ::testing::Test {
 };
 
 TEST_F(UpdateMenuTest, IsDrawnOverTheMainScreen) {
-  const Screen& scr = s.screen();
-  // The title frame's bottom line afresh, the box hanging from it, the author mark in place.
-  EXPECT_EQ(scr.codes(3, 1, 51), chr(200) + repeatChar(50, 205));
-  EXPECT_EQ(scr.codes(3, 52, 66), chr(203) + repeatChar(13, 205) + chr(203));
-  EXPECT_EQ(scr.codes(3, 67, 75), repeatChar(9, 205));
-  EXPECT_TRUE(s.coloured(3, 1, 75, 7, 9));
-  EXPECT_EQ(s.text(3, 76, 78), "LKS");
-  EXPECT_TRUE(s.coloured(3, 76, 78, 15, 9));
-  for (int r = 4; r <= 5; ++r) {
-    EXPECT_EQ(scr.codes(r, 52, 52) + scr.codes(r, 66, 66), chr(186) + chr(186));
-    EXPECT_TRUE(s.coloured(r, 52, 52, 7, 9));
-  }
-  EXPECT_EQ(scr.codes(6, 52, 66), chr(200) + repeatChar(13, 205) + chr(188));
-  // The bar: the other two items dimmed, the chosen one blinking, "F1 - help" left as it was.
-  EXPECT_EQ(s.text(2, 4, 54), " Wybór testu              Zasady pisowni           ");
-  EXPECT_TRUE(s.coloured(2, 4, 54, 7, 9));
-  EXPECT_EQ(s.text(2, 55, 66), "Aktualizacja");
-  EXPECT_TRUE(s.coloured(2, 55, 66, 31, 9));
-  EXPECT_EQ(s.text(2, 69, 77), "F1 - help");
-  EXPECT_TRUE(s.coloured(2, 69, 77, 31, 9));
-  EXPECT_EQ(s.text(23, 2, 79),
-            "    Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu    ");
-  EXPECT_TRUE(s.coloured(23, 2, 79, 15, 9));
-  // The items, 11 cells each: the first highlighted, the second with its yellow hot letter.
-  EXPECT_EQ(s.text(4, 54, 64), "Dopisywanie");
+  // The title frame's bottom line afresh with the box hanging from it and the author mark in place;
+  // the bar dimmed with "Aktualizacja" blinking and "F1 - help" left as it was; the two items, 11
+  // cells each, the first highlighted and the second with its yellow hot letter.
+  EXPECT_TRUE(shows(s.screen(), {1, 1}, R"(
+╔═════════════════════════════TEST Z LEKSOTRONU════════════════════════════════╗
+║   Wybór testu              Zasady pisowni           Aktualizacja  F1 - help  ║
+╚══════════════════════════════════════════════════╦═════════════╦═════════LKS═╝
+                                                   ║ Dopisywanie ║
+                                                   ║ Usuwanie    ║
+                                                   ╚═════════════╝
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+     Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu
+
+)",
+                    R"(
+ffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffff
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffBBBBBBBBBBBBWfBBBBBBBBBfff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
+...................................................ffhhhhhhhhhhhff..............
+...................................................ffYWWWWWWWWWWff..............
+...................................................fffffffffffffff..............
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.
+................................................................................
+................................................................................)"));
   EXPECT_EQ(s.text(5, 54, 64), "Usuwanie   ");
   EXPECT_EQ(highlighted(), 1);
-  EXPECT_TRUE(plain(2));
   // One click for the main menu's End, one for the first highlight here.
   EXPECT_EQ(s.frequencies(), (std::vector<double>{kClickHz, kClickHz, kClickHz}));
 }
@@ -113,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CapitalBeeps", {keys::Down}, Key::ch('A'), 2, {kErrorBeepHz}},
                       KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeepHz}},
                       KeyCase{"PolishLetterBeeps", {}, Key::ch(167), 1, {kErrorBeepHz}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 struct ChoiceCase {
   const char* name;
@@ -136,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdateMenuChoices,
                                            ChoiceCase{"CapitalD", {Key::ch('D')}, true},
                                            ChoiceCase{"SmallUWhileFirstIsHighlighted", {Key::ch('u')}, false},
                                            ChoiceCase{"CapitalU", {keys::End, Key::ch('U')}, false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 TEST_F(UpdateMenuTest, EscapeGoesBackToTheMainMenu) {
   s.press(keys::Down);
@@ -148,6 +181,7 @@ TEST_F(UpdateMenuTest, EscapeGoesBackToTheMainMenu) {
 struct HelpCase {
   const char* name;
   std::vector<Key> before;
+  Key key;  // F1, or the question mark that stands in for it
   std::vector<std::pair<int, std::string>> lines;  // row, text from column 19
 };
 
@@ -156,7 +190,9 @@ class UpdateMenuHelp : public UpdateMenuTest, public ::testing::WithParamInterfa
 TEST_P(UpdateMenuHelp, F1ShowsThePageOfTheHighlightedItem) {
   const HelpCase& c = GetParam();
   for (Key k : c.before) s.press(k);
-  s.press(keys::F1);
+  s.clearTones();
+  s.press(c.key);
+  EXPECT_TRUE(s.frequencies().empty());
   EXPECT_EQ(s.text(5, 34, 46), " Objaśnienie ");
   int next = 6;
   for (const auto& [row, text] : c.lines) {
@@ -181,33 +217,37 @@ TEST_P(UpdateMenuHelp, F1ShowsThePageOfTheHighlightedItem) {
   EXPECT_TRUE(rig.inMainMenu());
 }
 
+const std::vector<std::pair<int, std::string>> kAddingPage = {
+    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"},
+    {8, "nie własnych testów. Po wywołaniu tej  pod-"},
+    {9, "opcji należy w oknie edycyjnym  wpisać wła-"},
+    {10, "sną treść testu. Jedna linia tekstu składać"},
+    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"},
+    {12, "ków przed końcem linii uruchamia się sygna-"},
+    {13, "lizator, informujący o zbliżaniu się do 68-"},
+    {14, "go znaku. Przejście do następnej  linii na-"},
+    {15, "stępuje samoczynnie lub za pomocą  klawisza"},
+    {16, "ENTER. Po wpisaniu całej treści tekstu  na-"},
+    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"},
+    {18, "tego klawisza program upewnia się czy wpro-"},
+    {19, "wadzony tekst ma zostać zapisany  na  dysk."}};
+
+const std::vector<std::pair<int, std::string>> kDeletingPage = {
+    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"},
+    {8, "wolnego zapisanego na dysku testu. W tym   "},
+    {9, "celu za odpowiednim komunikatem należy  po-"},
+    {10, "dać numer testu, który ma zostać usunięty i"},
+    {11, "na  żądanie programu potwierdzić  decyzję o"},
+    {12, "usunięci testu o wybranym numerze."}};
+
+// The question mark stands in for F1, which some terminals keep for their own help.
 INSTANTIATE_TEST_SUITE_P(
     Pages, UpdateMenuHelp,
-    ::testing::Values(
-        HelpCase{"Dopisywanie",
-                 {},
-                 {{7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"},
-                  {8, "nie własnych testów. Po wywołaniu tej  pod-"},
-                  {9, "opcji należy w oknie edycyjnym  wpisać wła-"},
-                  {10, "sną treść testu. Jedna linia tekstu składać"},
-                  {11, "się może maksymalnie z 68 znaków. Na 5 zna-"},
-                  {12, "ków przed końcem linii uruchamia się sygna-"},
-                  {13, "lizator, informujący o zbliżaniu się do 68-"},
-                  {14, "go znaku. Przejście do następnej  linii na-"},
-                  {15, "stępuje samoczynnie lub za pomocą  klawisza"},
-                  {16, "ENTER. Po wpisaniu całej treści tekstu  na-"},
-                  {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"},
-                  {18, "tego klawisza program upewnia się czy wpro-"},
-                  {19, "wadzony tekst ma zostać zapisany  na  dysk."}}},
-        HelpCase{"Usuwanie",
-                 {keys::Down},
-                 {{7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"},
-                  {8, "wolnego zapisanego na dysku testu. W tym   "},
-                  {9, "celu za odpowiednim komunikatem należy  po-"},
-                  {10, "dać numer testu, który ma zostać usunięty i"},
-                  {11, "na  żądanie programu potwierdzić  decyzję o"},
-                  {12, "usunięci testu o wybranym numerze."}}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    ::testing::Values(HelpCase{"Dopisywanie", {}, keys::F1, kAddingPage},
+                      HelpCase{"Usuwanie", {keys::Down}, keys::F1, kDeletingPage},
+                      HelpCase{"DopisywanieByQuestionMark", {}, Key::ch('?'), kAddingPage},
+                      HelpCase{"UsuwanieByQuestionMark", {keys::Down}, Key::ch('?'), kDeletingPage}),
+    caseName);
 
 }  // namespace
 }  // namespace lk::test

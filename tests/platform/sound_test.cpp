@@ -36,11 +36,12 @@ std::vector<std::int64_t> shape(const std::vector<ToneEntry>& entries) {
 }
 
 struct DurationCase {
-  const char* text;
+  const char* name;
+  std::string text;
   std::vector<std::int64_t> shape;  // +tone units, -silent units
 };
 void PrintTo(const DurationCase& c, std::ostream* os) {
-  *os << '"' << c.text << '"';
+  *os << c.name << ": \"" << (c.text.size() > 40 ? c.text.substr(0, 40) + "..." : c.text) << '"';
 }
 
 class MmlDurations : public ::testing::TestWithParam<DurationCase> {};
@@ -52,24 +53,36 @@ TEST_P(MmlDurations, EntriesHaveTheLengthsOfTheNotes) {
   EXPECT_EQ(shape(r.entries), GetParam().shape);
 }
 
+std::string dots(std::size_t n) { return std::string(n, '.'); }
+
 // T120 quarter = 0.5 s = 291.30 units; MN sounds 7/8 (254.89), MS 3/4 (218.48). L16 at T155 is
 // 240 / (16 * 155) = 0.09677 s = 56.38 units: MN 49.33, MS 42.29. The whole note rounds once, its
 // sounding part rounds, and the silent tail is the difference, so a tune keeps its tempo.
-INSTANTIATE_TEST_SUITE_P(Table, MmlDurations,
-                         ::testing::Values(DurationCase{"ML T120 L4 C", {291}},
-                                           DurationCase{"T120 L4 C", {255, -36}},  // MN is the default
-                                           DurationCase{"MS T120 L4 C", {218, -73}},
-                                           DurationCase{"ML T120 C8.", {218}},           // 0.375 s
-                                           DurationCase{"ML T120 C4..", {655}},          // 0.5 * 1.5 * 1.5 s
-                                           DurationCase{"ML T120 L8 C4 C", {291, 146}},  // own length wins
-                                           DurationCase{"L16 T155 ML B", {56}},
-                                           DurationCase{"L16 T155 MN B", {49, -7}},
-                                           DurationCase{"L16 T155 MS B", {42, -14}},
-                                           DurationCase{"T120 P4 P8.", {-291, -218}},  // pauses ignore MN
-                                           DurationCase{"T120 L4 N0", {-291}},         // N0 rests
-                                           DurationCase{"T255 L64 ML C", {9}},         // shortest: 8.57 units
-                                           DurationCase{"  m l   t 120  c 4 ", {291}},  // blanks and case
-                                           DurationCase{"MB MF", {}}));
+//
+// A run of dots makes a note half as long again for each dot. Forty of them once grew a note past
+// any clock, and past what the schedule's arithmetic holds; now the note stops at the PC's longest
+// sound, 65535 ticks (2,097,120 units), and sounds all of it.
+INSTANTIATE_TEST_SUITE_P(
+    Table, MmlDurations,
+    ::testing::Values(DurationCase{"QuarterLegato", "ML T120 L4 C", {291}},
+                      DurationCase{"QuarterNormalIsTheDefault", "T120 L4 C", {255, -36}},
+                      DurationCase{"QuarterStaccato", "MS T120 L4 C", {218, -73}},
+                      DurationCase{"DottedEighth", "ML T120 C8.", {218}},     // 0.375 s
+                      DurationCase{"TwoDotsLegato", "ML T120 C4..", {655}},  // 0.5 * 1.5 * 1.5 s
+                      DurationCase{"TwoDotsNormal", "L4 C..", {574, -81}},   // T120 by default: 2.25 quarters
+                      DurationCase{"OwnLengthWins", "ML T120 L8 C4 C", {291, 146}},
+                      DurationCase{"SixteenthLegato", "L16 T155 ML B", {56}},
+                      DurationCase{"SixteenthNormal", "L16 T155 MN B", {49, -7}},
+                      DurationCase{"SixteenthStaccato", "L16 T155 MS B", {42, -14}},
+                      DurationCase{"PausesIgnoreTheArticulation", "T120 P4 P8.", {-291, -218}},
+                      DurationCase{"N0Rests", "T120 L4 N0", {-291}},
+                      DurationCase{"Shortest", "T255 L64 ML C", {9}},  // 8.57 units
+                      DurationCase{"BlanksAndCase", "  m l   t 120  c 4 ", {291}},
+                      DurationCase{"NoNotes", "MB MF", {}},
+                      DurationCase{"FortyDotsStopAtTheLongestSound", "D5" + dots(40), {2097120}},
+                      DurationCase{"FourHundredDots", "D5" + dots(400), {2097120}},
+                      DurationCase{"TwoThousandDots", "D5" + dots(2000), {2097120}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 struct PitchCase {
   const char* text;

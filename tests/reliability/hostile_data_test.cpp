@@ -15,9 +15,13 @@
 #include "support/MainMenuProbe.h"
 #include "collection/Records.h"
 #include "spelling/Screens.h"
+#include "support/Cases.h"
+#include "support/MainMenuProbe.h"
 
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
 
@@ -163,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"HalfRoundsToEven", "0.5\r\n", " 0 ", false},
                       CountCase{"BlanksAndJunkAfter", "  7  ,junk\r\n", " 7 ", true},
                       CountCase{"ControlBytes", std::string("3\x1b[2J\x07\r\n"), " 3 ", true}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(HostileData, AnAbsurdCountAndAMissingTestEndInTheNoGapsMessage) {
   s.writeFile("RAPORT", "99999999999\r\n");
@@ -238,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CutShort,
                                            CutCase{"ANumberWithoutItsText", "1,\"@\"\r\n1"},
                                            CutCase{"ACommaAndNothingElse", "1,\"@\"\r\n1,"},
                                            CutCase{"AStartMarkerCutShort", "1,\"@"}),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         caseName);
 
 TEST_F(HostileData, ATestLineOfThreeHundredBytesIsRefusedAsTooManyGaps) {
   const std::string collection = "1,\"@\"\r\n1,\"" + std::string(300, 'u') + "\"\r\n1,\"*\"\r\n";

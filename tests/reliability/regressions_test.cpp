@@ -13,32 +13,8 @@
 namespace lk {
 namespace {
 
-constexpr std::int64_t kLongestSound = 65535LL * 32;  // units of 1/32 tick
-
-// "D5" with forty dots: each dot makes the note half as long again, which grew it past any clock
-// (and past what the schedule's arithmetic holds) instead of stopping at the PC's longest sound.
-TEST(MmlRegression, ARunOfDotsStopsAtTheLongestSound) {
-  for (int dots : {40, 400, 2000}) {
-    MmlState state;
-    const MmlResult r = parseMml("D5" + std::string(static_cast<std::size_t>(dots), '.'), state);
-    ASSERT_TRUE(r.ok);
-    ASSERT_FALSE(r.entries.empty());
-    std::int64_t total = 0;
-    for (const ToneEntry& e : r.entries) {
-      EXPECT_GE(e.units, 1);
-      EXPECT_LE(e.units, kLongestSound) << dots << " dots";
-      total += e.units;
-    }
-    EXPECT_GE(total, kLongestSound * 7 / 8) << "a long note is still long (" << dots << " dots)";
-  }
-}
-
-TEST(MmlRegression, AFewDotsStillMakeTheNoteLonger) {
-  MmlState a, b;
-  const std::int64_t plain = parseMml("L4 C", a).entries.at(0).units;
-  const std::int64_t dotted = parseMml("L4 C..", b).entries.at(0).units;
-  EXPECT_NEAR(static_cast<double>(dotted), static_cast<double>(plain) * 2.25, 1.0);
-}
+// The run of dots that grew a note past any clock is a row of the tune parser's durations table
+// (tests/platform/sound_test.cpp). A tune of such notes must still be scheduled forward in time.
 
 TEST(MmlRegression, AnEndlessTuneIsScheduledForwardInTime) {
   Scenario s;

@@ -2,6 +2,7 @@
 // colours and its status line, the files that end badly, the pages that are too big, and the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,10 +11,14 @@
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 constexpr double kErrorBeep = 500;
 const std::string kMorePages =
@@ -35,6 +40,9 @@ std::string rightTrimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
 }
+
+// The page's own colours: black, blue and red on light grey, and the white on blue of its bars.
+const Legend kRulesInks = {{'.', 0, 7}, {'b', 1, 7}, {'r', 4, 7}, {'W', 15, 9}};
 
 class RulesViewerTest : public ::testing::Test {
  protected:
@@ -122,22 +130,66 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{"OneLineFileWithoutLineEnd", "Jedyna", {{"Jedyna"}}},
         PagingCase{"AnEmptyLineAfterTheLastSeparator", rulesFile({"Jeden", "*", ""}), {{"Jeden"}, {}}},
         PagingCase{"ASeparatorAfterTheLastSeparator", rulesFile({"Jeden", "*", "*"}), {{"Jeden"}, {"*"}}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(RulesViewerTest, PageLayoutAndColours) {
   open(rulesFile({"Tekst", "*", "Dalej", "*"}));
-  // Header: 74 characters, then the page number in its screen form.
-  EXPECT_EQ(s.text(2, 2, 78), "                                ZASADY PISOWNI                     Strona  1 ");
-  EXPECT_TRUE(s.coloured(2, 2, 78, 15, 9));
-  EXPECT_TRUE(s.coloured(2, 79, 80, 0, 7));
-  EXPECT_TRUE(s.coloured(2, 1, 1, 0, 7));
-  EXPECT_TRUE(s.coloured(1, 1, 80, 0, 7));
+  // The header of 74 characters and the page number in its screen form, the text from column 2,
+  // the status line; everything else black on light grey.
+  EXPECT_TRUE(shows(s.screen(), {1, 1}, R"(
+
+                                 ZASADY PISOWNI                     Strona  1
+ Tekst
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+            Esc - powrót do Menu,   Dowolny klawisz - następna strona
+)",
+                    R"(
+................................................................................
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW..
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.
+................................................................................)",
+                    kRulesInks));
   EXPECT_EQ(s.screen().codes(1), repeatChar(80, 0));
-  EXPECT_TRUE(s.coloured(3, 1, 80, 0, 7));
-  EXPECT_TRUE(s.coloured(24, 2, 79, 15, 9));
-  EXPECT_TRUE(s.coloured(24, 1, 1, 0, 7));
-  EXPECT_TRUE(s.coloured(24, 80, 80, 0, 7));
-  EXPECT_TRUE(s.coloured(25, 1, 80, 0, 7));
   EXPECT_EQ(s.screen().codes(25), repeatChar(80, 0));
   EXPECT_FALSE(s.screen().cursor().visible);
 }
@@ -160,17 +212,12 @@ TEST_F(RulesViewerTest, FromPageTenTheHeaderReachesColumn79) {
 
 // --- Emphasis ---
 
-struct ColourRun {
-  int row, c1, c2;
-  int fg;  // on 7
-};
-
 struct EmphasisCase {
   const char* name;
   std::string file;
-  int turns;  // pages turned before looking
-  std::vector<std::string> rows;
-  std::vector<ColourRun> colours;
+  int turns;           // pages turned before looking
+  std::string text;    // rows from 3, column 1 (the blank of column 1 included)
+  std::string colours;
 };
 
 class RulesEmphasis : public RulesViewerTest, public ::testing::WithParamInterface<EmphasisCase> {};
@@ -179,35 +226,35 @@ TEST_P(RulesEmphasis, ColoursTheTextBetweenTheMarkers) {
   const EmphasisCase& c = GetParam();
   open(c.file);
   for (int i = 0; i < c.turns; ++i) s.press(keys::Space);
-  for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(line(3 + static_cast<int>(i)), c.rows[i]);
-  for (const ColourRun& r : c.colours)
-    EXPECT_TRUE(s.coloured(r.row, r.c1, r.c2, r.fg, 7)) << "row " << r.row << ", columns " << r.c1 << ".." << r.c2;
+  EXPECT_TRUE(shows(s.screen(), {3, 1}, c.text, c.colours, kRulesInks));
+  // Behind the text the row stays black, and so does the row after it.
+  const int rows = static_cast<int>(std::count(c.colours.begin(), c.colours.end(), '\n'));
+  for (int r = 3; r <= 3 + rows; ++r) EXPECT_TRUE(s.coloured(r, 12, 80, 0, 7)) << "row " << r;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RulesEmphasis,
     ::testing::Values(
-        EmphasisCase{"RedBetweenTheAts", rulesFile({"a@bc@d", "*"}), 0, {"abcd"},
-                     {{3, 2, 2, 0}, {3, 3, 4, 4}, {3, 5, 5, 0}, {3, 6, 80, 0}}},
-        EmphasisCase{"BlueBetweenTheQuotes", rulesFile({"pisz \"ó\" tak", "*"}), 0, {"pisz ó tak"},
-                     {{3, 2, 6, 0}, {3, 7, 7, 1}, {3, 8, 11, 0}}},
+        EmphasisCase{"RedBetweenTheAts", rulesFile({"a@bc@d", "*"}), 0, " abcd", "\n..rr......."},
+        EmphasisCase{"BlueBetweenTheQuotes", rulesFile({"pisz \"ó\" tak", "*"}), 0, " pisz ó tak",
+                     "\n......b...."},
         // The blank of column 1 is written in the colours that are current, so it is blue too.
-        EmphasisCase{"BlueAcrossALineEnd", rulesFile({"ab\"cd", "ef\"gh", "*"}), 0, {"abcd", "efgh"},
-                     {{3, 2, 3, 0}, {3, 4, 5, 1}, {4, 1, 3, 1}, {4, 4, 5, 0}}},
-        EmphasisCase{"RedOverAnEmptyLine", rulesFile({"x@y", "", "z@w", "*"}), 0, {"xy", "", "zw"},
-                     {{3, 3, 3, 4}, {4, 1, 1, 4}, {5, 1, 2, 4}, {5, 3, 3, 0}}},
+        EmphasisCase{"BlueAcrossALineEnd", rulesFile({"ab\"cd", "ef\"gh", "*"}), 0, " abcd\n efgh",
+                     "\n...bb......\nbbb........"},
+        EmphasisCase{"RedOverAnEmptyLine", rulesFile({"x@y", "", "z@w", "*"}), 0, " xy\n\n zw",
+                     "\n..r........\nr..........\nrr........."},
         // The switches do not nest: switching one off is black even while the other is on.
-        EmphasisCase{"RedOffInsideBlueIsBlack", rulesFile({"a\"b@c@d\"e", "*"}), 0, {"abcde"},
-                     {{3, 2, 2, 0}, {3, 3, 3, 1}, {3, 4, 4, 4}, {3, 5, 5, 0}, {3, 6, 6, 0}}},
-        EmphasisCase{"BlueOffInsideRedIsBlack", rulesFile({"a@b\"c\"d@e", "*"}), 0, {"abcde"},
-                     {{3, 3, 3, 4}, {3, 4, 4, 1}, {3, 5, 5, 0}, {3, 6, 6, 0}}},
+        EmphasisCase{"RedOffInsideBlueIsBlack", rulesFile({"a\"b@c@d\"e", "*"}), 0, " abcde",
+                     "\n..br......."},
+        EmphasisCase{"BlueOffInsideRedIsBlack", rulesFile({"a@b\"c\"d@e", "*"}), 0, " abcde",
+                     "\n..rb......."},
         // A page starts in black, but a flag left on stays on: its next marker switches it off.
-        EmphasisCase{"BlueStillOnAfterAPageEnd", rulesFile({"a\"b", "*", "c\"d\"e", "*"}), 1, {"cde"},
-                     {{3, 1, 2, 0}, {3, 3, 3, 0}, {3, 4, 4, 1}}},
-        EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, {"cd"},
-                     {{3, 2, 3, 0}}},
-        EmphasisCase{"MarkersTakeNoCell", rulesFile({"\"\"@@\"@x", "*"}), 0, {"x"}, {{3, 2, 2, 4}}}),
-    [](const auto& c) { return std::string(c.param.name); });
+        EmphasisCase{"BlueStillOnAfterAPageEnd", rulesFile({"a\"b", "*", "c\"d\"e", "*"}), 1, " cde",
+                     "\n...b......."},
+        EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, " cd",
+                     "\n..........."},
+        EmphasisCase{"MarkersTakeNoCell", rulesFile({"\"\"@@\"@x", "*"}), 0, " x", "\n.r........."}),
+    caseName);
 
 TEST_F(RulesViewerTest, EveryVisitStartsAtPageOneWithTheEmphasisOff) {
   open(rulesFile({"a\"b", "*", "c", "*"}));
@@ -272,8 +319,10 @@ TEST_P(RulesTurningKeys, AnyKeyButEscTurnsThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RulesTurningKeys,
-                         ::testing::Values(keys::Space, keys::Enter, Key::ch('a'), Key::ch(167), keys::F1,
-                                           keys::F2, keys::F3, keys::Left, keys::Down, keys::PgDn, keys::Home));
+                         ::testing::Values(keys::Space, keys::Enter, Key::ch('a'), Key::ch(167), Key::ch('?'),
+                                           keys::F1, keys::F2, keys::F3, keys::Left, keys::Down, keys::PgDn,
+                                           keys::Home),
+                         keyCaseName);
 
 TEST_F(RulesViewerTest, AfterTheLastPageEveryKeyBeepsAndThePageStays) {
   open(rulesFile({"Jeden", "*", "Dwa \"ó\"", "*"}));

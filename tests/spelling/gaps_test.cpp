@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Cases.h"
+
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 struct Expected {
   std::string answer;  // UTF-8
@@ -73,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"FiveWidenedMakeSeventyThree", kind::kChH, lineWithH({1, 2, 3, 67, 68}),
                 widened(lineWithH({1, 2, 3, 67, 68})), {{"h", 5}, {"h", 7}, {"h", 9}, {"h", 74}, {"h", 76}}},
         GapCase{"UnknownKindHidesNothing", 'x', "może", "może", {}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST(GapBuilding, DisplayLengthsAroundTheLimit) {
   EXPECT_EQ(buildGapLine(kind::kChH, lineWithH({1, 20, 40, 68}), 4).display.size(), 72u);

@@ -6,19 +6,35 @@
 
 #include "platform/testkit/Scenario.h"
 #include "spelling/TestScreen.h"
+#include "support/Cases.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
 
+using testcases::PrintTo;
+
+// The Polish forms after the counts, in the result box. Only 12, 13 and 14 leave the two-to-four
+// form; 22 and 112 keep it.
 struct ResultCase {
   long long wrong;
   long long hints;
-  int column;         // where the wrong-letter line starts
-  std::string line;   // UTF-8
-  std::string hint;   // UTF-8; empty: no hint line
+  std::string line;  // row 12 inside the box, from column 24 (its leading blanks place it)
+  std::string hint;  // row 13 the same way; empty: no hint line
 };
 
-int glyphs(const std::string& utf8) { return static_cast<int>(fromUtf8(utf8).text.size()); }
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.wrong << " wrong, " << c.hints << " hints"; }
+
+std::string caseNameOf(const ::testing::TestParamInfo<ResultCase>& info) {
+  return "Wrong" + std::to_string(info.param.wrong) + "Hints" + std::to_string(info.param.hints);
+}
+
+// A row inside the box: its 30 cells between the two sides.
+std::string inside(const std::string& utf8) {
+  std::string row = utf8;
+  for (auto n = fromUtf8(utf8).text.size(); n < 30; ++n) row += ' ';
+  return "│" + row + "│";
+}
 
 class ResultBox : public ::testing::TestWithParam<ResultCase> {};
 
@@ -32,16 +48,18 @@ TEST_P(ResultBox, ShowsTheCountsInTheirPolishForms) {
     showResult(pc, t);
   });
   // The red box at 10, 23 with its shadow.
-  EXPECT_EQ(s.screen().codes(10, 23, 54), chr(218) + repeatChar(30, 196) + chr(191));
-  EXPECT_TRUE(s.coloured(15, 25, 56, 0, 0));
-  EXPECT_EQ(s.text(12, c.column, c.column + glyphs(c.line) - 1), c.line);
-  EXPECT_EQ(s.screen().codes(12, 24, c.column - 1), repeatChar(c.column - 24, 0));
-  EXPECT_TRUE(s.coloured(12, 24, 53, 15, 4));
-  if (c.hint.empty()) {
-    EXPECT_EQ(s.screen().codes(13, 24, 53), repeatChar(30, 0));
-  } else {
-    EXPECT_EQ(s.text(13, 29, 28 + glyphs(c.hint)), c.hint);
-  }
+  const std::string box = "\n┌──────────────────────────────┐\n" + inside("") + "\n" + inside(c.line) + "\n" +
+                          inside(c.hint) + "\n└──────────────────────────────┘\n";
+  EXPECT_TRUE(shows(s.screen(), {10, 23}, box, R"(
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##
+  ################################)"));
+  // The blanks around the texts are the box's own (code 0).
+  EXPECT_EQ(s.screen().codes(12, 24, 27), repeatChar(4, 0));
+  EXPECT_EQ(s.screen().codes(11, 24, 53), repeatChar(30, 0));
   EXPECT_FALSE(s.screen().cursor().visible);
   s.press(keys::Esc);
   ASSERT_TRUE(s.ended());
@@ -50,24 +68,29 @@ TEST_P(ResultBox, ShowsTheCountsInTheirPolishForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ResultBox,
-    ::testing::Values(ResultCase{0, 0, 28, "Zrobiłeś  0  błędów !!!", ""},
-                      ResultCase{1, 0, 29, "Zrobiłeś  1  błąd !", ""},
-                      ResultCase{2, 0, 28, "Zrobiłeś  2  błędy !!!", ""},
-                      ResultCase{4, 0, 28, "Zrobiłeś  4  błędy !!!", ""},
-                      ResultCase{5, 0, 28, "Zrobiłeś  5  błędów !!!", ""},
-                      ResultCase{11, 0, 28, "Zrobiłeś  11  błędów !!!", ""},
-                      ResultCase{12, 0, 28, "Zrobiłeś  12  błędów !!!", ""},
-                      ResultCase{14, 0, 28, "Zrobiłeś  14  błędów !!!", ""},
-                      ResultCase{21, 0, 28, "Zrobiłeś  21  błędów !!!", ""},
-                      ResultCase{22, 0, 28, "Zrobiłeś  22  błędy !!!", ""},
-                      ResultCase{25, 0, 28, "Zrobiłeś  25  błędów !!!", ""},
-                      ResultCase{112, 0, 28, "Zrobiłeś  112  błędy !!!", ""},
-                      ResultCase{0, 1, 28, "Zrobiłeś  0  błędów !!!", "W tym  1  podpowiedź"},
-                      ResultCase{1, 2, 29, "Zrobiłeś  1  błąd !", "W tym  2  podpowiedzi"},
-                      ResultCase{3, 3, 28, "Zrobiłeś  3  błędy !!!", "W tym  3  podpowiedzi"},
-                      ResultCase{13, 12, 28, "Zrobiłeś  13  błędów !!!", "W tym  12  podpowiedzi"}));
+    ::testing::Values(ResultCase{0, 0, "    Zrobiłeś  0  błędów !!!", ""},
+                      ResultCase{1, 0, "     Zrobiłeś  1  błąd !", ""},
+                      ResultCase{2, 0, "    Zrobiłeś  2  błędy !!!", ""},
+                      ResultCase{3, 0, "    Zrobiłeś  3  błędy !!!", ""},
+                      ResultCase{4, 0, "    Zrobiłeś  4  błędy !!!", ""},
+                      ResultCase{5, 0, "    Zrobiłeś  5  błędów !!!", ""},
+                      ResultCase{11, 0, "    Zrobiłeś  11  błędów !!!", ""},
+                      ResultCase{12, 0, "    Zrobiłeś  12  błędów !!!", ""},
+                      ResultCase{14, 0, "    Zrobiłeś  14  błędów !!!", ""},
+                      ResultCase{21, 0, "    Zrobiłeś  21  błędów !!!", ""},
+                      ResultCase{22, 0, "    Zrobiłeś  22  błędy !!!", ""},
+                      ResultCase{25, 0, "    Zrobiłeś  25  błędów !!!", ""},
+                      ResultCase{101, 0, "    Zrobiłeś  101  błędów !!!", ""},
+                      ResultCase{112, 0, "    Zrobiłeś  112  błędy !!!", ""},
+                      ResultCase{0, 1, "    Zrobiłeś  0  błędów !!!", "     W tym  1  podpowiedź"},
+                      ResultCase{1, 2, "     Zrobiłeś  1  błąd !", "     W tym  2  podpowiedzi"},
+                      ResultCase{3, 3, "    Zrobiłeś  3  błędy !!!", "     W tym  3  podpowiedzi"},
+                      ResultCase{24, 5, "    Zrobiłeś  24  błędy !!!", "     W tym  5  podpowiedzi"},
+                      ResultCase{13, 12, "    Zrobiłeś  13  błędów !!!", "     W tym  12  podpowiedzi"}),
+    caseNameOf);
 
 struct TuneCase {
+  const char* name;
   long long wrong;
   long long hints;
   bool tune;
@@ -97,21 +120,11 @@ TEST_P(RewardTune, IsQueuedBeforeTheBoxOnlyForAFaultlessTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RewardTune,
-                         ::testing::Values(TuneCase{0, 0, true}, TuneCase{0, 1, false}, TuneCase{1, 0, false},
-                                           TuneCase{2, 5, false}));
-
-TEST(PluralForms, FollowTheRuleOfTheBox) {
-  // Only 12, 13 and 14 leave the two-to-four form; 112 keeps it.
-  const std::vector<std::pair<long long, std::string>> table = {
-      {0, " błędów !!!"}, {1, " błąd !"},     {2, " błędy !!!"},   {3, " błędy !!!"},
-      {4, " błędy !!!"},  {5, " błędów !!!"}, {11, " błędów !!!"}, {12, " błędów !!!"},
-      {13, " błędów !!!"}, {14, " błędów !!!"}, {21, " błędów !!!"}, {22, " błędy !!!"},
-      {24, " błędy !!!"}, {25, " błędów !!!"}, {101, " błędów !!!"}, {112, " błędy !!!"}};
-  for (const auto& [n, word] : table) EXPECT_EQ(toUtf8(wrongWord(n)), word) << n;
-  EXPECT_EQ(toUtf8(hintWord(1)), " podpowiedź");
-  EXPECT_EQ(toUtf8(hintWord(2)), " podpowiedzi");
-  EXPECT_EQ(toUtf8(hintWord(5)), " podpowiedzi");
-}
+                         ::testing::Values(TuneCase{"Faultless", 0, 0, true},
+                                           TuneCase{"OneHint", 0, 1, false},
+                                           TuneCase{"OneWrongLetter", 1, 0, false},
+                                           TuneCase{"WrongLettersAndHints", 2, 5, false}),
+                         caseName);
 
 }  // namespace
 }  // namespace lk

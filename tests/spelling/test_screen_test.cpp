@@ -14,9 +14,14 @@
 #include "support/MainMenuProbe.h"
 #include "collection/Records.h"
 #include "spelling/Screens.h"
+#include "support/Cases.h"
+#include "support/MainMenuProbe.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
+
+using testcases::PrintTo;
 
 constexpr double kClick = 1900;
 constexpr double kErrorBeep = 500;
@@ -104,36 +109,65 @@ TEST_F(SpellingScreen, KindBoxIsDrawnOverTheMainScreen) {
   s.start([](Pc& pc) { return runProgram(pc, spellingScreens()); });
   s.clearTones();
   s.press(keys::Enter);
-  const Screen& scr = s.screen();
-  EXPECT_EQ(s.text(2, 4, 16), " Wybór testu ");
-  EXPECT_TRUE(s.coloured(2, 4, 16, 31, 9));
-  EXPECT_EQ(s.text(2, 17, 77), "             Zasady pisowni           Aktualizacja  F1 - help");
-  EXPECT_TRUE(s.coloured(2, 17, 77, 7, 9));
-  EXPECT_EQ(s.text(23, 2, 79), "    Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu    ");
-  EXPECT_TRUE(s.coloured(23, 2, 79, 15, 9));
-  // The box: double line with a joint under the title, light grey on blue, a shadow right and below.
-  EXPECT_EQ(scr.codes(5, 22, 57), chr(201) + repeatChar(34, 205) + chr(187));
-  EXPECT_EQ(scr.codes(7, 22, 57), chr(204) + repeatChar(34, 205) + chr(185));
-  EXPECT_EQ(scr.codes(12, 22, 57), chr(200) + repeatChar(34, 205) + chr(188));
-  EXPECT_EQ(scr.codes(11, 22, 22) + scr.codes(11, 57, 57), chr(186) + chr(186));
-  EXPECT_TRUE(s.coloured(5, 22, 57, 7, 9));
-  EXPECT_TRUE(s.coloured(11, 23, 56, 7, 9));
-  for (int r = 6; r <= 12; ++r) EXPECT_TRUE(s.coloured(r, 58, 59, 0, 0)) << "row " << r;
-  EXPECT_TRUE(s.coloured(13, 24, 59, 0, 0));
-  EXPECT_FALSE(s.coloured(13, 23, 23, 0, 0));
-  EXPECT_FALSE(s.coloured(5, 58, 58, 0, 0));
-  EXPECT_EQ(s.text(6, 34, 45), "Rodzaj testu");
-  EXPECT_TRUE(s.coloured(6, 34, 45, 15, 9));
-  // The three kinds, the first highlighted; one click.
+  // The bar dimmed with its first item blinking, the box with a joint under its title and a shadow,
+  // the first kind highlighted, and the status line for choices that run down.
+  EXPECT_TRUE(shows(s.screen(), {1, 1}, R"(
+╔═════════════════════════════TEST Z LEKSOTRONU════════════════════════════════╗
+║   Wybór testu              Zasady pisowni           Aktualizacja  F1 - help  ║
+╚══════════════════════════════════════════════════════════════════════════LKS═╝
+
+                     ╔══════════════════════════════════╗
+                     ║           Rodzaj testu           ║
+                     ╠══════════════════════════════════╣
+                     ║    1. pisownia wyrazów z u/ó     ║
+                     ║    2. pisownia wyrazów z ch/h    ║
+                     ║    3. pisownia wyrazów z rz/ż    ║
+                     ║                                  ║
+                     ╚══════════════════════════════════╝
+
+
+
+
+
+
+
+
+
+
+     Wybór: PgUp, PgDn, Home, End lub ↑, ↓, potwierdzenie ENTER, ESC - Menu
+
+)",
+                    R"(
+ffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWfffffffffffffffffffffffffffffffff
+fffBBBBBBBBBBBBBffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
+................................................................................
+.....................ffffffffffffffffffffffffffffffffffff.......................
+.....................ffffffffffffWWWWWWWWWWWWffffffffffff##.....................
+.....................ffffffffffffffffffffffffffffffffffff##.....................
+.....................ffffhhhhhhhhhhhhhhhhhhhhhhhhhhhhffff##.....................
+.....................ffffffffffffffffffffffffffffffffffff##.....................
+.....................ffffffffffffffffffffffffffffffffffff##.....................
+.....................ffffffffffffffffffffffffffffffffffff##.....................
+.....................ffffffffffffffffffffffffffffffffffff##.....................
+.......................####################################.....................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.
+................................................................................
+................................................................................)"));
+  // The kinds keep their trailing blanks, and the box is blank (code 0) around them.
   EXPECT_EQ(s.text(8, 26, 53), " 1. pisownia wyrazów z u/ó  ");
-  EXPECT_EQ(s.text(9, 26, 53), " 2. pisownia wyrazów z ch/h ");
-  EXPECT_EQ(s.text(10, 26, 53), " 3. pisownia wyrazów z rz/ż ");
-  EXPECT_TRUE(s.coloured(8, 26, 53, 0, 7));
-  EXPECT_TRUE(s.coloured(9, 26, 53, 7, 9));
-  EXPECT_TRUE(s.coloured(10, 26, 53, 7, 9));
+  EXPECT_EQ(s.screen().codes(11, 23, 56), repeatChar(34, 0));
+  // One click: the first kind highlighted.
   EXPECT_EQ(s.frequencies(), std::vector<double>{kClick});
-  // The main screen stays around it.
-  EXPECT_EQ(s.text(1, 31, 47), "TEST Z LEKSOTRONU");
 }
 
 struct KindKeyCase {
@@ -174,34 +208,32 @@ INSTANTIATE_TEST_SUITE_P(
                       KindKeyCase{"DigitBeepsAndPauses", {}, Key::ch('2'), 1, {kErrorBeep}, true},
                       KindKeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}, true},
                       KindKeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, {kErrorBeep}, true},
+                      KindKeyCase{"QuestionMarkBeeps", {}, Key::ch('?'), 1, {kErrorBeep}, true},
                       KindKeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}, false},
                       KindKeyCase{"RightDoesNothing", {}, keys::Right, 1, {}, false},
                       KindKeyCase{"F1DoesNothing", {}, keys::F1, 1, {}, false}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 // ---------------------------------------------------------------------------------------------------
 // A whole test of each kind
-
-struct Answer {
-  int col;
-  std::string letter;  // UTF-8, as it stands after answering
-  int fg;              // 15 right, 12 corrected
-};
 
 struct WholeCase {
   const char* name;
   int kindItem;
   const char* number;
-  std::string kindLabel;
-  int labelCol;
-  std::string display;
+  std::string shown;         // rows 2..4 from column 2, the text waiting for ENTER
+  std::string shownColours;
+  int firstGap;              // the column of the first gap
   std::vector<Key> answers;  // the keys typed while answering, F1 included
-  std::vector<Answer> after;
-  std::vector<int> stillUnderscore;  // the second cells of widened gaps
+  std::string answered;      // row 4 from column 2 after the last answer
+  std::string answeredColours;
 };
 
 // One test of each kind in one collection: u/ó is test 1, ch/h test 2, rz/ż test 3.
 const std::vector<std::vector<std::string>> kThreeKinds = {{"Ósemka ułoży góry"}, {"Chleb i herbata"}, {"może trzy"}};
+
+// Light red on blue: a letter corrected after a wrong one, a hint.
+const Legend kTestInks = withInks({{'L', 12, 9}});
 
 class WholeTest : public SpellingScreen, public ::testing::WithParamInterface<WholeCase> {};
 
@@ -210,62 +242,63 @@ TEST_P(WholeTest, FromTheKindBoxToTheResultBox) {
   writeTests(kThreeKinds);
   openNumberEntry(c.kindItem);
   // The question: the count between two blanks, the light grey field behind it.
-  EXPECT_EQ(s.text(6, 22, 49), "Testów jest  3  wybierz nr.:");
-  EXPECT_TRUE(s.coloured(6, 22, 49, 14, 9));
-  EXPECT_EQ(s.text(6, 50, 54), "     ");
-  EXPECT_TRUE(s.coloured(6, 50, 54, 0, 7));
-  EXPECT_EQ(s.screen().codes(5, 20, 60), chr(218) + repeatChar(39, 196) + chr(191));
-  EXPECT_EQ(s.screen().codes(7, 20, 60), chr(192) + repeatChar(39, 196) + chr(217));
+  EXPECT_TRUE(shows(s.screen(), {5, 20}, R"(
+┌───────────────────────────────────────┐
+│ Testów jest  3  wybierz nr.:          │
+└───────────────────────────────────────┘)",
+                    R"(
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWYYYYYYYYYYYYYYYYYYYYYYYYYYYYhhhhhWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)"));
   EXPECT_TRUE(numberEntryShown());
   EXPECT_EQ(s.screen().cursor().shapeStart, 4);
 
   s.clearTones();
   enterNumber(c.number);
-  // The text with its gaps, the number on the frame, the kind label, the status line; one error beep.
-  EXPECT_EQ(s.text(2, 5, 17), std::string(" Test nr.: ") + c.number + " ");
-  EXPECT_TRUE(s.coloured(2, 5, 17, 14, 9));
-  EXPECT_EQ(s.text(2, c.labelCol, c.labelCol + static_cast<int>(mz(c.kindLabel).size()) - 1), c.kindLabel);
-  EXPECT_TRUE(s.coloured(2, c.labelCol, c.labelCol + 20, 14, 9));
-  const int len = static_cast<int>(mz(c.display).size());
-  EXPECT_EQ(s.text(4, 5, 5 + len), c.display + " ");
-  EXPECT_TRUE(s.coloured(4, 5, 5 + len, 15, 9));
-  EXPECT_EQ(s.text(25, 4, 75), "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ");
-  EXPECT_TRUE(s.coloured(25, 4, 75, 15, 9));
+  // The text with its gaps, the number and the kind on the frame, the status line; one error beep.
+  EXPECT_TRUE(shows(s.screen(), {2, 2}, c.shown, c.shownColours));
+  EXPECT_TRUE(shows(s.screen(), {25, 4},
+                    "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ",
+                    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
   EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
   EXPECT_FALSE(s.screen().cursor().visible);
 
   s.press(keys::Enter);
-  EXPECT_EQ(s.text(22, 61, 75), " F1/F2 - pomoc ");
-  EXPECT_TRUE(s.coloured(22, 61, 75, 14, 9));
-  EXPECT_TRUE(s.coloured(25, 4, 57, 7, 9));
-  EXPECT_TRUE(s.coloured(25, 58, 75, 15, 9));
+  // Answering: the help label on the frame, only "ESC - Menu" still bright on the status line.
+  EXPECT_TRUE(shows(s.screen(), {22, 56}, "═════ F1/F2 - pomoc ══╝", "WWWWWYYYYYYYYYYYYYYYWWW"));
+  EXPECT_TRUE(shows(s.screen(), {25, 4}, "",
+                    "ffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWW"));
   EXPECT_EQ(s.screen().cursor().row, 4);
-  EXPECT_EQ(s.screen().cursor().col, c.after.front().col);
+  EXPECT_EQ(s.screen().cursor().col, c.firstGap);
   EXPECT_TRUE(s.screen().cursor().visible);
   EXPECT_EQ(s.screen().cursor().shapeStart, 2);
   EXPECT_EQ(s.screen().cursor().shapeStop, 5);
 
   s.clearTones();
   for (Key k : c.answers) s.press(k);
-  for (const Answer& a : c.after) {
-    EXPECT_EQ(glyph(s.screen(), 4, a.col), a.letter) << "column " << a.col;
-    EXPECT_TRUE(s.coloured(4, a.col, a.col, a.fg, 9)) << "column " << a.col;
-  }
-  for (int col : c.stillUnderscore) EXPECT_EQ(glyph(s.screen(), 4, col), "_");
+  EXPECT_TRUE(shows(s.screen(), {4, 2}, c.answered, c.answeredColours, kTestInks));
   // The wrong letter beeped; the hint and the right letters made no sound; the box beeps as it opens
   // and once more as its wait begins. No tune: the test had a fault.
   EXPECT_EQ(s.frequencies(), (std::vector<double>{kBeep, kErrorBeep, kErrorBeep}));
-  EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
-  EXPECT_TRUE(s.coloured(12, 29, 47, 15, 4));
-  EXPECT_EQ(s.text(13, 29, 48), "W tym  1  podpowiedź");
-  EXPECT_EQ(s.screen().codes(10, 23, 54), chr(218) + repeatChar(30, 196) + chr(191));
+  const char* resultBox = R"(
+┌──────────────────────────────┐
+│                              │
+│     Zrobiłeś  1  błąd !      │
+│     W tym  1  podpowiedź     │
+└──────────────────────────────┘)";
+  EXPECT_TRUE(shows(s.screen(), {10, 23}, resultBox, R"(
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR
+RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR)"));
   EXPECT_FALSE(s.screen().cursor().visible);
 
   // Only ESC leaves the box.
   s.clearTones();
   s.press({Key::ch('a'), keys::Enter, keys::Down});
   EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, kErrorBeep, kErrorBeep}));
-  EXPECT_EQ(s.text(12, 29, 47), "Zrobiłeś  1  błąd !");
+  EXPECT_TRUE(shows(s.screen(), {10, 23}, resultBox));
   s.press(keys::Esc);
   EXPECT_TRUE(mainMenuBack(s.screen()));
 }
@@ -274,16 +307,41 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, WholeTest,
     ::testing::Values(
         // «ó» for «Ó» is wrong: case matters.
-        WholeCase{"UO", 1, "1", " Pisownia wyrazów z u/ó ", 52, "_semka _łoży g_ry",
-                  {Key::ch(162), keys::F1, Key::ch('u'), Key::ch(162)},
-                  {{5, "Ó", 12}, {12, "u", 15}, {19, "ó", 15}}, {}},
-        WholeCase{"ChH", 2, "2", " Pisownia wyrazów z ch/h ", 51, "__leb i __erbata",
-                  {Key::ch('c'), keys::F1, Key::ch('h'), Key::ch('h')},
-                  {{5, "C", 12}, {6, "h", 15}, {13, "h", 15}}, {14}},
-        WholeCase{"RzZ", 3, "3", " Pisownia wyrazów z rz/ż ", 51, "mo__e t__y",
-                  {Key::ch(161), keys::F1, Key::ch('r'), Key::ch('z')},
-                  {{7, "ż", 12}, {12, "r", 15}, {13, "z", 15}}, {8}}),
-    [](const auto& c) { return std::string(c.param.name); });
+        WholeCase{"UO", 1, "1", R"(
+╔══ Test nr.: 1 ══════════════════════════════════ Pisownia wyrazów z u/ó ══╗
+║                                                                           ║
+║  _semka _łoży g_ry                                                        ║)",
+                  R"(
+WWWYYYYYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)",
+                  5, {Key::ch(162), keys::F1, Key::ch('u'), Key::ch(162)},
+                  "║  Ósemka ułoży góry                                                        ║",
+                  "WWWLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+        // The second underscore of the widened «h» stays after it is answered.
+        WholeCase{"ChH", 2, "2", R"(
+╔══ Test nr.: 2 ═════════════════════════════════ Pisownia wyrazów z ch/h ══╗
+║                                                                           ║
+║  __leb i __erbata                                                         ║)",
+                  R"(
+WWWYYYYYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)",
+                  5, {Key::ch('c'), keys::F1, Key::ch('h'), Key::ch('h')},
+                  "║  Chleb i h_erbata                                                         ║",
+                  "WWWLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+        WholeCase{"RzZ", 3, "3", R"(
+╔══ Test nr.: 3 ═════════════════════════════════ Pisownia wyrazów z rz/ż ══╗
+║                                                                           ║
+║  mo__e t__y                                                               ║)",
+                  R"(
+WWWYYYYYYYYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW
+WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)",
+                  7, {Key::ch(161), keys::F1, Key::ch('r'), Key::ch('z')},
+                  "║  moż_e trzy                                                               ║",
+                  "WWWWWLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}),
+    caseName);
 
 TEST_F(SpellingScreen, AFaultlessTestPlaysTheTuneBeforeTheBox) {
   writeTests(kThreeKinds);
@@ -357,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GapKeyCase{"CapitalA", Key::ch('A'), true}, GapKeyCase{"CapitalZ", Key::ch('Z'), true},
                       GapKeyCase{"SmallA", Key::ch('a'), true}, GapKeyCase{"SmallZ", Key::ch('z'), true},
                       GapKeyCase{"Code129", Key::ch(129), true}, GapKeyCase{"Code255", Key::ch(255), true}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, KeysOtherThanEnterSpaceAndEscapeBeepWhileTheTextWaits) {
   writeTests(kThreeKinds);
@@ -386,6 +444,23 @@ TEST_F(SpellingScreen, TwoHintsOnOneGapCountTwice) {
   EXPECT_EQ(s.text(13, 29, 49), "W tym  2  podpowiedzi");
 }
 
+// Some terminals keep F1 for their own help: a question mark asks for the hint instead.
+TEST_F(SpellingScreen, AQuestionMarkAtAGapIsAHint) {
+  writeTests(kThreeKinds);
+  openTest(2, "2");
+  s.press(keys::Enter);
+  s.clearTones();
+  s.press(Key::ch('?'));
+  // Shown for its second and gone again; the gap still waits, with nothing heard.
+  EXPECT_TRUE(s.frequencies().empty());
+  EXPECT_TRUE(shows(s.screen(), {2, 33}, "═════", "WWWWW"));
+  EXPECT_TRUE(shows(s.screen(), {4, 5}, "__leb"));
+  EXPECT_EQ(s.screen().cursor().col, 5);
+  EXPECT_TRUE(s.screen().cursor().visible);
+  s.type("Chh");
+  EXPECT_TRUE(shows(s.screen(), {12, 28}, "Zrobiłeś  0  błędów !!!\n W tym  1  podpowiedź"));
+}
+
 TEST_F(SpellingScreen, F2MidTestShowsEveryAnswerInWhiteAndOnlyEscapeLeaves) {
   writeTests(kThreeKinds);
   openTest(3, "3");
@@ -403,6 +478,40 @@ TEST_F(SpellingScreen, F2MidTestShowsEveryAnswerInWhiteAndOnlyEscapeLeaves) {
   // No result box follows the solution.
   EXPECT_EQ(s.text(12, 28, 36), "         ");
   s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+}
+
+TEST_F(SpellingScreen, AQuestionMarkInTheResultBoxIsAHintWithoutABeepUntilTheSolution) {
+  writeTests(kThreeKinds);
+  openTest(2, "2");
+  s.press(keys::Enter);
+  s.type("Chh");
+  s.clearTones();
+  s.press(Key::ch('?'));  // the hint of the last gap: counted, the box not redrawn
+  EXPECT_TRUE(s.frequencies().empty());
+  EXPECT_EQ(s.screen().cursor().col, 13);
+  EXPECT_TRUE(s.screen().cursor().visible);
+  EXPECT_TRUE(shows(s.screen(), {12, 24}, R"(
+    Zrobiłeś  0  błędów !!!
+)"));
+  // After the solution F1 has no meaning, and neither has the question mark.
+  s.press(keys::F2);
+  s.clearTones();
+  s.press(Key::ch('?'));
+  EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
+  s.press(keys::Esc);
+  EXPECT_TRUE(mainMenuBack(s.screen()));
+}
+
+TEST_F(SpellingScreen, AQuestionMarkInTheNumberFieldIsACharacter) {
+  writeTests(twelveTests());
+  openNumberEntry(1);
+  s.clearTones();
+  s.type("?");
+  EXPECT_TRUE(shows(s.screen(), {6, 50}, ": ?   ", "Yhhhhh"));
+  EXPECT_TRUE(s.frequencies().empty());
+  // It is kept as typed: the entry does not begin with a number, so it counts as 0.
+  s.press(keys::Enter);
   EXPECT_TRUE(mainMenuBack(s.screen()));
 }
 
@@ -456,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscCase{"Solution", {keys::Down, keys::Enter, Key::ch('2'), keys::Enter, keys::Enter, keys::F2}},
         EscCase{"NoTextShown", {keys::Enter, Key::ch('-'), Key::ch('1'), keys::Enter}},
         EscCase{"AfterAnotherTest", {keys::Enter, Key::ch('1'), keys::Enter, keys::Space, Key::ch('2'), keys::Enter}}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, EscapeWhileTypingTheNumberEmptiesTheField) {
   writeTests(twelveTests());
@@ -544,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"AbsurdCountAndNumber", "1e30\r\n", "99999", Outcome::NoText},
                       NumberCase{"NegativeCount", "-3\r\n", "1", Outcome::TooBig},
                       NumberCase{"FractionalCount", "2.5\r\n", "3", Outcome::TooBig}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
   writeTests(twelveTests());
@@ -685,18 +794,30 @@ TEST_F(Filmed, AWrongLetterBlinksTwoSecondsThenTheRightOneStandsInLightRed) {
   EXPECT_EQ(end.cursor().col, 6);
 }
 
-TEST_F(Filmed, AHintShowsTheLetterOnTheFrameForOneSecond) {
+struct HintKeyCase {
+  const char* name;
+  Key key;
+};
+
+class FilmedHint : public Filmed, public ::testing::WithParamInterface<HintKeyCase> {};
+
+TEST_P(FilmedHint, ShowsTheLetterOnTheFrameForOneSecond) {
   writeTests(kThreeKinds, 3);
   auto keys = upToText(2, "2");
   keys.push_back({keys::Enter});
   keys.push_back({Key::ch('C')});
-  keys.push_back({keys::F1});
+  keys.push_back({GetParam().key});
   run(keys);
-  auto hint = [](const Screen& s) { return s.glyphs(2, 35, 38) == " h ═" && s.cell(2, 36).foreground() == 12; };
+  auto hint = [](const Screen& s) { return shows(s, {2, 34}, "═ h ═", "WLLLW", kTestInks); };
   ASSERT_TRUE(f.find(hint));
   EXPECT_NEAR(f.secondsWhile(hint), 1.0, 0.06);
-  EXPECT_EQ(f.finalScreen().codes(2, 35, 38), repeatChar(4, 205));
+  EXPECT_TRUE(shows(f.finalScreen(), {2, 34}, "═════", "WWWWW"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, FilmedHint,
+                         ::testing::Values(HintKeyCase{"F1", keys::F1},
+                                           HintKeyCase{"QuestionMark", Key::ch('?')}),
+                         caseName);
 
 TEST_F(Filmed, AHintDuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
   writeTests(kThreeKinds, 3);
@@ -788,7 +909,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false, kTooMany, 2},
         FailureCase{"ALineTooLongForTheFrame", 1, {std::string(73, 'a')}, false, kTooMany, 0},
         FailureCase{"NoLetterOfTheKind", 2, {"tekst bez liter"}, true, kNoGaps, 1}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(SpellingScreen, FourWidenedGapsInALongLineAreShown) {
   writeTests({{hLine(4)}});

@@ -19,6 +19,7 @@
 #include "platform/testkit/Scenario.h"
 #include "startup/FrameRecorder.h"
 #include "startup/ScreenChecks.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 
 namespace lk {
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PathNotFound", appendToCollection, onOpen(ENOTDIR), 0, &kGeneral, keys::F1, Then::End},
         Case{"ReadPastTheEnd", readCount, std::nullopt, 0, &kGeneral, keys::Enter, Then::End},
         Case{"NoMemoryForTheShell", openShell, std::nullopt, 7, &kGeneral, keys::Esc, Then::End}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 TEST_F(FileErrors, AReadOnlyCollectionShowsTheProtectedFilesScreen) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file; the fault seam covers this case";

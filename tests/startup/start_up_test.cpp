@@ -16,7 +16,9 @@
 #include "platform/testkit/Scenario.h"
 #include "startup/FrameRecorder.h"
 #include "startup/ScreenChecks.h"
+#include "support/Cases.h"
 #include "support/MainMenuProbe.h"
+#include "support/ScreenPicture.h"
 
 namespace lk {
 namespace {
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "CollectionAndRules", {"TEST.TXT", "ZASADY.TXT"}, "TEST.TXT !!!", keys::Esc},
                       MissingCase{"RulesAndCounter", {"ZASADY.TXT", "RAPORT"}, "ZASADY.TXT !", keys::Down},
                       MissingCase{"All", kDataFiles, "TEST.TXT !!!", Key::ch(167)}),
-    [](const auto& c) { return std::string(c.param.name); });
+    caseName);
 
 // A file that is there but cannot be opened is as good as missing: the trainer cannot work with it.
 TEST(StartUp, AFileThatCannotBeOpenedCountsAsMissing) {
@@ -135,51 +137,69 @@ class TitleScreen : public ::testing::Test {
   Scenario s;
 };
 
+// White on light grey around the box, and "(ENTER)" blinking yellow on blue.
+const Legend kTitleInks = withInks({{'w', 15, 7}, {'e', 23, 1}});
+
 TEST_F(TitleScreen, IsTheRaisedBoxWithItsShadowCellForCell) {
   const Screen& scr = s.screen();
-  // The frame, 37 by 9 from 8, 22, yellow on blue with a blank inside.
-  EXPECT_EQ(scr.codes(8, 22, 58), chr(218) + repeatChar(35, 196) + chr(191));
-  for (int r = 9; r <= 15; ++r) {
-    EXPECT_EQ(scr.codes(r, 22, 22) + scr.codes(r, 58, 58), chr(179) + chr(179)) << r;
-  }
-  EXPECT_EQ(scr.codes(16, 22, 49), chr(192) + repeatChar(27, 196));
-  EXPECT_EQ(scr.codes(16, 57, 58), chr(196) + chr(217));
-  for (int r = 8; r <= 14; ++r) EXPECT_TRUE(s.coloured(r, 22, 58, 14, 9)) << r;
-  EXPECT_TRUE(s.coloured(15, 22, 27, 14, 9));
-  EXPECT_TRUE(s.coloured(15, 54, 58, 14, 9));
-  EXPECT_TRUE(s.coloured(16, 22, 49, 14, 9));
-  // The texts.
-  EXPECT_EQ(s.text(9, 29, 51), "S P R A W D Z I A N   Z");
-  EXPECT_EQ(s.text(11, 36, 45), "LEKSOTRONU");
-  EXPECT_EQ(s.text(13, 33, 48), toUtf8(title::kAuthor));
-  EXPECT_EQ(s.text(15, 28, 53), toUtf8(title::kCopyright));
-  EXPECT_TRUE(s.coloured(15, 28, 53, 15, 9));
-  EXPECT_EQ(s.text(16, 50, 56), "(ENTER)");
-  EXPECT_TRUE(s.coloured(16, 50, 56, 23, 1)) << "(ENTER) blinks on the bottom line";
-  // Inside the box, only the texts stand on the blank: {row, first and last column of its text}.
-  struct Span {
-    int row, first, last;
-  };
-  for (Span t : {Span{9, 29, 51}, Span{10, 0, 0}, Span{11, 36, 45}, Span{12, 0, 0}, Span{13, 33, 48},
-                 Span{14, 0, 0}, Span{15, 28, 53}}) {
-    for (int c = 23; c <= 57; ++c)
-      if (c < t.first || c > t.last) {
-        EXPECT_EQ(scr.cell(t.row, c).code, 0) << t.row << "," << c;
-      }
-  }
-  // The shadow: two columns on the right from row 9, and row 17 from column 24.
-  for (int r = 9; r <= 16; ++r) EXPECT_TRUE(s.coloured(r, 59, 60, 0, 0)) << r;
-  EXPECT_TRUE(s.coloured(17, 24, 60, 0, 0));
+  // The box, 37 by 9 from 8, 22, yellow on blue with the copyright white and "(ENTER)" blinking on
+  // its bottom line; its shadow two columns on the right from row 9 and along row 17.
+  EXPECT_TRUE(shows(scr, {1, 1}, R"(
+
+
+
+
+
+
+
+                     ┌───────────────────────────────────┐
+                     │      S P R A W D Z I A N   Z      │
+                     │                                   │
+                     │             LEKSOTRONU            │
+                     │                                   │
+                     │          Zespół Leksotron         │
+                     │                                   │
+                     │     (C) Projekt Leksotron 2026    │
+                     └───────────────────────────(ENTER)─┘
+
+
+
+
+
+
+
+
+)",
+                    R"(
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwYYYYYYYYYYYYYYYYYYYYYYYYYYYYeeeeeeeYY##wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwww#####################################wwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)", kTitleInks));
+  // Inside the box only the texts stand on the blank (code 0).
+  EXPECT_EQ(scr.codes(10, 23, 57), repeatChar(35, 0));
+  EXPECT_EQ(scr.codes(9, 23, 28), repeatChar(6, 0));
   EXPECT_EQ(scr.codes(17, 24, 60), Text(37, '\0'));
-  // Everything else is the light grey screen.
-  EXPECT_TRUE(s.coloured(8, 59, 60, 15, 7));
-  EXPECT_TRUE(s.coloured(17, 22, 23, 15, 7));
-  EXPECT_TRUE(s.coloured(17, 61, 80, 15, 7));
-  for (int r : {1, 7, 18, 25}) EXPECT_TRUE(s.coloured(r, 1, 80, 15, 7)) << r;
-  for (int r = 8; r <= 16; ++r) {
-    EXPECT_TRUE(s.coloured(r, 1, 21, 15, 7)) << r;
-    EXPECT_TRUE(s.coloured(r, 61, 80, 15, 7)) << r;
-  }
   EXPECT_FALSE(scr.cursor().visible);
   EXPECT_TRUE(s.frequencies().empty());
   EXPECT_EQ(s.pc().disk.openCount(), 0) << "the checks leave no file open";
@@ -243,20 +263,35 @@ TEST(TitleEnter, PressesTheBoxDownRaisesItAgainAndOpensTheMainMenu) {
   const Screen& menu = f[3].screen;
   ASSERT_EQ(raised.glyphs(11, 36, 45), "LEKSOTRONU");
 
-  // Pressed: the raised box moved one row down and two columns right, cell for cell, except that
-  // "(ENTER)" stops blinking and shows steady white.
-  for (int r = 8; r <= 16; ++r) {
-    for (int c = 22; c <= 58; ++c) {
-      if (r == 16 && c >= 50 && c <= 56) continue;
-      EXPECT_EQ(pressed.cell(r + 1, c + 2), raised.cell(r, c)) << r << "," << c;
-    }
-  }
-  EXPECT_EQ(pressed.glyphs(17, 52, 58), "(ENTER)");
-  EXPECT_TRUE(check::coloured(pressed, 17, 52, 58, 15, 9));
-  // Where the box was and now is not: light grey blanks.
-  EXPECT_TRUE(check::coloured(pressed, 8, 22, 58, 7, 7));
+  // Pressed: the box one row down and two columns right, over its own shadow, with "(ENTER)"
+  // steady white; where it was and now is not, light grey blanks.
+  EXPECT_TRUE(shows(pressed, {7, 21}, R"(
+
+
+   ┌───────────────────────────────────┐
+   │      S P R A W D Z I A N   Z      │
+   │                                   │
+   │             LEKSOTRONU            │
+   │                                   │
+   │          Zespół Leksotron         │
+   │                                   │
+   │     (C) Projekt Leksotron 2026    │
+   └───────────────────────────(ENTER)─┘
+)",
+                    R"(
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
+w.....................................wwww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
+w..YYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYww
+w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYWWWWWWWYYww
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)", kTitleInks));
   EXPECT_EQ(pressed.codes(8, 22, 58), Text(37, '\0'));
-  for (int r = 9; r <= 17; ++r) EXPECT_TRUE(check::coloured(pressed, r, 22, 23, 7, 7)) << r;
   // No shadow: what lies beyond the pressed box is as before.
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(pressed.cell(18, c), raised.cell(18, c)) << c;
   for (int r = 8; r <= 17; ++r) EXPECT_EQ(pressed.codes(r, 61, 62), raised.codes(r, 61, 62)) << r;
