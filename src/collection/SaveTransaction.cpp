@@ -506,6 +506,10 @@ void SaveTransaction::lock(Nanos patience) {
       failErrno(r);
     }
     FileInfo held, named;
+    if (fs_.fstat(fd, held) == 0 && held.type != FileType::Regular) {
+      fs_.close(fd);
+      throw DosError(dos::kPermissionDenied);  // a FIFO or a device is no collection
+    }
     if (fs_.fstat(fd, held) == 0 && fs_.stat(place_.collection, named, true) == 0 && held.sameFile(named)) {
       locks_.push_back(fd);
       return;
