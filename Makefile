@@ -1,27 +1,34 @@
 # Two commands for a new machine:
-#   make run   - installs what is missing, builds, and starts the trainer in your data folder
-#   make test  - installs what is missing, builds, and runs the whole test suite
+#   make run   - installs what is missing, builds the two programs, and starts the trainer in your data folder
+#   make test  - installs what is missing, builds everything, and runs the whole test suite
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 DATA_HOME := $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)
 WORKDIR ?= $(DATA_HOME)/leksotron
 
-.PHONY: run test build deps configure clean bench
+PROGRAMS := leksotron leksotron-convert
 
-deps:
-	@sh tools/install-deps.sh
+# A build folder that make run configures first leaves the tests out, since they need packages the
+# programs do not; make test switches them on, and from then on make run leaves that as it is.
+TESTS_UNLESS_CONFIGURED = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DLK_TESTS=OFF)
 
-configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+.PHONY: run test build programs clean bench
 
-build: configure
+programs:
+	@sh tools/install-deps.sh build
+	@cmake -S . -B $(BUILD) -G Ninja $(TESTS_UNLESS_CONFIGURED) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+build:
+	@sh tools/install-deps.sh build test
+	@cmake -S . -B $(BUILD) -G Ninja -DLK_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: programs
 	@sh tools/prepare-workdir.sh "$(WORKDIR)" data
 	@cd "$(WORKDIR)" && exec "$(CURDIR)/$(BUILD)/leksotron"
 
@@ -30,7 +37,8 @@ clean:
 
 # The benchmarks, in a build folder of their own (never part of make test); figures in
 # $(BUILD)-bench/bench-results.md, explained in docs/PERFORMANCE.md.
-bench: deps
+bench:
+	@sh tools/install-deps.sh build
 	@sh bench/deps.sh
 	@cmake -S bench -B $(BUILD)-bench -G Ninja $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
