@@ -4,8 +4,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
-DATA_HOME := $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)
-WORKDIR ?= $(DATA_HOME)/leksotron
+# The trainer's data folder; empty: $XDG_DATA_HOME/leksotron or ~/.local/share/leksotron.
+WORKDIR ?=
 
 PROGRAMS := leksotron leksotron-convert
 
@@ -29,8 +29,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: programs
-	@sh tools/prepare-workdir.sh "$(WORKDIR)" data
-	@cd "$(WORKDIR)" && exec "$(CURDIR)/$(BUILD)/leksotron"
+	@dir="$$(sh tools/prepare-workdir.sh data $(WORKDIR))" && cd "$$dir" && exec "$(CURDIR)/$(BUILD)/leksotron"
 
 clean:
 	rm -rf $(BUILD)
