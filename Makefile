@@ -26,7 +26,7 @@ build:
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@sh tools/run-tests.sh $(BUILD) $(JOBS)
 
 run: programs
 	@dir="$$(sh tools/prepare-workdir.sh data $(WORKDIR))" && cd "$$dir" && exec "$(CURDIR)/$(BUILD)/leksotron"
