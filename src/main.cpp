@@ -1,8 +1,10 @@
 // Leksotron on the real machine: the terminal, the clock, the files of the current directory, the
 // command interpreter and the sound device.
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/Leksotron.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
@@ -11,7 +13,10 @@
 #include "platform/backends/RealClock.h"
 #include "platform/backends/SdlSound.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+    return *done;
+
   lk::RealClock clock;
   std::unique_ptr<lk::CursesTerminal> terminal;
   try {
