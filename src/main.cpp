@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/FirstStart.h"
 #include "app/Leksotron.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
   if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
     return *done;
+  const lk::Whereabouts here = lk::Whereabouts::ofThisRun(argv[0]);  // before the end moves to the root
 
   lk::RealClock clock;
   std::unique_ptr<lk::CursesTerminal> terminal;
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   }
   terminal.reset();  // the terminal is itself again before anything is printed on it
 
-  if (!end.farewell.empty()) std::printf("%s\n", end.farewell.c_str());
+  if (const std::string farewell = lk::farewellFor(end, here); !farewell.empty())
+    std::printf("%s\n", farewell.c_str());
   return end.exitCode;
 }

@@ -5,6 +5,7 @@
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/TitleTexts.h"
+#include "platform/Control.h"
 
 namespace lk {
 
@@ -48,14 +49,21 @@ bool opens(Pc& pc, std::string_view name) {
   return true;
 }
 
-[[noreturn]] void showMissingFile(Pc& pc, std::string_view label) {
+[[noreturn]] void showMissingFile(Pc& pc, const RequiredFile& file) {
   drawMessageBox(pc, 12, 24);
   writeAt(pc, 13, 29, colour::kMessage, "W katalogu brak zbioru"_mz);
-  writeAt(pc, 14, 35, colour::kMessageEmphasis, label);
+  writeAt(pc, 14, 35, colour::kMessageEmphasis, file.label);
   writeAt(pc, 15, 28, colour::kMessage, "Naciśnij dowolny klawisz"_mz);
   pc.screen.setColours(0, 0);
   pc.waitKey();
-  leaveProgram(pc);
+  try {
+    leaveProgram(pc);
+  } catch (EndProgram& end) {
+    // The message is gone with the screen; the normal terminal keeps saying what was missing (main
+    // adds where it looked and where data to start with are).
+    end.farewell = "Brak zbioru " + std::string(file.name);
+    throw;
+  }
 }
 
 }  // namespace
@@ -99,7 +107,7 @@ void startUp(Pc& pc) {
   s.setColours(7, 0);
   s.clearScreen();
   for (const RequiredFile& f : kRequiredFiles)
-    if (!opens(pc, f.name)) showMissingFile(pc, f.label);
+    if (!opens(pc, f.name)) showMissingFile(pc, f);
 
   s.setCursor(1, 1);
   s.showCursor(false);
