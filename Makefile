@@ -6,14 +6,13 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # The trainer's data folder; empty: $XDG_DATA_HOME/leksotron or ~/.local/share/leksotron.
 WORKDIR ?=
-
 PROGRAMS := leksotron leksotron-convert
 
 # A build folder that make run configures first leaves the tests out, since they need packages the
 # programs do not; make test switches them on, and from then on make run leaves that as it is.
 TESTS_UNLESS_CONFIGURED = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DLK_TESTS=OFF)
 
-.PHONY: run test build programs clean bench
+.PHONY: run test build programs package check-package clean bench
 
 programs:
 	@sh tools/install-deps.sh build
@@ -31,8 +30,17 @@ test: build
 run: programs
 	@dir="$$(sh tools/prepare-workdir.sh data $(WORKDIR))" && cd "$$dir" && exec "$(CURDIR)/$(BUILD)/leksotron"
 
+# A Debian package of a stripped release build, in $(BUILD)-package/.
+package:
+	@sh tools/install-deps.sh build package
+	@CMAKE_FLAGS="$(CMAKE_FLAGS)" sh tools/package.sh $(BUILD)-package $(JOBS)
+
+# The package checked by lintian, and its programs run from the unpacked package on its own data.
+check-package: build package
+	@sh tools/check-package.sh "" $(BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-package
 
 # The benchmarks, in a build folder of their own (never part of make test); figures in
 # $(BUILD)-bench/bench-results.md, explained in docs/PERFORMANCE.md.
