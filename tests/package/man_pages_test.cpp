@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,12 +32,12 @@ std::string inRoff(const std::string& word) {
   return out;
 }
 
-// The first group of `line` in every line of `text` that it matches.
-std::vector<std::string> listed(const std::string& text, const std::regex& line) {
+// The word after `lead` in every line of `text` that starts with it.
+std::vector<std::string> listed(const std::string& text, const std::string& lead) {
   std::vector<std::string> words;
   std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    if (std::smatch m; std::regex_search(l, m, line)) words.push_back(m[1]);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(lead)) words.push_back(line.substr(lead.size(), line.find(' ', lead.size()) - lead.size()));
   return words;
 }
 
@@ -62,7 +61,7 @@ TEST(ManualPages, CarryTheVersionOfThePrograms) {
 TEST(ManualPages, DocumentEveryCommandOfTheConverter) {
   test::Ran help = test::runProgram({LK_CONVERT_PROGRAM, "--help"});
   ASSERT_EQ(help.status, 0);
-  const std::vector<std::string> commands = listed(help.out, std::regex("^  leksotron-convert (\\S+)"));
+  const std::vector<std::string> commands = listed(help.out, "  leksotron-convert ");
   ASSERT_GE(commands.size(), 6u) << help.out;
   const std::string page = readAll(kPages / "leksotron-convert.1");
   for (const std::string& c : commands) {
@@ -74,7 +73,8 @@ TEST(ManualPages, DocumentEveryCommandOfTheConverter) {
 TEST(ManualPages, DocumentEveryOptionOfTheTrainer) {
   test::Ran help = test::runProgram({LK_BINARY_DIR "/leksotron", "--help"});
   ASSERT_EQ(help.status, 0);
-  const std::vector<std::string> options = listed(help.out, std::regex("^  (--\\S+)"));
+  std::vector<std::string> options = listed(help.out, "  --");
+  for (std::string& o : options) o = "--" + o;
   ASSERT_GE(options.size(), 2u) << help.out;
   const std::string page = readAll(kPages / "leksotron.1");
   for (const std::string& o : options) EXPECT_THAT(page, HasSubstr("\n.B " + inRoff(o) + "\n")) << o;
