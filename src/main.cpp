@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <string_view>
 
+#include "app/CommandLine.h"
+#include "app/FirstStart.h"
 #include "app/Leksotron.h"
-#include "journal/Report.h"
 #include "platform/FileJournal.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/backends/CursesTerminal.h"
 #include "platform/backends/HostIdentity.h"
 #include "platform/backends/PosixShell.h"
@@ -17,9 +17,9 @@
 #include "platform/backends/SdlSound.h"
 
 int main(int argc, char** argv) {
-  // The progress report from the results journal: no terminal, no screens.
-  if (argc >= 2 && std::string_view(argv[1]) == "--wyniki")
-    return lk::journal::printReport({argv + 2, argv + argc}, std::cout, std::cerr);
+  if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
+    return *done;
+  const lk::Whereabouts here = lk::Whereabouts::ofThisRun(argv[0]);  // before the end moves to the root
 
   lk::RealClock clock;
   std::unique_ptr<lk::CursesTerminal> terminal;
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   }
   terminal.reset();  // the terminal is itself again before anything is printed on it
 
-  if (!end.farewell.empty()) std::printf("%s\n", end.farewell.c_str());
+  if (const std::string farewell = lk::farewellFor(end, here); !farewell.empty())
+    std::printf("%s\n", farewell.c_str());
   return end.exitCode;
 }

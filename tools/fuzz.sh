@@ -16,21 +16,8 @@ targets="${*:-records test_search gaps rules mml deletion}"
 build="${FUZZ_BUILD:-build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-# clang and its runtime libraries (libFuzzer and the sanitizers) come from Debian.
-missing=""
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then SUDO=""; elif command -v sudo >/dev/null; then SUDO="sudo"; else
-    echo "These Debian packages are missing:$missing (apt-get install$missing as root)" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
-sh tools/install-deps.sh
+# The program's own build packages, and clang with its runtime libraries (libFuzzer and the sanitizers).
+sh tools/install-deps.sh build fuzz
 
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -1,18 +1,98 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when some are missing.
+# Installs the Debian packages of the named groups that are missing, and nothing else.
+#
+#   tools/install-deps.sh build          the compiler, CMake, Ninja, ncursesw and SDL2 (make run)
+#   tools/install-deps.sh build test     and what the test suite needs (make test)
+#   tools/install-deps.sh build fuzz     and clang with its libFuzzer and sanitizer runtime (tools/fuzz.sh)
+#   tools/install-deps.sh build package  and the tools that make a .deb (make package)
+#   tools/install-deps.sh lint           lintian, which checks the .deb (CI)
+#
+# As root apt-get runs directly, otherwise through sudo; with neither, the script names the missing
+# packages and the command that installs them, and fails.
 set -e
-PACKAGES="cmake ninja-build g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev libsdl2-dev hunspell hunspell-pl clang libclang-rt-14-dev"
-missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+
+packages=""
+for group in "$@"; do
+  case "$group" in
+    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev" ;;
+    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl" ;;
+    # The runtime package carries clang's major version, which differs between Debian releases:
+    # @clang-rt stands for it until that version is known.
+    fuzz) packages="$packages clang @clang-rt" ;;
+    package) packages="$packages dpkg-dev file" ;;
+    lint) packages="$packages lintian" ;;
+    *)
+      echo "install-deps.sh: unknown group '$group' (build, test, fuzz, package, lint)" >&2
+      exit 2
+      ;;
+  esac
 done
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# The major version of the clang that is installed, or else of the one the archive offers; empty when
+# neither is known (no package lists yet).
+clang_major() {
+  version="$(dpkg-query -W -f='${Version}' clang 2>/dev/null || true)"
+  if ! installed clang; then
+    version="$(apt-cache policy clang 2>/dev/null | sed -n 's/^ *Candidate: *//p')"
+  fi
+  case "$version" in "" | "(none)") return 0 ;; esac
+  echo "$version" | sed 's/^[0-9]*://; s/[^0-9].*//'
+}
+
+# The package names with @clang-rt made concrete where the version is known.
+resolve() {
+  major="$(clang_major)"
+  for p in $packages; do
+    if [ "$p" = @clang-rt ]; then
+      if [ -n "$major" ]; then echo "libclang-rt-$major-dev"; else echo @clang-rt; fi
+    else
+      echo "$p"
+    fi
+  done
+}
+
+missing_packages() {
+  for p in $(resolve); do
+    installed "$p" || echo "$p"
+  done | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
+
+missing="$(missing_packages)"
 [ -z "$missing" ] && exit 0
-echo "Installing:$missing"
-if [ "$(id -u)" = 0 ]; then SUDO=""; elif command -v sudo >/dev/null; then SUDO="sudo"; else
-  echo "These Debian packages are missing:$missing" >&2
-  echo "Install them as root (apt-get install$missing) and run make again." >&2
+
+if [ "$(id -u)" = 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  # Without package lists the version is unknown; the archive's unversioned name then does the job.
+  named="$(echo "$missing" | sed 's/@clang-rt/libclang-rt-dev/')"
+  echo "Missing Debian packages: $named. Install them as root with: apt-get update && apt-get install --no-install-recommends $named" >&2
   exit 1
 fi
+
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+updated=""
+case " $missing " in
+  *" @clang-rt "*)
+    # The clang version comes from the package lists, which this machine has not fetched yet.
+    $SUDO apt-get update
+    updated=yes
+    missing="$(missing_packages)"
+    case " $missing " in
+      *" @clang-rt "*)
+        echo "install-deps.sh: the package archive offers no clang, so its runtime cannot be chosen" >&2
+        exit 1
+        ;;
+    esac
+    [ -z "$missing" ] && exit 0
+    ;;
+esac
+echo "Installing: $missing"
+[ -n "$updated" ] || $SUDO apt-get update
+# shellcheck disable=SC2086
+$SUDO apt-get install -y --no-install-recommends $missing

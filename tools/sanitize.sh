@@ -9,7 +9,7 @@ set -e
 cd "$(dirname "$0")/.."
 build="${SANITIZE_BUILD:-build-sanitize}"
 jobs="$(nproc 2>/dev/null || echo 2)"
-sh tools/install-deps.sh
+sh tools/install-deps.sh build test
 
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -G Ninja -DLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $CMAKE_FLAGS >/dev/null

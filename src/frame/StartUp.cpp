@@ -6,6 +6,7 @@
 #include "frame/Screens.h"
 #include "frame/TitleTexts.h"
 #include "frame/Unreachable.h"
+#include "platform/Control.h"
 
 namespace lk {
 
@@ -45,16 +46,23 @@ bool opens(Pc& pc, std::string_view name) {
   return true;
 }
 
-[[noreturn]] void showMissingFile(Pc& pc, std::string_view label) {
+[[noreturn]] void showMissingFile(Pc& pc, const RequiredFile& file) {
   Screen& s = pc.screen;
   errorBeep(pc);
   drawMessageBox(s, 12, 24);
   writeAt(s, 13, 29, colour::kMessage, "W katalogu brak zbioru"_mz);
-  writeAt(s, 14, 35, colour::kMessageEmphasis, label);
+  writeAt(s, 14, 35, colour::kMessageEmphasis, file.label);
   writeAt(s, 15, 28, colour::kMessage, "Naciśnij dowolny klawisz"_mz);
   setColours(s, colour::kDark);
   pc.waitKey();
-  leaveProgram(pc);
+  try {
+    leaveProgram(pc);
+  } catch (EndProgram& end) {
+    // The message is gone with the screen; the normal terminal keeps saying what was missing (main
+    // adds where it looked and where data to start with are).
+    end.missingFile = file.name;
+    throw;
+  }
 }
 
 }  // namespace
@@ -91,7 +99,7 @@ void startUp(Pc& pc) {
   s.clearScreen();
   for (const RequiredFile& f : kRequiredFiles) {
     if (!opens(pc, f.name)) {
-      showMissingFile(pc, f.label);
+      showMissingFile(pc, f);
       unreachable();
     }
   }

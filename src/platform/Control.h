@@ -9,8 +9,11 @@ namespace lk {
 struct Restart {};
 
 struct EndProgram {
-  int exitCode = 0;
-  std::string farewell;  // printed on the normal terminal after it is restored (the fatal report)
+  EndProgram(int code = 0, std::string farewellLine = {}, std::string missing = {})  // NOLINT: as {code, text}
+      : exitCode(code), farewell(std::move(farewellLine)), missingFile(std::move(missing)) {}
+  int exitCode;
+  std::string farewell;     // printed on the normal terminal after it is restored (the fatal report)
+  std::string missingFile;  // the data file whose absence ended the start-up, for the note that follows
 };
 
 }  // namespace lk

@@ -1,0 +1,79 @@
+# What an install holds, and the Debian package made of it (make package, see tools/package.sh).
+#
+#   bin/                     leksotron, leksotron-convert
+#   share/leksotron/         the sample data (TEST.TXT, RAPORT, ZASADY.TXT) and their UTF-8 sources in src/
+#   share/man/man1/          leksotron.1.gz (Polish), leksotron-convert.1.gz
+#   share/doc/leksotron/     README.md, LICENSE, changelog.gz, copyright
+
+set(LK_SAMPLE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/leksotron)
+
+# The Debian changelog names the version that is packaged: the two must not drift apart.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog lk_changelog_top LIMIT_COUNT 1)
+if(NOT lk_changelog_top MATCHES "^leksotron \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with '${lk_changelog_top}', not with version ${PROJECT_VERSION}")
+endif()
+
+install(TARGETS leksotron leksotron-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/TEST.TXT data/RAPORT data/ZASADY.TXT DESTINATION ${LK_SAMPLE_DATA_DIR})
+install(DIRECTORY data/src/ DESTINATION ${LK_SAMPLE_DATA_DIR}/src)
+
+# Manual pages and the changelog go compressed, without a name or a time stamp in the gzip header, so
+# that two builds give the same bytes. The pages name the sample data where this install puts them.
+set(lk_compressed)
+foreach(source docs/man/leksotron.1 docs/man/leksotron-convert.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(out ${CMAKE_BINARY_DIR}/share/${name}.gz)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${source} -DOUT=${CMAKE_BINARY_DIR}/share/${name}
+            -DSAMPLE_DATA=${CMAKE_INSTALL_FULL_DATADIR}/leksotron -P ${PROJECT_SOURCE_DIR}/cmake/PlaceSampleData.cmake
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/share/${name}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/PlaceSampleData.cmake
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  list(APPEND lk_compressed ${out})
+endforeach()
+add_custom_target(lk_docs ALL DEPENDS ${lk_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/share/leksotron.1.gz ${CMAKE_BINARY_DIR}/share/leksotron-convert.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/share/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What lintian reports on purpose, for a system install such as the package's.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME leksotron)
+endif()
+
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
+set(LK_PACKAGE_MAINTAINER "Projekt Leksotron <leksotron@example.org>" CACHE STRING
+    "Name and address in the Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME leksotron)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${LK_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Polish spelling trainer for the terminal")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Drills the three classic Polish spelling pairs u/ó, ch/h and rz/ż: every letter
+of the chosen pair becomes a gap in a dictation text and the pupil types the
+missing letters one by one, corrected at once, with hints, a result and a
+tune for a faultless test. Also shows a paged text of spelling rules and lets
+a teacher add and delete tests, in the trainer itself or with the companion
+program leksotron-convert.
+.
+The screens are those of an 80x25 PC text screen in 16 colours with PC
+speaker tones; the interface is in Polish.")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The dependencies are those of the binaries, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

@@ -1,0 +1,132 @@
+// The package as it installs: the files of an unpacked .deb (LK_INSTALLED_ROOT names its root, as
+// tools/check-package.sh sets it), the installed programs, and the installed trainer on the installed
+// sample data in a real terminal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "harness/TrainerRig.h"
+#include "harness/VtHarness.h"
+#include "support/RunProgram.h"
+
+namespace lk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Installed : public TrainerRig {
+ protected:
+  Installed() : TrainerRig("/tmp/lk-installed-XXXXXX") {}
+  void SetUp() override {
+    const char* root = std::getenv("LK_INSTALLED_ROOT");
+    if (root == nullptr || root[0] == '\0')
+      GTEST_SKIP() << "LK_INSTALLED_ROOT is not set: it names the root of an unpacked package "
+                      "(tools/check-package.sh builds the package, unpacks it and sets it)";
+    root_ = root;
+    ASSERT_TRUE(fs::is_directory(root_)) << root_;
+    TrainerRig::SetUp();
+  }
+  fs::path usr(const std::string& rest) const { return root_ / "usr" / rest; }
+  VtHarness& startInstalled(Env env) {
+    Launch l;
+    l.program = usr("bin/leksotron").string();
+    l.env = std::move(env);
+    l.env.emplace_back("SDL_AUDIODRIVER", "dummy");
+    l.unset = {"XDG_DATA_HOME"};
+    return launch(std::move(l));
+  }
+  bool mainMenuShown() const { return mainMenuFrameShown() && vt_->cgaBackground(2, 5) == 7; }
+
+  fs::path root_;
+};
+
+TEST_F(Installed, PutsEveryFileInItsPlace) {
+  for (const char* f : {"bin/leksotron", "bin/leksotron-convert"}) {
+    EXPECT_TRUE(fs::is_regular_file(usr(f))) << f;
+    EXPECT_NE(fs::status(usr(f)).permissions() & fs::perms::others_exec, fs::perms::none) << f;
+  }
+  // The sample data as the repository ships them, byte for byte.
+  for (const char* f : {"TEST.TXT", "RAPORT", "ZASADY.TXT", "src/tests.txt", "src/zasady.txt"})
+    EXPECT_EQ(readAll(usr("share/leksotron") / f), readAll(fs::path(LK_SOURCE_DIR) / "data" / f)) << f;
+  for (const char* f : {"share/man/man1/leksotron.1.gz", "share/man/man1/leksotron-convert.1.gz",
+                        "share/doc/leksotron/README.md", "share/doc/leksotron/LICENSE",
+                        "share/doc/leksotron/changelog.gz", "share/doc/leksotron/copyright"})
+    EXPECT_TRUE(fs::is_regular_file(usr(f))) << f;
+}
+
+TEST_F(Installed, ProgramsAnswerFromTheirInstalledPlace) {
+  test::Ran version = test::runProgram({usr("bin/leksotron").string(), "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "leksotron " LK_PROJECT_VERSION "\n");
+  test::Ran list = test::runProgram({usr("bin/leksotron-convert").string(), "list", usr("share/leksotron/TEST.TXT")});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_FALSE(list.out.empty());
+}
+
+TEST_F(Installed, ManualPagesShowWithoutWarnings) {
+  if (test::runProgram({"/bin/sh", "-c", "command -v man"}).status != 0)
+    GTEST_SKIP() << "man (Debian man-db) is not installed";
+  for (const char* page : {"leksotron.1.gz", "leksotron-convert.1.gz"}) {
+    test::Ran shown = test::runProgram({"man", "--warnings", "-E", "UTF-8", "-l", usr("share/man/man1") / page},
+                                       {"LC_ALL=C.UTF-8", "MANWIDTH=80"});
+    EXPECT_EQ(shown.status, 0) << page;
+    EXPECT_EQ(shown.err, "") << page;
+    EXPECT_THAT(shown.out, HasSubstr("leksotron")) << page;
+  }
+}
+
+TEST_F(Installed, TrainerRunsOnTheInstalledSampleData) {
+  for (const char* f : {"TEST.TXT", "RAPORT", "ZASADY.TXT"}) fs::copy_file(usr("share/leksotron") / f, path(f));
+  VtHarness& vt = startInstalled({{"HOME", dir_}});
+  passTitle([&] { return mainMenuShown(); }, {.timeout = 10s, .quietBeforeEnter = true});
+
+  // The first test of the collection, as the u/ó kind.
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest")) << vt.screenText();
+  vt.sendText("1");
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitForTextAnywhere("rozpoczęcie testu ENTER")) << vt.screenText();
+  EXPECT_EQ(vt.text(2, 5, 17), " Test nr.: 1 ");
+  EXPECT_NE(vt.text(4, 5, 72), std::string(68, ' ')) << "the text of the test stands there";
+
+  vt.sendKeys(key::Esc);
+  ASSERT_TRUE(vt.waitFor([&] { return mainMenuShown(); })) << vt.screenText();
+  vt.sendKeys(key::Esc);
+  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
+  vt.sendKeys("w");
+  ASSERT_TRUE(vt.waitExit(5s));
+  EXPECT_EQ(vt.exitCode(), 0);
+}
+
+TEST_F(Installed, WithoutDataTheTrainerPointsToTheInstalledCopy) {
+  VtHarness& vt = startInstalled({{"HOME", dir_ + "/home"}});
+  ASSERT_TRUE(vt.waitForText(14, 35, "TEST.TXT !!!")) << vt.screenText();
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitExit(5s));
+  EXPECT_EQ(vt.exitCode(), 0);
+  vt.pump();
+  std::string all;
+  for (int r = 1; r <= vt.rows(); ++r) all += vt.text(r);
+  EXPECT_THAT(all, HasSubstr("Brak zbioru TEST.TXT w katalogu " + dir_ + ". Przykładowe dane są w " +
+                             usr("share/leksotron").string() + "; aby na nich ćwiczyć: "))
+      << vt.screenText();
+  EXPECT_THAT(all, HasSubstr(" . && " + usr("bin/leksotron").string())) << vt.screenText();
+}
+
+}  // namespace
+}  // namespace lk::e2e

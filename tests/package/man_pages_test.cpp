@@ -1,0 +1,86 @@
+// The manual pages as written: they render without a warning, carry the version of the programs, and
+// document every command and option that the programs' own --help lists.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace lk {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+const fs::path kPages = fs::path(LK_SOURCE_DIR) / "docs/man";
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// How a word is written in the page's source: every minus escaped.
+std::string inRoff(const std::string& word) {
+  std::string out;
+  for (char c : word) out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+// The word after `lead` in every line of `text` that starts with it.
+std::vector<std::string> listed(const std::string& text, const std::string& lead) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(lead)) words.push_back(line.substr(lead.size(), line.find(' ', lead.size()) - lead.size()));
+  return words;
+}
+
+TEST(ManualPages, ShowWithoutWarnings) {
+  if (test::runProgram({"/bin/sh", "-c", "command -v man"}).status != 0)
+    GTEST_SKIP() << "man (Debian man-db) is not installed";
+  for (const char* page : {"leksotron.1", "leksotron-convert.1"}) {
+    test::Ran shown = test::runProgram({"man", "--warnings", "-E", "UTF-8", "-l", (kPages / page).string()},
+                                       {"LC_ALL=C.UTF-8", "MANWIDTH=80"});
+    EXPECT_EQ(shown.status, 0) << page;
+    EXPECT_EQ(shown.err, "") << page;
+    EXPECT_THAT(shown.out, HasSubstr("leksotron")) << page;
+  }
+}
+
+TEST(ManualPages, CarryTheVersionOfThePrograms) {
+  for (const char* page : {"leksotron.1", "leksotron-convert.1"})
+    EXPECT_THAT(readAll(kPages / page), HasSubstr("\"leksotron " LK_PROJECT_VERSION "\"")) << page;
+}
+
+TEST(ManualPages, DocumentEveryCommandOfTheConverter) {
+  test::Ran help = test::runProgram({LK_CONVERT_PROGRAM, "--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::vector<std::string> commands = listed(help.out, "  leksotron-convert ");
+  ASSERT_GE(commands.size(), 6u) << help.out;
+  const std::string page = readAll(kPages / "leksotron-convert.1");
+  for (const std::string& c : commands) {
+    EXPECT_THAT(page, HasSubstr(".B leksotron\\-convert " + inRoff(c))) << c << " in SYNOPSIS";
+    EXPECT_THAT(page, HasSubstr("\n.B " + inRoff(c))) << c << " in COMMANDS";
+  }
+}
+
+TEST(ManualPages, DocumentEveryOptionOfTheTrainer) {
+  test::Ran help = test::runProgram({LK_BINARY_DIR "/leksotron", "--help"});
+  ASSERT_EQ(help.status, 0);
+  std::vector<std::string> options = listed(help.out, "  --");
+  for (std::string& o : options) o = "--" + o;
+  ASSERT_GE(options.size(), 2u) << help.out;
+  const std::string page = readAll(kPages / "leksotron.1");
+  for (const std::string& o : options) EXPECT_THAT(page, HasSubstr("\n.B " + inRoff(o) + "\n")) << o;
+  for (const char* topic : {"TEST.TXT", "RAPORT", "ZASADY.TXT", "SDL_AUDIODRIVER=dummy", "escape\\-time", "F1"})
+    EXPECT_THAT(page, HasSubstr(topic));
+}
+
+}  // namespace
+}  // namespace lk
