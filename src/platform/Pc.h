@@ -66,6 +66,7 @@ class Pc {
 
  private:
   void runDueTraps();
+  bool keyboardFull() const;
   void takeWaitingInput();
   void awaitInput(Nanos deadline);
   void queueTone(const ToneEntry& entry);
