@@ -410,9 +410,9 @@ void useUtf8Locale() {
     return;
   }
   std::setlocale(LC_ALL, "C");
-  throw TerminalUnavailable("the locale " + name + " uses the 8-bit character set " + codeset +
-                            ", but the screens are sent in UTF-8: set the terminal to UTF-8 and start "
-                            "with a UTF-8 locale, for example LANG=pl_PL.UTF-8");
+  throw TerminalUnavailable("the locale " + name + " has the 8-bit character set " + codeset +
+                            ", but the screens need a UTF-8 terminal: set the terminal to UTF-8 and start "
+                            "with a UTF-8 locale, such as LANG=pl_PL.UTF-8");
 }
 
 // A PC cursor of scan lines start..stop is a block when it covers most of its cell, else an
@@ -489,14 +489,19 @@ std::vector<std::string> noticeLines(int cols, int rows) {
           counted(rows, "wiersz", "wiersze", "wierszy") + ".",
       "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.",
   };
+  const std::vector<std::string> oneLine = {"Okno za małe: " + std::to_string(cols) + "x" + std::to_string(rows) +
+                                            ", trzeba 80x25. Ctrl-C: koniec."};
   const std::vector<std::string> brief = {
       "Okno " + std::to_string(cols) + "x" + std::to_string(rows) + ",",
       "trzeba 80x25.",
       "Ctrl-C: koniec.",
   };
   bool cut = false;
-  std::vector<std::string> lines = wrap(full, width, cut);
-  if (cut || lines.size() > height) lines = wrap(brief, width, cut);
+  for (const auto* variant : {&full, &oneLine}) {
+    std::vector<std::string> lines = wrap(*variant, width, cut);
+    if (!cut && lines.size() <= height) return lines;
+  }
+  std::vector<std::string> lines = wrap(brief, width, cut);
   if (lines.size() > height) lines.resize(height);
   return lines;
 }
@@ -744,18 +749,20 @@ void CursesTerminal::present(const Screen& screen) {
   full_redraw_ = false;
 }
 
-// The window's size as the terminal has it now; the screen keeps to its middle.
-void CursesTerminal::takeNewSize() {
+// The window's size as the terminal has it now; the screen keeps to its middle. False when it is
+// the size already known.
+bool CursesTerminal::takeNewSize() {
   winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != LINES || ws.ws_col != COLS))
-    resize_term(ws.ws_row, ws.ws_col);
+  bool changed = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+                 (ws.ws_row != LINES || ws.ws_col != COLS);
+  if (changed) resize_term(ws.ws_row, ws.ws_col);
   top_ = std::max(0, (LINES - Screen::kRows) / 2);
   left_ = std::max(0, (COLS - Screen::kCols) / 2);
+  return changed;
 }
 
 void CursesTerminal::onResize() {
-  takeNewSize();
+  if (!takeNewSize()) return;  // a signal without a new size: nothing to draw
   full_redraw_ = true;
   cursor_visible_.reset();
   cursor_style_.reset();

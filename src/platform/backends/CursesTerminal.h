@@ -59,7 +59,7 @@ class CursesTerminal : public Terminal {
   void placeCursor(const CursorState& cursor);
   void sendCursorStyle(CursorStyle style);
   void onResize();
-  void takeNewSize();
+  bool takeNewSize();
   void repaint();
   void checkSignals();
   std::optional<Input> readInput();
