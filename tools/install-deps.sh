@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when some are missing.
 set -e
-PACKAGES="cmake ninja-build g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev libsdl2-dev hunspell hunspell-pl clang libclang-rt-14-dev"
+PACKAGES="cmake ninja-build g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev libsdl2-dev hunspell hunspell-pl clang libclang-rt-14-dev zsh"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -314,6 +314,7 @@ TEST_F(Shell, AResizeInsideTheShellIsSeenWhenItEnds) {
 // screen back, and the user's normal screen holds only what it held before.
 struct Leaver {
   const char* name;
+  const char* program;          // that must be installed
   std::string line;             // typed in the shell
   std::string_view thenType;    // once `showing` is on the screen
   const char* showing;
@@ -325,6 +326,7 @@ class LeavingTheAltScreen : public Shell, public ::testing::WithParamInterface<L
 
 TEST_P(LeavingTheAltScreen, TheTrainerHasItsScreenAgainAfterTheShell) {
   const Leaver& c = GetParam();
+  if (::access(c.program, X_OK) != 0) GTEST_SKIP() << c.program << " is not installed";
   Launch l;
   l.program = "/bin/sh";
   l.args = {"-c", "printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron"};
@@ -356,8 +358,8 @@ TEST_P(LeavingTheAltScreen, TheTrainerHasItsScreenAgainAfterTheShell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LeavingTheAltScreen,
-                         ::testing::Values(Leaver{"TputRmcup", "tput rmcup", "", ""},
-                                           Leaver{"Less", "less ZASADY.TXT", "q", "Zasada druga."}),
+                         ::testing::Values(Leaver{"TputRmcup", "/usr/bin/tput", "tput rmcup", "", ""},
+                                           Leaver{"Less", "/usr/bin/less", "less ZASADY.TXT", "q", "Zasada druga."}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Where the terminal has no alternate screen, the ending's cleared screen is what stays.
