@@ -868,13 +868,13 @@ std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
 }
 
 void CursesTerminal::waitWithoutKeys(Nanos deadline) {
-  if (!active_ || suspended_) return;
   for (;;) {
-    checkSignals();
+    if (active_ && !suspended_) checkSignals();
     Nanos left = deadline - steadyNow();
     if (left <= 0) return;
     int timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, 1'000'000'000));
-    pollfd wake{g_wake_read, POLLIN, 0};
+    // Without the terminal (suspended or restored) the time simply passes.
+    pollfd wake{active_ && !suspended_ ? g_wake_read : -1, POLLIN, 0};
     ::poll(&wake, 1, timeout_ms);
   }
 }
