@@ -242,6 +242,15 @@ TEST_F(TrainerTerminal, TextPastedIntoTheEditorIsStoredWhole) {
   EXPECT_EQ(read("RAPORT"), "3\r\n");
 }
 
+// A sanitizer keeps freed memory in quarantine: the peak then grows with any work, held or not.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long peakMemoryKb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -260,7 +269,9 @@ TEST_F(TrainerTerminal, AMegabytePasteNeitherHangsNorFillsMemory) {
   ASSERT_GT(before, 0);
   vt.sendText(std::string(1 << 20, '7'));  // returns once the program has taken all but what the terminal holds
   vt.waitQuiet(300ms);
-  EXPECT_LT(peakMemoryKb(vt.pid()) - before, 1024) << "kB more at the peak";
+  if (!kSanitized) {
+    EXPECT_LT(peakMemoryKb(vt.pid()) - before, 1024) << "kB more at the peak";
+  }
   EXPECT_FALSE(vt.exited());
   vt.kill(SIGTERM);
   ASSERT_TRUE(vt.waitExit(kWait));

@@ -287,7 +287,7 @@ void setBit(std::uint8_t* bits, int n) {
   bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
 }
 bool bit(const std::uint8_t* bits, int n) {
-  return (bits[n / 8] >> (n % 8)) & 1u;
+  return ((bits[n / 8] >> (n % 8)) & 1) != 0;
 }
 
 // The folder of the log, opened: ours alone (owned by us, mode 0700), never reached through a link
