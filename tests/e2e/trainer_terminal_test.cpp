@@ -465,7 +465,9 @@ INSTANTIATE_TEST_SUITE_P(Shells, ExitWord, ::testing::ValuesIn(exitCases()), [](
   return std::string(p.param.shell->name) + (p.param.word[1] == 'X' ? "Capitals" : "Lower");
 });
 
-// A shell that stops itself (`suspend`, a stop signal) goes on: the keyboard is never dead.
+// A shell that stops itself (`suspend`, a stop signal) goes on: the keyboard is never dead. The
+// trainer is started as a job of a shell with job control, as from a user's prompt (zsh's `suspend`
+// stops the process group it came from, which is then the trainer's).
 struct Stopper {
   const char* name;
   const char* path;
@@ -479,12 +481,23 @@ class StoppedShell : public Shell, public ::testing::WithParamInterface<Stopper>
 TEST_P(StoppedShell, GoesOnAndTheKeyboardStaysAlive) {
   const Stopper& c = GetParam();
   if (::access(c.path, X_OK) != 0) GTEST_SKIP() << c.path << " is not installed";
-  openShell(c.path);
-  vt_->sendKeys(std::string(c.line) + "\r");
-  vt_->waitQuiet(300ms);
+  Launch l;
+  l.program = "/bin/sh";
+  l.args = {"-c", "set -m; " LK_BINARY_DIR "/leksotron; echo \"the trainer stopped or ended: $?\"; sleep 30"};
+  l.env = {{"HOME", dir_}, {"COMSPEC", c.path}, {"PS1", "$ "}};
+  VtHarness& vt = launch(std::move(l));
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
+  keys({key::Esc});
+  vt.sendKeys("o");
+  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return trimmed(vt.text(3)) != ""; }, kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  vt.sendKeys(std::string(c.line) + "\r");
+  vt.waitQuiet(300ms);
   run("echo \"still $((40 + 2))\"", "still 42");
-  vt_->sendKeys("EXIT\r");
-  ASSERT_TRUE(backInMainMenu()) << vt_->screenText();
+  vt.sendKeys("EXIT\r");
+  ASSERT_TRUE(backInMainMenu()) << vt.screenText();
+  EXPECT_EQ(vt.screenText().find("the trainer stopped"), std::string::npos) << vt.screenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, StoppedShell,

@@ -37,7 +37,9 @@ volatile std::sig_atomic_t g_ending = 0;  // SIGHUP or SIGTERM came while the in
 void onEnding(int sig) { g_ending = sig; }
 
 // While the interpreter runs, SIGINT and SIGQUIT are its own (a Ctrl-C there must not end us), and
-// SIGHUP and SIGTERM end it before they end us: the wait for it is interrupted and it is hung up.
+// so is SIGTSTP: zsh's `suspend` stops the whole process group it was started in, ours included,
+// which would hand the terminal back to the shell that started the trainer. SIGHUP and SIGTERM end
+// the interpreter before they end us: the wait for it is interrupted and it is hung up.
 class SignalsToChild {
  public:
   SignalsToChild() {
@@ -47,6 +49,7 @@ class SignalsToChild {
     sa.sa_handler = SIG_IGN;
     ::sigaction(SIGINT, &sa, &int_);
     ::sigaction(SIGQUIT, &sa, &quit_);
+    ::sigaction(SIGTSTP, &sa, &tstp_);
     sa.sa_handler = onEnding;  // no SA_RESTART: the wait returns
     ::sigaction(SIGHUP, &sa, &hup_);
     ::sigaction(SIGTERM, &sa, &term_);
@@ -54,6 +57,7 @@ class SignalsToChild {
   ~SignalsToChild() {
     ::sigaction(SIGINT, &int_, nullptr);
     ::sigaction(SIGQUIT, &quit_, nullptr);
+    ::sigaction(SIGTSTP, &tstp_, nullptr);
     ::sigaction(SIGHUP, &hup_, nullptr);
     ::sigaction(SIGTERM, &term_, nullptr);
   }
@@ -63,6 +67,7 @@ class SignalsToChild {
  private:
   struct sigaction int_ {};
   struct sigaction quit_ {};
+  struct sigaction tstp_ {};
   struct sigaction hup_ {};
   struct sigaction term_ {};
 };
