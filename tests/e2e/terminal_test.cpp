@@ -240,6 +240,7 @@ TEST_F(ProbeTest, SmallTerminalShowsANoticeUntilEnlarged) {
   VtHarness& vt = start();
   vt.resize(20, 70);
   ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.")) << vt.screenText();
+  vt.waitQuiet();
   EXPECT_EQ(vt.text(2, 1, 66), "Potrzeba 80 kolumn i 25 wierszy, a okno ma 70 kolumn i 20 wierszy.");
   EXPECT_EQ(vt.text(3, 1, 50), "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.");
   EXPECT_EQ(vt.screenText().find("Próba"), std::string::npos);

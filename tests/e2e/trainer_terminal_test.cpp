@@ -76,6 +76,7 @@ TEST_F(TrainerTerminal, AnEightyByTwentyFourWindowSaysWhatItNeedsAndCtrlCLeaves)
   l.rows = 24;
   VtHarness& vt = launch(std::move(l));
   ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.", kWait)) << vt.screenText();
+  vt.waitQuiet();
   EXPECT_EQ(trimmed(vt.text(2)), "Potrzeba 80 kolumn i 25 wierszy, a okno ma 80 kolumn i 24 wiersze.");
   EXPECT_EQ(trimmed(vt.text(3)), "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.");
   vt.sendKeys("\x1b");
@@ -316,6 +317,7 @@ TEST_F(Shell, AResizeInsideTheShellIsSeenWhenItEnds) {
   vt.waitQuiet(200ms);
   vt.sendKeys("exit\r");
   ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.", kWait)) << vt.screenText();
+  vt.waitQuiet();
   EXPECT_EQ(trimmed(vt.text(2)), "Potrzeba 80 kolumn i 25 wierszy, a okno ma 70 kolumn i 20 wierszy.");
   vt.resize(25, 80);
   ASSERT_TRUE(backInMainMenu()) << vt.screenText();
