@@ -117,6 +117,7 @@ class ScriptTerminal : public Terminal {
     if (onPresent) onPresent(screen);
   }
   std::optional<Key> waitInput(Nanos deadline) override;
+  void waitWithoutKeys(Nanos deadline) override { clock_.advanceTo(deadline); }
   void suspend() override {}
   void resume() override {}
 

@@ -16,7 +16,8 @@ enum class TrapState { Off, On, Held };
 
 class Keyboard {
  public:
-  // Like the PC's, the buffer holds a limited number of keys; further ones are lost.
+  // Like the PC's, the buffer holds a limited number of keys. The Pc takes no more from the terminal
+  // while it is full, so none is lost.
   static constexpr std::size_t kBufferSize = 64;
 
   void setKeyTrap(int n, std::function<void()> handler);

@@ -18,12 +18,24 @@ void Pc::runDueTraps() {
   }
 }
 
+bool Pc::keyboardFull() const { return keyboard.buffered() >= Keyboard::kBufferSize; }
+
+// Keys beyond the buffer are left in the terminal until the screen has taken some: a paste of any
+// length gives what typing it slowly would, and the terminal, not the program, holds the rest.
 void Pc::takeWaitingInput() {
-  while (auto key = terminal_.waitInput(kPoll)) keyboard.arrive(*key);
+  while (!keyboardFull()) {
+    auto key = terminal_.waitInput(kPoll);
+    if (!key) return;
+    keyboard.arrive(*key);
+  }
 }
 
 void Pc::awaitInput(Nanos deadline) {
   terminal_.present(screen);
+  if (keyboardFull()) {
+    terminal_.waitWithoutKeys(deadline);  // only waits with a deadline get here: a key wait found none
+    return;
+  }
   if (auto key = terminal_.waitInput(deadline)) keyboard.arrive(*key);
 }
 
@@ -138,6 +150,9 @@ void Pc::runShell(std::string_view command) {
 
 void Pc::endProgram() {
   disk.closeAll();
+  // The ending's last picture (a cleared screen) must reach the terminal: one without an alternate
+  // screen keeps it under the user's prompt.
+  terminal_.present(screen);
   throw EndProgram{0, {}};
 }
 

@@ -72,6 +72,7 @@ class Pc {
 
  private:
   void runDueTraps();
+  bool keyboardFull() const;
   void takeWaitingInput();
   void awaitInput(Nanos deadline);
   void queueTone(const ToneEntry& entry);

@@ -18,6 +18,9 @@ class Terminal {
   // The next key, waiting for one until the deadline (kForever: no deadline; kPoll: no wait). Blocks
   // without using the CPU. Returns nothing when the deadline passes first.
   virtual std::optional<Key> waitInput(Nanos deadline) = 0;
+  // Lets the time pass until the deadline (never kForever) without taking keys: the keyboard buffer
+  // is full, and what is typed meanwhile waits in the terminal until there is room.
+  virtual void waitWithoutKeys(Nanos deadline) = 0;
   // Hands the terminal to another program (the command shell) in its normal mode, and takes it back;
   // after resume the next present draws every cell.
   virtual void suspend() = 0;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/Control.h"
 #include "platform/DosError.h"
 #include "platform/backends/PosixShell.h"
 
@@ -96,6 +97,72 @@ TEST_F(PosixShellTest, PassesOverAComspecThatIsNoProgramHere) {
   PosixShell().interactive();
   EXPECT_EQ(ran(), "shell \n");
 }
+
+// In a shared class folder, anyone who can write there would choose what the next pupil runs.
+TEST_F(PosixShellTest, PassesOverARelativeName) {
+  interpreter("relsh");
+  fs::current_path(dir_);
+  for (const char* relative : {"relsh", "./relsh"}) {
+    comspec_.set(relative);
+    shell_.set(relative);
+    EXPECT_EQ(PosixShell::interpreter(), "/bin/sh") << relative;
+    comspec_.unset();
+    EXPECT_EQ(PosixShell::interpreter(), "/bin/sh") << "SHELL=" << relative;
+  }
+  comspec_.set("relsh");
+  PosixShell().command("true");
+  EXPECT_EQ(ran(), "");
+}
+
+TEST_F(PosixShellTest, AStoppedInterpreterGoesOn) {
+  comspec_.unset();
+  shell_.unset();
+  PosixShell().command("kill -STOP $$; echo went on > '" + dir_ + "/out'");
+  std::ifstream in(dir_ + "/out");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "went on");
+}
+
+// SIGHUP or SIGTERM for the program while the interpreter runs: the interpreter is hung up (killed
+// when it ignores that), then the program ends as the signal says.
+struct HangUp {
+  const char* name;
+  int signal;
+  const char* script;  // ends by signalling the program, then waits
+};
+
+void PrintTo(const HangUp& h, std::ostream* os) { *os << h.name; }
+
+class PosixShellHangUp : public PosixShellTest, public ::testing::WithParamInterface<HangUp> {};
+
+TEST_P(PosixShellHangUp, EndsTheInterpreterThenTheProgram) {
+  comspec_.unset();
+  shell_.unset();
+  const HangUp& c = GetParam();
+  std::string pidFile = dir_ + "/pid";
+  try {
+    PosixShell().command("echo $$ > '" + pidFile + "'; " + c.script);
+    FAIL() << "the program went on";
+  } catch (const EndProgram& end) {
+    EXPECT_EQ(end.exitCode, 128 + c.signal);
+  }
+  std::ifstream in(pidFile);
+  int pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << "the interpreter is left behind";
+  struct sigaction now {};
+  ::sigaction(c.signal, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "the program's own handling is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PosixShellHangUp,
+    ::testing::Values(HangUp{"Sighup", SIGHUP, "kill -HUP $PPID; exec sleep 30"},
+                      HangUp{"Sigterm", SIGTERM, "kill -TERM $PPID; exec sleep 30"},
+                      HangUp{"SighupIgnored", SIGHUP, "trap '' HUP; kill -HUP $PPID; exec sleep 30"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PosixShellTest, FallsBackToBinSh) {
   comspec_.unset();

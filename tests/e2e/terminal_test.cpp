@@ -8,6 +8,7 @@
 #include <vterm.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,17 +23,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string glyphsOf(std::initializer_list<int> codes) {
-  std::string out;
-  for (int c : codes) lk::appendUtf8(out, lk::cp::kGlyph[static_cast<std::size_t>(c)]);
-  return out;
-}
-
-std::string glyphRange(int from, int to) {
-  std::string out;
-  for (int c = from; c <= to; ++c) lk::appendUtf8(out, lk::cp::kGlyph[static_cast<std::size_t>(c)]);
-  return out;
-}
+// What the probe's rows of codes must look like: the PC's pictures for the control codes, the box
+// drawing codes, and the Mazovia code page above 127 (255 is a no-break space).
+constexpr std::string_view kControlGlyphs = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂";  // 0..31, 127
+constexpr std::string_view kBoxGlyphs = "┌─┐│└┘╔═╗║╚╝╦╠╣░▒▓█";
+constexpr std::string_view kTopLeftBox = "┌─┐";
+constexpr std::string_view kHighGlyphs =  // 128..255, 16 a line
+    "ÇüéâäàąçêëèïîćÄĄ"
+    "ĘęłôöĆûùŚÖÜ¢Ł¥śƒ"
+    "ŹŻóÓńŃźż¿⌐¬½¼¡«»"
+    "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    "αßΓπΣσµτΦΘΩδ∞φε∩"
+    "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
 class ProbeTest : public TrainerRig {
  protected:
@@ -76,11 +80,9 @@ TEST_F(ProbeTest, ShowsEveryCodeAsItsGlyphInItsColours) {
     EXPECT_EQ(vt.cgaBackground(1, col), 1) << col;  // background 9 shows as 1, blue
   }
   // Code 0 and the control codes are pictures, never control bytes: the row stays intact.
-  std::string controls = glyphRange(0, 31) + glyphsOf({127});
-  EXPECT_EQ(vt.text(2, 1, 33), controls);
-  EXPECT_EQ(vt.text(3, 1, 19), glyphsOf({218, 196, 191, 179, 192, 217, 201, 205, 187, 186, 200, 188, 203, 204,
-                                         185, 176, 177, 178, 219}));
-  EXPECT_EQ(vt.text(7, 1, 80) + vt.text(8, 1, 48), glyphRange(128, 255));
+  EXPECT_EQ(vt.text(2, 1, 33), kControlGlyphs);
+  EXPECT_EQ(vt.text(3, 1, 19), kBoxGlyphs);
+  EXPECT_EQ(vt.text(7, 1, 80) + vt.text(8, 1, 48), kHighGlyphs);
   EXPECT_EQ(vt.text(25, 80, 80), "Z");
   EXPECT_EQ(vt.cgaForeground(25, 80), 14);
 
@@ -118,7 +120,7 @@ TEST_F(ProbeTest, FewerColoursFallBackToBold) {
 TEST_F(ProbeTest, ATerminalWithoutColoursShowsTheGlyphs) {
   VtHarness& vt = start({}, {{"TERM", "vt220"}});
   EXPECT_EQ(vt.text(1, 1, 26), "Próba: ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ");
-  EXPECT_EQ(vt.text(3, 1, 3), glyphsOf({218, 196, 191}));
+  EXPECT_EQ(vt.text(3, 1, 3), kTopLeftBox);
   EXPECT_EQ(press("ą"), "C134");
 }
 
@@ -156,18 +158,57 @@ TEST_F(ProbeTest, DecodesKeysAsThePcGivesThem) {
       {"\x1bOF", "E79"},   {"\x1b[4~", "E79"}, {key::PgUp, "E73"}, {key::PgDn, "E81"},
       {key::Enter, "C13"}, {"\n", "C13"},      {"\x1bOM", "C13"},  {key::Backspace, "C8"},
       {"\x08", "C8"},      {key::Esc, "C27"},  {key::Tab, "C9"},
+      {"\x03", "C3"},  // Ctrl-C is an ordinary key while the screen is shown
+      // Alt with a letter or a digit comes as ESC and the key: the PC's extended key for it.
+      {"\x1b" "q", "E16"},   {"\x1b" "Q", "E16"},  {"\x1b" "p", "E25"},  {"\x1b" "w", "E17"},
+      {"\x1b" "o", "E24"},   {"\x1b" "O", "E24"},  {"\x1b" "a", "E30"},  {"\x1b" "L", "E38"},
+      {"\x1b" "z", "E44"},   {"\x1b" "M", "E50"},  {"\x1b" "x", "E45"},  {"\x1b" "1", "E120"},
+      {"\x1b" "9", "E128"},  {"\x1b" "0", "E129"},
   };
   start();
   for (const Case& c : kCases)
     EXPECT_EQ(press(c.bytes), c.expected) << "bytes " << ::testing::PrintToString(std::string(c.bytes));
 }
 
-TEST_F(ProbeTest, EscArrivesAtOnce) {
+// ESC followed by anything but a sequence or an Alt key: two keys, the ESC first.
+TEST_F(ProbeTest, EscBeforeAnotherKeyIsAnEscOfItsOwn) {
   VtHarness& vt = start();
-  auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(press(key::Esc), "C27");
-  // Not a timing of the program: ncurses' own default waits a whole second for a sequence.
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 800ms) << vt.screenText();
+  EXPECT_EQ(press("\x1b,"), "C44");
+  EXPECT_EQ(keyCount(), 2);
+  EXPECT_EQ(press("\x1b\x1b"), "C27");
+  EXPECT_EQ(keyCount(), 4) << vt.screenText();
+}
+
+// The escape delay itself: a letter 60 ms after ESC is a key of its own, and a lone ESC comes within
+// 30 ms. Each is tried a few times and must hold once, so that a busy machine does not decide; a
+// longer delay fails every try.
+TEST_F(ProbeTest, EscWaitsLessThanThirtyMilliseconds) {
+  VtHarness& vt = start();
+  auto lone = std::chrono::steady_clock::duration::max();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int before = keyCount();
+    auto t0 = std::chrono::steady_clock::now();
+    vt.sendKeys(key::Esc);
+    ASSERT_TRUE(vt.waitFor([&] { return keyCount() > before; }, 3s)) << vt.screenText();
+    lone = std::min(lone, std::chrono::steady_clock::now() - t0);
+    EXPECT_EQ(lastKey(), "C27");
+    vt.waitQuiet(50ms);
+  }
+  EXPECT_LT(lone, 30ms);
+
+  bool apart = false;
+  for (int attempt = 0; attempt < 3 && !apart; ++attempt) {
+    int before = keyCount();
+    vt.sendKeys(key::Esc);
+    std::this_thread::sleep_for(60ms);
+    vt.sendKeys("x");
+    ASSERT_TRUE(vt.waitFor([&] { return lastKey() == "C120" || lastKey() == "E45"; }, 3s)) << vt.screenText();
+    vt.waitQuiet(50ms);
+    apart = lastKey() == "C120" && keyCount() == before + 2;
+    vt.sendKeys("-");  // a mark between the tries
+    vt.waitFor([&] { return lastKey() == "C45"; }, 3s);
+  }
+  EXPECT_TRUE(apart) << "x 60 ms after ESC was read with it as Alt+X";
 }
 
 TEST_F(ProbeTest, IgnoresCharactersWithoutACode) {
@@ -198,8 +239,10 @@ TEST_F(ProbeTest, CursorFollowsTheScreen) {
 TEST_F(ProbeTest, SmallTerminalShowsANoticeUntilEnlarged) {
   VtHarness& vt = start();
   vt.resize(20, 70);
-  ASSERT_TRUE(vt.waitForTextAnywhere("Okno terminala jest za małe: potrzeba 80 x 25 znaków."))
-      << vt.screenText();
+  ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.")) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(vt.text(2, 1, 66), "Potrzeba 80 kolumn i 25 wierszy, a okno ma 70 kolumn i 20 wierszy.");
+  EXPECT_EQ(vt.text(3, 1, 50), "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.");
   EXPECT_EQ(vt.screenText().find("Próba"), std::string::npos);
   // A key typed while the screen cannot be seen does nothing.
   vt.sendKeys("a");
@@ -209,28 +252,141 @@ TEST_F(ProbeTest, SmallTerminalShowsANoticeUntilEnlarged) {
   ASSERT_TRUE(vt.waitForText(1, 1, "Próba: ąćęłńóśźż")) << vt.screenText();
   vt.waitQuiet();
   EXPECT_EQ(vt.cgaBackground(1, 1), 1);
-  EXPECT_EQ(vt.text(3, 1, 3), glyphsOf({218, 196, 191}));
+  EXPECT_EQ(vt.text(3, 1, 3), kTopLeftBox);
   EXPECT_EQ(vt.text(25, 80, 80), "Z");
   EXPECT_EQ(keyCount(), 0);
   EXPECT_EQ(vt.cursor(), std::make_pair(10, 5));
 }
 
-TEST_F(ProbeTest, LargerTerminalShowsTheScreenAtTheTopLeftOnBlack) {
+// The notice fits what it says to the window: the size it has, the size it needs, how to leave.
+struct NoticeCase {
+  const char* name;
+  int rows, cols;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class NoticeTest : public ProbeTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(NoticeTest, SaysWhatIsNeededInTheWindowItHas) {
+  const NoticeCase& c = GetParam();
   VtHarness& vt = start();
-  vt.resize(30, 100);
-  vt.waitQuiet(300ms);
-  ASSERT_TRUE(vt.waitForText(1, 1, "Próba:"));
-  EXPECT_EQ(vt.text(25, 80, 80), "Z");
-  EXPECT_EQ(vt.text(1, 81, 100), std::string(20, ' '));
-  EXPECT_EQ(vt.text(28), std::string(100, ' '));
-  EXPECT_EQ(vt.cgaBackground(1, 90), 0);
-  EXPECT_EQ(vt.cgaBackground(28, 10), 0);
+  vt.resize(c.rows, c.cols);
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("Próba") == std::string::npos; })) << vt.screenText();
+  vt.waitQuiet();
+  for (int row = 1; row <= c.rows; ++row) {
+    std::string expected = row <= static_cast<int>(c.lines.size()) ? c.lines[static_cast<std::size_t>(row - 1)] : "";
+    std::string got = vt.text(row);
+    got.erase(got.find_last_not_of(' ') + 1);
+    EXPECT_EQ(got, expected) << "row " << row << "\n" << vt.screenText();
+  }
+  EXPECT_TRUE(vt.cell(1, 1).bgDefault) << "the notice is in the terminal's own colours";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NoticeTest,
+    ::testing::Values(
+        NoticeCase{"Size80x24", 24, 80,
+                   {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno ma 80 kolumn i 24 wiersze.",
+                    "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć."}},
+        NoticeCase{"Size40x10", 10, 40,
+                   {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno", "ma 40 kolumn i 10 wierszy.",
+                    "Powiększ okno albo naciśnij Ctrl-C, aby", "zakończyć."}},
+        NoticeCase{"Size122x1", 1, 122, {"Okno za małe: 122x1, trzeba 80x25. Ctrl-C: koniec."}},
+        NoticeCase{"Size10x5", 5, 10, {"Okno 10x5,", "trzeba", "80x25.", "Ctrl-C:", "koniec."}},
+        NoticeCase{"Size6x3", 3, 6, {"Okno", "6x3,", "trzeba"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// There Ctrl-C ends the program as SIGINT would, with the terminal restored; other keys do nothing.
+TEST_F(ProbeTest, CtrlCEndsTheProgramWhileTheWindowIsTooSmall) {
+  VtHarness& vt = start();
+  vt.resize(24, 80);
+  ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.")) << vt.screenText();
+  vt.sendKeys("\x1b");
+  vt.waitQuiet();
+  ASSERT_FALSE(vt.exited());
+  vt.sendKeys("\x03");
+  ASSERT_TRUE(vt.waitExit());
+  EXPECT_EQ(vt.exitCode(), 128 + SIGINT);
+  EXPECT_TRUE(vt.lineMode());
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_TRUE(vt.cursorVisible());
+}
+
+TEST_F(ProbeTest, LargerTerminalShowsTheScreenInItsMiddle) {
+  VtHarness& vt = start();
+  vt.resize(31, 100);
+  // Rows 4..28 and columns 11..90 hold the screen.
+  ASSERT_TRUE(vt.waitForText(4, 11, "Próba:")) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(vt.text(28, 90, 90), "Z");
+  EXPECT_EQ(vt.cgaBackground(4, 11), 1);
+  EXPECT_EQ(vt.text(6, 11, 13), kTopLeftBox);
+  EXPECT_EQ(vt.cursor(), std::make_pair(13, 15));
+  for (int row : {1, 3, 29, 31}) EXPECT_EQ(vt.text(row), std::string(100, ' ')) << "row " << row;
+  EXPECT_EQ(vt.text(4, 1, 10), std::string(10, ' '));
+  EXPECT_EQ(vt.text(4, 91, 100), std::string(10, ' '));
+  for (auto [row, col] : {std::pair{1, 1}, {4, 10}, {4, 91}, {29, 50}, {31, 100}}) {
+    EXPECT_TRUE(vt.cell(row, col).bgDefault) << row << "," << col << ": the terminal's own colours";
+    EXPECT_TRUE(vt.cell(row, col).fgDefault) << row << "," << col;
+  }
+
+  // Kept in the middle as the window changes, the cells of the old place cleared.
+  vt.resize(27, 90);
+  ASSERT_TRUE(vt.waitForText(2, 6, "Próba:")) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(vt.text(26, 85, 85), "Z");
+  EXPECT_EQ(vt.text(1), std::string(90, ' '));
+  EXPECT_EQ(vt.text(27), std::string(90, ' '));
+  EXPECT_EQ(vt.cursor(), std::make_pair(11, 10));
+  vt.sendKeys("m");
+  ASSERT_TRUE(vt.waitFor([&] { return vt.cursor() == std::make_pair(13, 45); })) << vt.screenText();
+  EXPECT_EQ(vt.text(22, 6, 15), "last: C109");
+
+  // A resize signal without a new size sends nothing.
+  vt.waitQuiet();
+  std::size_t before = vt.bytesReceived();
+  vt.kill(SIGWINCH);
+  vt.waitQuiet(200ms);
+  EXPECT_EQ(vt.bytesReceived(), before);
+}
+
+// Ctrl-L draws everything again, and is no key of the program's.
+TEST_F(ProbeTest, CtrlLRepaintsOverWhatAnotherProgramWrote) {
+  VtHarness& vt = start();
+  press("m");
+  {
+    std::ofstream other("/proc/" + std::to_string(vt.pid()) + "/fd/1");
+    ASSERT_TRUE(other.good());
+    other << "\x1b[0m\x1b[2;1Hwritten by another program\x1b[15;20Hand here\x1b[H" << std::flush;
+  }
+  ASSERT_TRUE(vt.waitForTextAnywhere("and here")) << vt.screenText();
+  int keys = keyCount();
+  vt.sendKeys("\x0c");
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("written by") == std::string::npos; }))
+      << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(vt.text(2, 1, 33), kControlGlyphs);
+  EXPECT_EQ(vt.text(15), std::string(80, ' '));
+  EXPECT_EQ(vt.text(1, 1, 6), "Próba:");
+  EXPECT_EQ(vt.cgaBackground(1, 1), 1);
+  EXPECT_EQ(vt.cursor(), std::make_pair(12, 40));
+  EXPECT_EQ(keyCount(), keys);
+  EXPECT_EQ(press("a"), "C97");
+}
+
+std::string signalName(int sig) {
+  const char* abbrev = sigabbrev_np(sig);
+  return abbrev != nullptr ? std::string("Sig") + abbrev : "Signal" + std::to_string(sig);
 }
 
 struct EndCase {
   int signal;
   int exitCode;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << signalName(c.signal); }
 
 class EndSignalTest : public ProbeTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -245,11 +401,13 @@ TEST_P(EndSignalTest, EndsWithTheTerminalRestored) {
   EXPECT_FALSE(vt.altScreen());
   EXPECT_TRUE(vt.cursorVisible());
   EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the terminal's own cursor is back";
+  EXPECT_TRUE(vt.cursorBlinking());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
                          ::testing::Values(EndCase{SIGTERM, 128 + SIGTERM}, EndCase{SIGHUP, 128 + SIGHUP},
-                                           EndCase{SIGINT, 128 + SIGINT}));
+                                           EndCase{SIGINT, 128 + SIGINT}),
+                         [](const auto& p) { return signalName(p.param.signal); });
 
 TEST_F(ProbeTest, ClosingTheTerminalEndsTheProgram) {
   VtHarness& vt = start();
@@ -285,7 +443,26 @@ TEST_P(CrashTest, DiesOfTheSignalWithTheTerminalRestored) {
   EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CrashTest, ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT));
+// Every signal whose default ends the process: the faults of the program, and those sent from
+// outside (SIGXFSZ comes from a save under `ulimit -f`).
+INSTANTIATE_TEST_SUITE_P(Signals, CrashTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGUSR1,
+                                           SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR),
+                         [](const auto& p) { return signalName(p.param); });
+
+// A signal the process was started with ignored stays ignored (as under nohup).
+TEST_F(ProbeTest, ASignalIgnoredFromTheStartStaysIgnored) {
+  Launch l;
+  l.program = "/bin/sh";
+  l.args = {"-c", "trap '' USR1; exec " LK_SCREEN_PROBE};
+  launch(std::move(l));
+  VtHarness& vt = *vt_;
+  ASSERT_TRUE(vt.waitForText(1, 1, "Próba:")) << vt.screenText();
+  vt.waitQuiet();
+  vt.kill(SIGUSR1);
+  EXPECT_EQ(press("a"), "C97");
+  EXPECT_FALSE(vt.exited());
+}
 
 TEST_F(ProbeTest, UncaughtExceptionLeavesTheTerminalRestored) {
   VtHarness& vt = start();
@@ -306,7 +483,100 @@ TEST_F(ProbeTest, QuitRestoresTheTerminal) {
   EXPECT_EQ(vt.exitCode(), 0);
   EXPECT_FALSE(vt.altScreen());
   EXPECT_TRUE(vt.cursorVisible());
-  EXPECT_FALSE(vt.cursorBlinking()) << "the cursor style is reset";
+  // Style 0: the cursor the user has set up in the terminal (xterm's Se would force a steady block).
+  const std::string& out = vt.rawOutput();
+  ASSERT_NE(out.rfind("\x1b[0 q"), std::string::npos);
+  EXPECT_GT(out.rfind("\x1b[0 q"), out.rfind("\x1b[1 q"));
+  EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);
+  EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_TRUE(vt.cursorBlinking()) << "libvterm's own cursor";
+}
+
+// urxvt takes the cursor shape although its terminfo entry does not say so.
+TEST_F(ProbeTest, CursorShapeReachesATerminalThatDoesNotAnnounceIt) {
+  VtHarness& vt = start({}, {{"TERM", "rxvt-unicode-256color"}});
+  EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  press("b");
+  EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+}
+
+// An 8-bit terminal reads some bytes of UTF-8 as control codes (0x9B as CSI): the program says so
+// in one line and does not start. C and POSIX say nothing of the terminal: UTF-8 goes.
+struct LocaleCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+  bool starts;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class LocaleTest : public ProbeTest, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(LocaleTest, AnEightBitLocaleIsRefusedInOneLine) {
+  const LocaleCase& c = GetParam();
+  Launch l;
+  l.program = LK_SCREEN_PROBE;
+  l.env = c.env;
+  if (!c.starts) l.cols = 250;  // room for the line
+  launch(std::move(l));
+  VtHarness& vt = *vt_;
+  if (c.starts) {
+    ASSERT_TRUE(vt.waitForText(1, 1, "Próba: ąćęłńóśźż")) << vt.screenText();
+    EXPECT_EQ(press("ż"), "C167");
+    return;
+  }
+  ASSERT_TRUE(vt.waitExit());
+  EXPECT_EQ(vt.exitCode(), 1);
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_EQ(vt.text(1).rfind("screen_probe: the locale ", 0), 0u) << vt.screenText();
+  EXPECT_NE(vt.text(1).find("8-bit character set ISO-8859-2"), std::string::npos) << vt.screenText();
+  EXPECT_NE(vt.text(1).find("LANG=pl_PL.UTF-8"), std::string::npos) << vt.screenText();
+  EXPECT_EQ(vt.text(2), std::string(250, ' ')) << "one line";
+  EXPECT_EQ(vt.rawOutput().find("\x1b[?1049h"), std::string::npos) << "nothing drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LocaleTest,
+    ::testing::Values(LocaleCase{"Latin2", {{"LC_ALL", "pl_PL.ISO-8859-2"}}, false},
+                      LocaleCase{"Latin2FromLang", {{"LC_ALL", ""}, {"LANG", "pl_PL.ISO-8859-2"}}, false},
+                      LocaleCase{"C", {{"LC_ALL", "C"}}, true}, LocaleCase{"Posix", {{"LC_ALL", "POSIX"}}, true},
+                      LocaleCase{"Utf8NotInstalled", {{"LC_ALL", "pl_PL.UTF-8"}}, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The log's folder is the user's alone, and a link planted where the log goes is not followed.
+TEST_F(ProbeTest, TheErrorLogFollowsNoPlantedLink) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(dir_) / "leksotron";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all);
+  const fs::path victim = fs::path(dir_) / "precious";
+  std::ofstream(victim) << "a file of the user's\n";
+  fs::create_symlink(victim, folder / "stderr.log");
+  VtHarness& vt = start();
+  press("e");
+  vt.waitQuiet(100ms);
+  std::ifstream kept(victim);
+  std::stringstream content;
+  content << kept.rdbuf();
+  EXPECT_EQ(content.str(), "a file of the user's\n");
+  EXPECT_FALSE(fs::is_symlink(folder / "stderr.log"));
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  std::ifstream log(folder / "stderr.log");
+  std::stringstream logged;
+  logged << log.rdbuf();
+  EXPECT_EQ(logged.str(), "noise on stderr\n");
+}
+
+TEST_F(ProbeTest, TheErrorLogIsNotWrittenThroughALinkedFolder) {
+  namespace fs = std::filesystem;
+  const fs::path elsewhere = fs::path(dir_) / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, fs::path(dir_) / "leksotron");
+  VtHarness& vt = start();
+  press("e");
+  vt.waitQuiet(100ms);
+  EXPECT_FALSE(fs::exists(elsewhere / "stderr.log"));
+  EXPECT_EQ(vt.screenText().find("noise on stderr"), std::string::npos);
 }
 
 TEST_F(ProbeTest, StderrNeverReachesTheScreen) {
@@ -368,7 +638,7 @@ TEST_F(ProbeTest, ShellRunsBelowTheBannerAndTheScreenComesBack) {
 
   ASSERT_TRUE(vt.waitForText(1, 1, "Próba:")) << vt.screenText();
   vt.waitQuiet();
-  EXPECT_EQ(vt.text(3, 1, 3), glyphsOf({218, 196, 191}));
+  EXPECT_EQ(vt.text(3, 1, 3), kTopLeftBox);
   EXPECT_EQ(vt.text(4, 1, 12), "B Y         ") << "the interpreter's output is gone";
   EXPECT_EQ(vt.cgaBackground(1, 1), 1);
   EXPECT_EQ(vt.cursor(), std::make_pair(10, 5));

@@ -2,10 +2,17 @@
 // the key traps, the timing of delays and the number entry.
 #include <gtest/gtest.h>
 
+#include <deque>
+
+#include "platform/Control.h"
 #include "platform/Numbers.h"
+#include "platform/Pc.h"
 #include "platform/Screen.h"
 #include "platform/Text.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/Scenario.h"
+#include "platform/testkit/TestClock.h"
+#include "platform/testkit/TestShell.h"
 
 namespace lk {
 namespace {
@@ -176,6 +183,56 @@ TEST(KeyTraps, AHandlerRunsAtTheNextKeyReadAndTheKeyNeverArrives) {
   s.press({Key::ch('a'), keys::F1, Key::ch('b'), keys::F2});
   EXPECT_EQ(hints, 1);
   EXPECT_EQ(read, (std::vector<Key>{Key::ch('a'), Key::ch('b'), keys::F2}));
+}
+
+// A terminal holding keys typed ahead (a paste): it hands them out whenever asked.
+class TypedAhead : public Terminal {
+ public:
+  TypedAhead(TestClock& clock, std::deque<Key> keys) : clock_(clock), keys_(std::move(keys)) {}
+  void present(const Screen&) override {}
+  std::optional<Key> waitInput(Nanos deadline) override {
+    if (!keys_.empty()) {
+      Key k = keys_.front();
+      keys_.pop_front();
+      return k;
+    }
+    if (deadline == kForever) throw EndProgram{-1, {}};
+    if (deadline != kPoll) clock_.advanceTo(deadline);
+    return std::nullopt;
+  }
+  void waitWithoutKeys(Nanos deadline) override {
+    ++waitsWithoutKeys;
+    clock_.advanceTo(deadline);
+  }
+  void suspend() override {}
+  void resume() override {}
+  std::size_t left() const { return keys_.size(); }
+  int waitsWithoutKeys = 0;
+
+ private:
+  TestClock& clock_;
+  std::deque<Key> keys_;
+};
+
+// Keys beyond the buffer stay in the terminal until the program has room: none is lost, however
+// many were typed during a wait.
+TEST(KeyboardBuffer, KeysBeyondItWaitInTheTerminal) {
+  std::deque<Key> typed;
+  for (int i = 0; i < 200; ++i) typed.push_back(Key::ch('a' + i % 26));
+  TestClock clock;
+  TypedAhead terminal(clock, typed);
+  PosixFileSystem files;
+  TestShell shell;
+  Pc pc(terminal, clock, nullptr, files, shell);
+  const Nanos start = clock.now();
+  pc.delay(1);
+  EXPECT_EQ(pc.keyboard.buffered(), 64u);
+  EXPECT_EQ(terminal.left(), 136u);
+  EXPECT_GE(terminal.waitsWithoutKeys, 1);
+  EXPECT_EQ(tickOf(clock.now()) - tickOf(start), 18) << "the delay is as long as ever";
+  std::vector<Key> read;
+  for (Key k = pc.readKey(); !k.empty(); k = pc.readKey()) read.push_back(k);
+  EXPECT_EQ(read, std::vector<Key>(typed.begin(), typed.end()));
 }
 
 TEST(Timing, DelaysAreWholeTicksAndTheFirstMayBePartial) {

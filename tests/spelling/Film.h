@@ -59,6 +59,7 @@ class FilmTerminal : public Terminal {
     clock_.advanceTo(deadline);
     return std::nullopt;
   }
+  void waitWithoutKeys(Nanos deadline) override { clock_.advanceTo(deadline); }
   void suspend() override {}
   void resume() override {}
 

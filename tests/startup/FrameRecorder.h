@@ -54,6 +54,7 @@ class FrameTerminal : public Terminal {
     clock_.advanceTo(deadline);
     return std::nullopt;
   }
+  void waitWithoutKeys(Nanos deadline) override { clock_.advanceTo(deadline); }
   void suspend() override {}
   void resume() override {}
 

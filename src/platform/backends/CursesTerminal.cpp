@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LK_ASAN 1
@@ -39,12 +40,25 @@ namespace {
 // set up before the handlers are installed and torn down after they are removed.
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+// Faults of the program itself: caught whatever was set before.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Signals from outside whose default is to end the process (SIGXFSZ comes from a save under
+// `ulimit -f`): caught unless the process was started with them ignored, which is then kept.
+constexpr int kDeadlySignals[] = {
+    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 // ncurses takes these at start-up; they are given back to what they were before it.
 constexpr int kCursesSignals[] = {SIGWINCH, SIGTSTP};
 
 bool g_instance = false;
 volatile std::sig_atomic_t g_end_signal = 0;
+volatile std::sig_atomic_t g_resized = 0;
 int g_wake_read = -1;  // the self-pipe: a handler writes a byte, the key wait sees it
 int g_wake_write = -1;
 int g_saved_stderr = -1;  // the terminal's fd 2, while fd 2 points to the log
@@ -54,7 +68,7 @@ std::size_t g_restore_len = 0;
 termios g_tty_modes{};
 bool g_have_tty_modes = false;
 struct sigaction g_before[NSIG];  // the actions before we took the signals
-struct sigaction g_curses_winch;  // ncurses' resize handler, called from ours
+bool g_taken[NSIG];               // the signals whose action is ours now
 
 void writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -103,12 +117,12 @@ void onCrash(int sig) {
   ::raise(sig);
 }
 
-void onResizeSignal(int sig) {
+// The new size is read at the next wait (ncurses' own handler is not used: its size comes only with
+// a key read, and keys are not read while the keyboard buffer is full).
+void onResizeSignal(int) {
   int saved_errno = errno;
+  g_resized = 1;
   wake();
-  if (!(g_curses_winch.sa_flags & SA_SIGINFO) && g_curses_winch.sa_handler != SIG_DFL &&
-      g_curses_winch.sa_handler != SIG_IGN)
-    g_curses_winch.sa_handler(sig);
   errno = saved_errno;
 }
 
@@ -118,6 +132,13 @@ void install(int sig, void (*handler)(int), int flags) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
   ::sigaction(sig, &sa, nullptr);
+  g_taken[sig] = true;
+}
+
+void giveBack(int sig) {
+  if (!g_taken[sig]) return;
+  ::sigaction(sig, &g_before[sig], nullptr);
+  g_taken[sig] = false;
 }
 
 void drainWakePipe() {
@@ -237,6 +258,24 @@ std::optional<Key> keyFromCode(int k) {
   }
 }
 
+// The PC's scan code of Alt with a letter (either case) or a digit; 0 for other characters.
+int altScanCode(wint_t c) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr int kFirst[] = {16, 30, 44};
+  if (c >= '1' && c <= '9') return 120 + static_cast<int>(c - '1');
+  if (c == '0') return 129;
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  if (c < 'a' || c > 'z') return 0;
+  for (std::size_t row = 0; row < 3; ++row)
+    if (auto at = kRows[row].find(static_cast<char>(c)); at != std::string_view::npos)
+      return kFirst[row] + static_cast<int>(at);
+  return 0;
+}
+
+constexpr wint_t kEsc = 27;
+constexpr wint_t kCtrlC = 3;
+constexpr wint_t kCtrlL = 12;
+
 // ---- Colours and cursor.
 
 // CGA numbers blue 1 and red 4; curses numbers red 1 and blue 4.
@@ -248,31 +287,62 @@ void setBit(std::uint8_t* bits, int n) {
   bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
 }
 bool bit(const std::uint8_t* bits, int n) {
-  return (bits[n / 8] >> (n % 8)) & 1u;
+  return ((bits[n / 8] >> (n % 8)) & 1) != 0;
 }
 
-std::string stderrLogPath() {
+// The folder of the log, opened: ours alone (owned by us, mode 0700), never reached through a link
+// of its last level. -1 when there is none.
+int openLogFolder() {
   std::string base;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
     base = state;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     base = std::string(home) + "/.local/state";
   } else {
-    return {};
+    return -1;
   }
   // Only the last two levels are ours to create; a missing base simply fails the open below.
   ::mkdir(base.c_str(), 0700);
   std::string dir = base + "/leksotron";
   ::mkdir(dir.c_str(), 0700);
-  return dir + "/stderr.log";
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
+      ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The log of this run, emptied. A link or a second name planted in its place is not followed: the
+// file it leads to is left as it is, and the log starts anew.
+int openLog() {
+  int dir = openLogFolder();
+  if (dir < 0) return -1;
+  constexpr const char* kName = "stderr.log";
+  int fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+  struct stat st {};
+  bool ours = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  if (!ours) {
+    if (fd >= 0) ::close(fd);
+    struct stat link {};
+    if (::fstatat(dir, kName, &link, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(link.st_mode))
+      ::unlinkat(dir, kName, 0);
+    fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  ::close(dir);
+  return fd;
 }
 
 // fd 2 is the terminal: what libraries print there would land on the screen.
 void routeStderrAway() {
   if (!::isatty(STDERR_FILENO)) return;
-  int log = -1;
-  if (std::string path = stderrLogPath(); !path.empty())
-    log = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int log = openLog();
   if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (log < 0) return;
   g_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -300,11 +370,49 @@ void releaseStderr() {
   g_stderr_log = -1;
 }
 
+bool namesUtf8(std::string_view codeset) {
+  std::string plain;
+  for (char c : codeset)
+    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return plain == "utf8";
+}
+
+// The locale that decides the character set, as the environment names it.
+std::string localeName() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* v = std::getenv(var); v != nullptr && v[0] != '\0') return v;
+  return "C";
+}
+
+// The character set a locale name gives ("pl_PL.ISO-8859-2@euro": ISO-8859-2); empty when none.
+std::string codesetInName(const std::string& name) {
+  auto dot = name.find('.');
+  if (dot == std::string::npos) return {};
+  return name.substr(dot + 1, name.find('@', dot) - (dot + 1));
+}
+
+// The screen needs the box-drawing and Polish glyphs, sent in UTF-8. The C and POSIX locales (or
+// one this system does not have) say nothing of the terminal: UTF-8 is used. A locale of an 8-bit
+// character set means a terminal that would read some UTF-8 bytes as control codes (0x9B as CSI):
+// the program does not start there.
 void useUtf8Locale() {
-  std::setlocale(LC_ALL, "");
-  std::string_view codeset = nl_langinfo(CODESET);
-  // The screen needs the box-drawing and Polish glyphs: without a UTF-8 locale ncurses cannot send them.
-  if (codeset != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  const std::string name = localeName();
+  std::string codeset;
+  if (std::setlocale(LC_ALL, "") != nullptr) {
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    std::string_view effective = ctype != nullptr ? ctype : "C";
+    if (effective != "C" && effective != "POSIX") codeset = nl_langinfo(CODESET);
+  } else {
+    codeset = codesetInName(name);
+  }
+  if (codeset.empty() || namesUtf8(codeset)) {
+    if (!namesUtf8(nl_langinfo(CODESET))) std::setlocale(LC_CTYPE, "C.UTF-8");
+    return;
+  }
+  std::setlocale(LC_ALL, "C");
+  throw TerminalUnavailable("the locale " + name + " has the 8-bit character set " + codeset +
+                            ", but the screens need a UTF-8 terminal: set the terminal to UTF-8 and start "
+                            "with a UTF-8 locale, such as LANG=pl_PL.UTF-8");
 }
 
 // A PC cursor of scan lines start..stop is a block when it covers most of its cell, else an
@@ -316,9 +424,96 @@ bool coversMostOfCell(int start, int stop) {
   return covered * 2 > height;
 }
 
-constexpr std::string_view kTooSmall = "Okno terminala jest za małe: potrzeba 80 x 25 znaków.";
+// Polish plural of a count: 1 kolumna, 2 kolumny, 5 kolumn, 22 kolumny, 12 kolumn.
+std::string counted(int n, const char* one, const char* few, const char* many) {
+  const int units = n % 10;
+  const int tens = n % 100;
+  const char* word = n == 1 ? one : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? few : many;
+  return std::to_string(n) + " " + word;
+}
+
+std::size_t glyphsIn(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// Byte offset of glyph `n` of a UTF-8 text (its size when it has fewer).
+std::size_t glyphOffset(std::string_view utf8, std::size_t n) {
+  std::size_t at = 0;
+  for (; at < utf8.size(); ++at)
+    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && n-- == 0) break;
+  return at;
+}
+
+// The paragraphs laid out in lines of at most `width` glyphs, broken between words; a word that is
+// longer than a line is cut. `cut` tells whether one had to be.
+std::vector<std::string> wrap(const std::vector<std::string>& paragraphs, std::size_t width, bool& cut) {
+  std::vector<std::string> lines;
+  cut = false;
+  for (const std::string& paragraph : paragraphs) {
+    std::string line;
+    std::size_t start = 0;
+    while (start < paragraph.size()) {
+      std::size_t end = paragraph.find(' ', start);
+      if (end == std::string::npos) end = paragraph.size();
+      std::string word = paragraph.substr(start, end - start);
+      start = end + 1;
+      if (!line.empty() && glyphsIn(line) + 1 + glyphsIn(word) <= width) {
+        line += " " + word;
+        continue;
+      }
+      if (!line.empty()) lines.push_back(line);
+      while (glyphsIn(word) > width) {
+        cut = true;
+        std::size_t at = glyphOffset(word, width);
+        lines.push_back(word.substr(0, at));
+        word.erase(0, at);
+      }
+      line = word;
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// What the window too small for the screen shows: what is needed, what the window has, and how to
+// leave, fitted to the window.
+std::vector<std::string> noticeLines(int cols, int rows) {
+  const auto width = static_cast<std::size_t>(std::max(cols, 1));
+  const auto height = static_cast<std::size_t>(std::max(rows, 1));
+  const std::vector<std::string> full = {
+      "Okno terminala jest za małe.",
+      "Potrzeba 80 kolumn i 25 wierszy, a okno ma " + counted(cols, "kolumnę", "kolumny", "kolumn") + " i " +
+          counted(rows, "wiersz", "wiersze", "wierszy") + ".",
+      "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.",
+  };
+  const std::vector<std::string> oneLine = {"Okno za małe: " + std::to_string(cols) + "x" + std::to_string(rows) +
+                                            ", trzeba 80x25. Ctrl-C: koniec."};
+  const std::vector<std::string> brief = {
+      "Okno " + std::to_string(cols) + "x" + std::to_string(rows) + ",",
+      "trzeba 80x25.",
+      "Ctrl-C: koniec.",
+  };
+  bool cut = false;
+  for (const auto* variant : {&full, &oneLine}) {
+    std::vector<std::string> lines = wrap(*variant, width, cut);
+    if (!cut && lines.size() <= height) return lines;
+  }
+  std::vector<std::string> lines = wrap(brief, width, cut);
+  if (lines.size() > height) lines.resize(height);
+  return lines;
+}
 
 SCREEN* g_screen = nullptr;
+
+// Terminals known to take the cursor shape (DECSCUSR) although their terminfo entry does not say so.
+std::string unannouncedCursorStyle() {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::string_view(term).starts_with("rxvt-unicode")) return "\033[%p1%d q";
+  return {};
+}
 
 }  // namespace
 
@@ -336,6 +531,7 @@ CursesTerminal::CursesTerminal() {
 
   for (int sig : kEndSignals) ::sigaction(sig, nullptr, &g_before[sig]);
   for (int sig : kCrashSignals) ::sigaction(sig, nullptr, &g_before[sig]);
+  for (int sig : kDeadlySignals) ::sigaction(sig, nullptr, &g_before[sig]);
   for (int sig : kCursesSignals) ::sigaction(sig, nullptr, &g_before[sig]);
 
   routeStderrAway();
@@ -366,27 +562,36 @@ CursesTerminal::CursesTerminal() {
   defineExtraKeys();
   if (has_colors()) {
     start_color();
+    // Pair 0 is the terminal's own colours (the surround of the screen, the notice); the screen's
+    // own cells always name both of theirs.
+    use_default_colors();
     colours_ = true;
     bright_colours_ = COLORS >= 16;
   }
 
   set_style_ = capability("Ss");
-  reset_style_ = capability("Se");
+  if (set_style_.empty()) set_style_ = unannouncedCursorStyle();
+  // Style 0 is the user's own cursor, as the terminal is set up (the terminfo's Se names one style
+  // of its own, a steady block in xterm's).
+  if (!set_style_.empty()) reset_style_ = tiparm(set_style_.c_str(), 0);
   std::string restore =
       capability("sgr0") + capability("rmkx") + reset_style_ + capability("cnorm") + capability("rmcup");
   g_restore_len = std::min(restore.size(), sizeof g_restore);
   std::memcpy(g_restore, restore.data(), g_restore_len);
 
-  // After ncurses has set its own: ours take over, and its resize handler runs from ours.
-  ::sigaction(SIGWINCH, nullptr, &g_curses_winch);
+  // After ncurses has set its own: ours take over.
   g_end_signal = 0;
+  g_resized = 0;
   for (int sig : kEndSignals) install(sig, onEndSignal, 0);
   for (int sig : kCrashSignals) install(sig, onCrash, SA_NODEFER);
+  for (int sig : kDeadlySignals)
+    if (g_before[sig].sa_handler != SIG_IGN || (g_before[sig].sa_flags & SA_SIGINFO)) install(sig, onCrash, SA_NODEFER);
   install(SIGWINCH, onResizeSignal, SA_RESTART);
 #ifdef LK_ASAN
   // A sanitizer ends the process on its own; the terminal must come back then too.
   __sanitizer_set_death_callback(restoreTerminalNow);
 #endif
+  takeNewSize();
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -399,15 +604,19 @@ void CursesTerminal::restore() {
 #ifdef LK_ASAN
   __sanitizer_set_death_callback(nullptr);
 #endif
-  for (int sig : kEndSignals) ::sigaction(sig, &g_before[sig], nullptr);
-  for (int sig : kCrashSignals) ::sigaction(sig, &g_before[sig], nullptr);
+  for (int sig : kEndSignals) giveBack(sig);
+  for (int sig : kCrashSignals) giveBack(sig);
+  for (int sig : kDeadlySignals) giveBack(sig);
   if (suspended_) {
     reset_prog_mode();
     suspended_ = false;
   }
   endwin();
   writeAll(STDOUT_FILENO, reset_style_.data(), reset_style_.size());
-  for (int sig : kCursesSignals) ::sigaction(sig, &g_before[sig], nullptr);
+  for (int sig : kCursesSignals) {
+    g_taken[sig] = true;
+    giveBack(sig);
+  }
   delscreen(g_screen);
   g_screen = nullptr;
   releaseStderr();
@@ -430,7 +639,7 @@ short CursesTerminal::pairFor(int cursesFg, int cursesBg) {
   if (COLOR_PAIRS > combos) {
     pair = index + 1;
   } else if (index == kWhiteOnBlack) {
-    pair = 0;  // the terminal's own pair 0 is white on black
+    pair = 0;  // one combination too many: the terminal's own colours, white on black in most
   } else {
     pair = index < kWhiteOnBlack ? index + 1 : index;
   }
@@ -461,11 +670,11 @@ void CursesTerminal::drawCell(int row, int col, const Cell& cell) {
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
   // The bottom right cell reports an error (the cursor cannot move on) but is drawn all the same.
-  mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+  mvwadd_wch(stdscr, top_ + row - 1, left_ + col - 1, &cc);
 }
 
 void CursesTerminal::placeCursor(const CursorState& cursor) {
-  wmove(stdscr, cursor.row - 1, cursor.col - 1);
+  wmove(stdscr, top_ + cursor.row - 1, left_ + cursor.col - 1);
   if (cursor_visible_ != cursor.visible) {
     curs_set(cursor.visible ? 1 : 0);
     cursor_visible_ = cursor.visible;
@@ -483,14 +692,13 @@ void CursesTerminal::sendCursorStyle(CursorStyle style) {
 }
 
 void CursesTerminal::showNotice() {
-  chtype black = ' ' | (colours_ ? COLOR_PAIR(pairFor(7, 0)) : A_NORMAL);
-  wbkgdset(stdscr, black);
-  wattrset(stdscr, colours_ ? COLOR_PAIR(pairFor(7, 0)) : A_NORMAL);
+  // In the terminal's own colours, like the rest of a window that is not the screen.
+  wbkgdset(stdscr, ' ' | A_NORMAL);
+  wattrset(stdscr, A_NORMAL);
   werase(stdscr);
   clearok(curscr, TRUE);
-  mvwaddstr(stdscr, 0, 0, std::string(kTooSmall).c_str());
-  std::string now = "Obecnie: " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
-  if (LINES > 1) mvwaddstr(stdscr, 1, 0, now.c_str());
+  int row = 0;
+  for (const std::string& line : noticeLines(COLS, LINES)) mvwaddstr(stdscr, row++, 0, line.c_str());
   curs_set(0);
   cursor_visible_ = false;
   wnoutrefresh(stdscr);
@@ -521,9 +729,8 @@ void CursesTerminal::present(const Screen& screen) {
   notice_shown_ = false;
   const bool full = full_redraw_ || !shown_;
   if (full) {
-    // Cells beyond the 80x25 screen of a larger terminal stay black.
-    chtype black = ' ' | (colours_ ? COLOR_PAIR(pairFor(7, 0)) : A_NORMAL);
-    wbkgdset(stdscr, black);
+    // Around the 80x25 screen of a larger window the terminal keeps its own colours.
+    wbkgdset(stdscr, ' ' | A_NORMAL);
     werase(stdscr);
     clearok(curscr, TRUE);
   }
@@ -542,11 +749,24 @@ void CursesTerminal::present(const Screen& screen) {
   full_redraw_ = false;
 }
 
+// The window's size as the terminal has it now; the screen keeps to its middle. False when it is
+// the size already known.
+bool CursesTerminal::takeNewSize() {
+  winsize ws{};
+  bool changed = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+                 (ws.ws_row != LINES || ws.ws_col != COLS);
+  if (changed) resize_term(ws.ws_row, ws.ws_col);
+  top_ = std::max(0, (LINES - Screen::kRows) / 2);
+  left_ = std::max(0, (COLS - Screen::kCols) / 2);
+  return changed;
+}
+
 void CursesTerminal::onResize() {
-  // ncurses has already taken the new size (LINES, COLS).
+  if (!takeNewSize()) return;  // a signal without a new size: nothing to draw
   full_redraw_ = true;
   cursor_visible_.reset();
   cursor_style_.reset();
+  clearok(curscr, TRUE);
   if (tooSmall()) {
     showNotice();
     return;
@@ -555,21 +775,64 @@ void CursesTerminal::onResize() {
   redrawAll();
 }
 
+// Everything again, whatever is on the terminal now (another program may have written there).
+void CursesTerminal::repaint() {
+  full_redraw_ = true;
+  cursor_visible_.reset();
+  cursor_style_.reset();
+  clearok(curscr, TRUE);
+  if (tooSmall())
+    showNotice();
+  else
+    redrawAll();
+}
+
+void CursesTerminal::checkSignals() {
+  if (int sig = g_end_signal; sig != 0) throw EndProgram{128 + sig, {}};
+  drainWakePipe();
+  if (g_resized != 0) {
+    g_resized = 0;
+    onResize();
+  }
+}
+
+std::optional<CursesTerminal::Input> CursesTerminal::readInput() {
+  if (held_) {
+    Input in = *held_;
+    held_.reset();
+    return in;
+  }
+  Input in;
+  in.rc = wget_wch(stdscr, &in.ch);
+  if (in.rc == ERR) return std::nullopt;
+  return in;
+}
+
 std::optional<Key> CursesTerminal::readReadyKey() {
   for (;;) {
-    wint_t ch = 0;
-    int rc = wget_wch(stdscr, &ch);
-    if (rc == ERR) return std::nullopt;
+    std::optional<Input> in = readInput();
+    if (!in) return std::nullopt;
     std::optional<Key> key;
     // The two kinds of result share their numbers (ą is 261, KEY_RIGHT too): the return code decides.
-    if (rc == KEY_CODE_YES) {
-      if (ch == static_cast<wint_t>(KEY_RESIZE)) {
-        onResize();
-        continue;
+    if (in->rc == KEY_CODE_YES) {
+      if (in->ch == static_cast<wint_t>(KEY_RESIZE)) continue;  // the size is taken on SIGWINCH
+      key = keyFromCode(static_cast<int>(in->ch));
+    } else if (in->ch == kCtrlL) {
+      repaint();
+      continue;
+    } else if (in->ch == kEsc) {
+      // ncurses gives an ESC alone once nothing has followed it within the escape delay, or once what
+      // followed is no known sequence; in the second case that is waiting already.
+      key = keys::Esc;
+      if (std::optional<Input> next = readInput()) {
+        if (int scan = next->rc == OK ? altScanCode(next->ch) : 0; scan != 0)
+          key = Key::ext(scan);
+        else
+          held_ = next;
       }
-      key = keyFromCode(static_cast<int>(ch));
     } else {
-      key = keyFromCharacter(ch);
+      if (in->ch == kCtrlC && notice_shown_) throw EndProgram{128 + SIGINT, {}};
+      key = keyFromCharacter(in->ch);
     }
     if (!key) continue;
     if (notice_shown_) continue;  // typed blind while the screen cannot be shown: dropped
@@ -581,8 +844,7 @@ std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
   if (!active_ || suspended_) return std::nullopt;
   bool hung_up = false;
   for (;;) {
-    if (int sig = g_end_signal; sig != 0) throw EndProgram{128 + sig, {}};
-    drainWakePipe();
+    checkSignals();
     if (auto key = readReadyKey()) return key;
     // The terminal has gone (its window closed): nothing will ever come, and waiting would spin.
     if (hung_up) throw EndProgram{128 + SIGHUP, {}};
@@ -605,13 +867,29 @@ std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
   }
 }
 
+void CursesTerminal::waitWithoutKeys(Nanos deadline) {
+  for (;;) {
+    if (active_ && !suspended_) checkSignals();
+    Nanos left = deadline - steadyNow();
+    if (left <= 0) return;
+    int timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, 1'000'000'000));
+    // Without the terminal (suspended or restored) the time simply passes.
+    pollfd wake{active_ && !suspended_ ? g_wake_read : -1, POLLIN, 0};
+    ::poll(&wake, 1, timeout_ms);
+  }
+}
+
 void CursesTerminal::suspend() {
   if (!active_ || suspended_) return;
   // The interpreter starts where the cursor stands, below the last picture, on the same screen, in
-  // the terminal's own colours and with the normal cursor.
+  // the terminal's own colours and with the user's own cursor.
   vid_attr(A_NORMAL, 0, nullptr);
   curs_set(1);
   cursor_visible_ = true;
+  // In a window wider than the screen the interpreter's lines start at its left edge: so does the first.
+  int row = 0, col = 0;
+  getyx(stdscr, row, col);
+  if (col == left_) wmove(stdscr, row, 0);
   wnoutrefresh(stdscr);
   doupdate();
   def_prog_mode();
@@ -626,12 +904,21 @@ void CursesTerminal::resume() {
   if (!active_ || !suspended_) return;
   stderrToLog();
   reset_prog_mode();
-  // Whatever the interpreter left in the attributes is reset; the next present draws every cell.
-  std::string ours = capability("sgr0") + capability("smkx");
+  // What ran in the shell may have left the normal screen on (less, vim, tput rmcup), the keypad in
+  // another mode, the cursor hidden or odd attributes: all of it is set again. Leaving the alternate
+  // screen before entering it keeps the cursor position the terminal saved of the user's own screen.
+  std::string ours = capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") +
+                     capability("cnorm");
   writeAll(STDOUT_FILENO, ours.data(), ours.size());
   suspended_ = false;
+  // The window may have changed its size meanwhile; the next present draws every cell (or the
+  // notice) for the size it has now.
+  g_resized = 0;
+  takeNewSize();
+  notice_shown_ = false;
   full_redraw_ = true;
-  cursor_visible_.reset();
+  clearok(curscr, TRUE);
+  cursor_visible_ = true;  // cnorm: as ncurses believes it since suspend
   cursor_style_.reset();
 }
 

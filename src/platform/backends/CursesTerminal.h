@@ -1,10 +1,14 @@
 // The real terminal: the screen is shown through ncursesw and the keys come from it.
 //
 // Only one exists at a time, because it owns the process's terminal and its signals: SIGTERM, SIGHUP
-// and SIGINT make the next wait end the program (exit code 128 + the signal number), and a crash
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, ...) puts the terminal back in its normal state before
-// the process dies. While it lives, file descriptor 2 goes to a log file, so that what libraries print
-// there never lands on the screen.
+// and SIGINT make the next wait end the program (exit code 128 + the signal number), and a crash or
+// any other signal whose default is to end the process (SIGSEGV, SIGABRT, SIGQUIT, SIGPIPE, SIGXFSZ,
+// SIGUSR1, ...) puts the terminal back in its normal state before the process dies. While it lives,
+// file descriptor 2 goes to a log file, so that what libraries print there never lands on the screen.
+//
+// The terminal layer keeps two keys for itself: Ctrl-L draws everything again, and Ctrl-C ends the
+// program while the window is too small to show the screen. A terminal sends Alt with a letter or a
+// digit as ESC and the key at once; that pair is read as the PC's extended key for it.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +34,10 @@ class CursesTerminal : public Terminal {
 
   void present(const Screen& screen) override;
   std::optional<Key> waitInput(Nanos deadline) override;
+  void waitWithoutKeys(Nanos deadline) override;
   // The command shell runs below the screen's last picture (the shell banner), on the same screen,
-  // with the terminal in its normal modes; resume takes the terminal back and redraws every cell.
+  // with the terminal in its normal modes; resume takes the terminal back whatever the programs run
+  // in the shell left it in (the normal screen, other modes, another size) and redraws every cell.
   void suspend() override;
   void resume() override;
 
@@ -40,6 +46,11 @@ class CursesTerminal : public Terminal {
 
  private:
   enum class CursorStyle { Block, Underline };
+  // What one read of ncurses gave: a character (OK) or a key code (KEY_CODE_YES).
+  struct Input {
+    int rc = 0;
+    wint_t ch = 0;
+  };
 
   bool tooSmall() const;
   void redrawAll();
@@ -48,6 +59,10 @@ class CursesTerminal : public Terminal {
   void placeCursor(const CursorState& cursor);
   void sendCursorStyle(CursorStyle style);
   void onResize();
+  bool takeNewSize();
+  void repaint();
+  void checkSignals();
+  std::optional<Input> readInput();
   std::optional<Key> readReadyKey();
   short pairFor(int cursesFg, int cursesBg);
 
@@ -57,6 +72,9 @@ class CursesTerminal : public Terminal {
   bool full_redraw_ = true;
   bool colours_ = false;
   bool bright_colours_ = false;
+  int top_ = 0;   // where the 80x25 screen starts in a larger window (rows and columns before it)
+  int left_ = 0;
+  std::optional<Input> held_;  // read after an ESC that it did not follow at once
   std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
   const Screen* shown_from_ = nullptr;
   std::uint64_t shown_revision_ = 0;

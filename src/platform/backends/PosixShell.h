@@ -1,10 +1,16 @@
 // The command interpreter of a POSIX host. The interpreter is the program COMSPEC names when that is
-// an executable file; a COMSPEC from the DOS world (C:\COMMAND.COM, left in the environment by an
-// emulator) is passed over for SHELL, then /bin/sh.
+// an executable file named by an absolute path; a COMSPEC from the DOS world (C:\COMMAND.COM, left in
+// the environment by an emulator) or a relative name is passed over for SHELL (the same rule), then
+// /bin/sh.
+//
+// An interactive bash, zsh or POSIX shell also takes EXIT in capitals, as the shell banner asks: a
+// start-up file of ours reads the user's own ones first and then defines it. A hang-up (SIGHUP or
+// SIGTERM) while the interpreter runs ends it, then the program (EndProgram, 128 + the signal).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Shell.h"
 
@@ -22,7 +28,8 @@ class PosixShell : public Shell {
   static std::string interpreter();
 
  private:
-  static void run(const std::string& program, const char* const* args);
+  static void run(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env);
 };
 
 }  // namespace lk

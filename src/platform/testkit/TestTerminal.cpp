@@ -32,6 +32,12 @@ std::optional<Key> TestTerminal::waitInput(Nanos deadline) {
   return k;
 }
 
+void TestTerminal::waitWithoutKeys(Nanos deadline) {
+  std::lock_guard lock(mutex_);
+  if (stop_) throw EndProgram{kStoppedByTest, {}};
+  clock_.advanceTo(deadline);
+}
+
 void TestTerminal::suspend() {
   std::lock_guard lock(mutex_);
   suspended_ = true;

@@ -22,6 +22,7 @@ class TestTerminal : public Terminal {
   // Program side.
   void present(const Screen&) override;
   std::optional<Key> waitInput(Nanos deadline) override;
+  void waitWithoutKeys(Nanos deadline) override;
   void suspend() override;
   void resume() override;
 

@@ -56,6 +56,8 @@ PtyChild spawnInPty(const Launch& launch, const std::function<void()>& justBefor
   child.pid = ::forkpty(&child.master, nullptr, nullptr, &ws);
   if (child.pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (child.pid == 0) {
+    // The program gets its terminal and nothing else of the test's (a test runner's log, pipes).
+    ::close_range(3, ~0U, 0);
     if (!launch.workdir.empty() && ::chdir(launch.workdir.c_str()) != 0) ::_exit(126);
     if (!launch.writeCoreFiles) {
       rlimit none{0, 0};

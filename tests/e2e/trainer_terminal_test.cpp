@@ -1,0 +1,549 @@
+// The real trainer in a pseudo-terminal, treated as users of terminal programs expect: the window
+// too small or larger than the screen, Ctrl-L, Alt keys, pasted text, and the command shell with
+// what runs in it (programs that leave the alternate screen, a resize, `suspend`, EXIT in capitals,
+// a hang-up), and what the shell inherits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/TrainerRig.h"
+#include "harness/VtHarness.h"
+
+namespace lk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr milliseconds kWait{8000};
+
+// Test 1, «Ula kupił góry», has three gaps of u/ó.
+const std::string kCollection =
+    "1,\"@\"\r\n1,\"Ula kupi\x92 g\xa2ry\"\r\n1,\"*\"\r\n"
+    "2,\"@\"\r\n2,\"Chata nad rzek\x86\"\r\n2,\"*\"\r\n";
+const std::string kCounter = "2\r\n";
+const std::string kRules = "Zasada pierwsza.\r\n*\r\nZasada druga.\r\n*\r\n";
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+class TrainerTerminal : public TrainerRig {
+ protected:
+  TrainerTerminal() : TrainerRig("/tmp/lk-trainer-XXXXXX") {}
+  void SetUp() override {
+    TrainerRig::SetUp();
+    if (HasFatalFailure()) return;
+    write("TEST.TXT", kCollection);
+    write("RAPORT", kCounter);
+    write("ZASADY.TXT", kRules);
+  }
+
+  bool inMainMenu() const { return mainMenuFrameShown() && vt_->text(13, 27, 33) != "Wyjście"; }
+  VtHarness& start(Env env = {}) {
+    env.emplace_back("HOME", dir_);
+    startTrainer(std::move(env));
+    return passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
+  }
+  void keys(const std::vector<std::string_view>& ks) {
+    for (std::string_view k : ks) {
+      vt_->sendKeys(k);
+      vt_->waitQuiet(150ms);
+    }
+  }
+  // A row of the screen that reads exactly `line` (trailing blanks aside).
+  bool rowShown(const std::string& line) const {
+    for (int r = 1; r <= vt_->rows(); ++r)
+      if (trimmed(vt_->text(r)) == line) return true;
+    return false;
+  }
+};
+
+// ---- The window ----
+
+TEST_F(TrainerTerminal, AnEightyByTwentyFourWindowSaysWhatItNeedsAndCtrlCLeaves) {
+  Launch l;
+  l.program = LK_BINARY_DIR "/leksotron";
+  l.rows = 24;
+  VtHarness& vt = launch(std::move(l));
+  ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.", kWait)) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(trimmed(vt.text(2)), "Potrzeba 80 kolumn i 25 wierszy, a okno ma 80 kolumn i 24 wiersze.");
+  EXPECT_EQ(trimmed(vt.text(3)), "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.");
+  vt.sendKeys("\x1b");
+  vt.sendKeys("\r");
+  vt.waitQuiet(300ms);
+  EXPECT_FALSE(vt.exited()) << "ESC and ENTER are dropped";
+  vt.sendKeys("\x03");
+  ASSERT_TRUE(vt.waitExit(kWait));
+  EXPECT_EQ(vt.exitCode(), 128 + SIGINT);
+  EXPECT_TRUE(vt.lineMode());
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_TRUE(vt.cursorVisible());
+}
+
+TEST_F(TrainerTerminal, ALargerWindowShowsTheScreenInItsMiddle) {
+  Launch l;
+  l.program = LK_BINARY_DIR "/leksotron";
+  l.rows = 31;
+  l.cols = 100;
+  l.env = {{"HOME", dir_}};
+  VtHarness& vt = launch(std::move(l));
+  auto menuAt = [&](int top, int left) {
+    return vt.text(top + 1, left + 31, left + 47) == "TEST Z LEKSOTRONU" &&
+           vt.text(top + 23, left + 6, left + 11) == "Wybór:";
+  };
+  ASSERT_TRUE(vt.waitFor([&] { return vt.text(19, 60, 66) == "(ENTER)"; }, kWait)) << vt.screenText();
+  vt.waitQuiet();
+  vt.sendKeys("\r");
+  ASSERT_TRUE(vt.waitFor([&] { return menuAt(3, 10); }, kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  EXPECT_EQ(vt.cgaBackground(4, 11), 1) << "the title frame, blue";
+  EXPECT_EQ(vt.cgaBackground(28, 90), 7) << "the work area, light grey";
+  EXPECT_TRUE(vt.cell(4, 10).bgDefault) << "left of the screen: the terminal's own colours";
+  EXPECT_TRUE(vt.cell(3, 50).bgDefault);
+  EXPECT_TRUE(vt.cell(29, 50).bgDefault);
+  EXPECT_TRUE(vt.cell(28, 91).bgDefault);
+
+  // A key that changes nothing on the screen sends nothing.
+  std::size_t before = vt.bytesReceived();
+  vt.sendKeys("\x1b[2~");  // Insert: no meaning in the main menu
+  vt.waitQuiet(300ms);
+  EXPECT_EQ(vt.bytesReceived(), before);
+
+  vt.resize(29, 84);
+  ASSERT_TRUE(vt.waitFor([&] { return menuAt(2, 2); }, kWait)) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(trimmed(vt.text(1)), "");
+  EXPECT_EQ(trimmed(vt.text(28)), "");
+  EXPECT_TRUE(vt.cell(10, 1).bgDefault);
+  EXPECT_EQ(vt.cgaBackground(10, 3), 7);
+}
+
+// ---- Ctrl-L ----
+
+struct Place {
+  const char* name;
+  std::vector<std::string_view> keys;  // from the main menu
+  const char* shown;                   // a text the screen shows once it is there
+};
+
+void PrintTo(const Place& p, std::ostream* os) { *os << p.name; }
+
+const Place kPlaces[] = {
+    {"MainMenu", {}, "TEST Z LEKSOTRONU"},
+    {"KindBox", {key::Enter}, "Rodzaj testu"},
+    {"NumberEntry", {key::Enter, key::Enter, "1"}, "Testów jest"},
+    {"Answering", {key::Enter, key::Enter, "1\r", key::Enter, "u"}, "F1/F2 - pomoc"},
+    {"Rules", {key::Right, key::Enter}, "ZASADY PISOWNI"},
+    {"Editor", {key::Right, key::Right, key::Enter, key::Enter, "Nowy tekst"}, "ESC - koniec wprowadzania tekstu."},
+    {"Deletion", {key::Right, key::Right, key::Enter, key::Down, key::Enter, "2"}, "Podaj numer testu do usunięcia:"},
+    {"Help", {key::F1}, "Objaśnienie"},
+    {"ExitMenu", {key::Esc}, "OS Shell"},
+};
+
+class CtrlL : public TrainerTerminal, public ::testing::WithParamInterface<Place> {};
+
+TEST_P(CtrlL, RepaintsTheScreenOverWhatAnotherProgramWrote) {
+  const Place& place = GetParam();
+  VtHarness& vt = start();
+  keys(place.keys);
+  ASSERT_TRUE(vt.waitForTextAnywhere(place.shown, kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  const std::string picture = vt.screenText();
+  const auto cursor = vt.cursor();
+  {
+    std::ofstream other("/proc/" + std::to_string(vt.pid()) + "/fd/1");
+    ASSERT_TRUE(other.good());
+    other << "\x1b[0m\x1b[12;5Hmessage from another program\x1b[24;1H\x1b[K" << std::flush;
+  }
+  ASSERT_TRUE(vt.waitForTextAnywhere("message from another program", kWait)) << vt.screenText();
+  vt.sendKeys("\x0c");
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText() == picture; }, kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  EXPECT_EQ(vt.screenText(), picture) << "Ctrl-L is no key of the screen's";
+  EXPECT_EQ(vt.cursor(), cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CtrlL, ::testing::ValuesIn(kPlaces),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Alt keys: one extended key each, not ESC and a letter ----
+
+TEST_F(TrainerTerminal, AltKeysAreExtendedKeysInEveryScreen) {
+  startTrainer({{"HOME", dir_}});
+  VtHarness& vt = *vt_;
+  ASSERT_TRUE(vt.waitFor([&] { return titleShown(); }, kWait)) << vt.screenText();
+  vt.waitQuiet();
+  keys({"\x1bx"});  // the title screen would end on ESC
+  EXPECT_FALSE(vt.exited());
+  EXPECT_TRUE(titleShown()) << vt.screenText();
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  const std::string menu = vt.screenText();
+  keys({"\x1bw", "\x1bW", "\x1bo"});  // ESC, then W would end the program; O would open the shell
+  EXPECT_FALSE(vt.exited());
+  EXPECT_EQ(vt.screenText(), menu);
+
+  keys({key::F1});
+  ASSERT_TRUE(vt.waitForTextAnywhere("Objaśnienie", kWait)) << vt.screenText();
+  keys({"\x1bx"});
+  EXPECT_TRUE(vt.waitForTextAnywhere("Objaśnienie", 300ms)) << "the help window stays open";
+  keys({key::Esc});
+
+  // In the answering, ESC would throw the test away.
+  ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, kWait)) << vt.screenText();
+  keys({key::Enter, key::Enter, "1\r", key::Enter});
+  ASSERT_TRUE(vt.waitForTextAnywhere("_la k_pi\xc5\x82 g_ry", kWait)) << vt.screenText();
+  keys({"\x1bu", "U"});
+  EXPECT_TRUE(vt.waitForTextAnywhere("Ula k_pi\xc5\x82 g_ry", kWait)) << vt.screenText();
+}
+
+// ---- Pasted text ----
+
+// A line pasted at once comes in key by key as if typed: every character is stored.
+TEST_F(TrainerTerminal, TextPastedIntoTheEditorIsStoredWhole) {
+  VtHarness& vt = start();
+  keys({key::Right, key::Right, key::Enter, key::Enter});
+  ASSERT_TRUE(vt.waitForTextAnywhere("ESC - koniec wprowadzania tekstu.", kWait)) << vt.screenText();
+  // 156 characters, Polish letters among them, as UTF-8 glyphs and as their Mazovia codes.
+  std::vector<std::string> glyphs;
+  std::string stored;
+  for (int i = 0; i < 13; ++i) {
+    for (std::string g : {"Ż", "ó", "ł", "w", " "}) glyphs.push_back(g);
+    glyphs.push_back(std::to_string(i % 10));
+    for (std::string g : {" ", "i", "d", "z", "i", "e"}) glyphs.push_back(g);
+    stored += "\xa1\xa2\x92w " + std::to_string(i % 10) + " idzie";
+  }
+  ASSERT_EQ(glyphs.size(), 156u);
+  std::string pasted, lastLine;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    pasted += glyphs[i];
+    if (i >= 136) lastLine += glyphs[i];
+  }
+  vt.sendText(pasted);
+  ASSERT_TRUE(vt.waitForText(6, 6, lastLine, kWait)) << vt.screenText();
+  keys({key::Esc});
+  ASSERT_TRUE(vt.waitForTextAnywhere("Zapisać na dysk", kWait)) << vt.screenText();
+  vt.sendKeys("T");
+  ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, kWait)) << vt.screenText();
+  // Lines of 68 characters.
+  EXPECT_EQ(read("TEST.TXT"), kCollection + "3,\"@\"\r\n3,\"" + stored.substr(0, 68) + "\"\r\n3,\"" +
+                                  stored.substr(68, 68) + "\"\r\n3,\"" + stored.substr(136) + "\"\r\n3,\"*\"\r\n");
+  EXPECT_EQ(read("RAPORT"), "3\r\n");
+}
+
+// A sanitizer keeps freed memory in quarantine: the peak then grows with any work, held or not.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long peakMemoryKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A paste of a megabyte waits in the terminal while the screen takes it: the program neither holds
+// it nor stops answering.
+TEST_F(TrainerTerminal, AMegabytePasteNeitherHangsNorFillsMemory) {
+  VtHarness& vt = start();
+  keys({key::Enter, key::Enter});
+  ASSERT_TRUE(vt.waitForTextAnywhere("Testów jest", kWait)) << vt.screenText();
+  const long before = peakMemoryKb(vt.pid());
+  ASSERT_GT(before, 0);
+  vt.sendText(std::string(1 << 20, '7'));  // returns once the program has taken all but what the terminal holds
+  vt.waitQuiet(300ms);
+  if (!kSanitized) {
+    EXPECT_LT(peakMemoryKb(vt.pid()) - before, 1024) << "kB more at the peak";
+  }
+  EXPECT_FALSE(vt.exited());
+  vt.kill(SIGTERM);
+  ASSERT_TRUE(vt.waitExit(kWait));
+  EXPECT_EQ(vt.exitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(vt.lineMode());
+}
+
+// ---- The command shell ----
+
+class Shell : public TrainerTerminal {
+ protected:
+  // Opens the shell from the exit menu and waits for its first prompt.
+  VtHarness& openShell(const std::string& interpreter, Env env = {}) {
+    env.emplace_back("COMSPEC", interpreter);
+    env.emplace_back("PS1", "$ ");
+    VtHarness& vt = start(std::move(env));
+    keys({key::Esc});
+    vt.sendKeys("o");
+    EXPECT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+    EXPECT_TRUE(vt.waitFor([&] { return trimmed(vt.text(3)) != ""; }, kWait)) << vt.screenText();
+    vt.waitQuiet(300ms);
+    return vt;
+  }
+  // Runs a command line in the shell and waits for a line of output that reads `expected`.
+  void run(const std::string& line, const std::string& expected) {
+    vt_->sendKeys(line + "\r");
+    EXPECT_TRUE(vt_->waitFor([&] { return rowShown(expected); }, kWait)) << line << "\n" << vt_->screenText();
+  }
+  bool backInMainMenu() {
+    return vt_->waitFor([&] { return inMainMenu() && vt_->altScreen(); }, kWait);
+  }
+  std::string shellFile(const std::string& name, const std::string& text) {
+    write(name, text);
+    ::chmod(path(name).c_str(), 0755);
+    return path(name).string();
+  }
+};
+
+TEST_F(Shell, AResizeInsideTheShellIsSeenWhenItEnds) {
+  VtHarness& vt = openShell("/bin/sh");
+  vt.resize(20, 70);
+  vt.waitQuiet(200ms);
+  vt.sendKeys("exit\r");
+  ASSERT_TRUE(vt.waitForText(1, 1, "Okno terminala jest za małe.", kWait)) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_EQ(trimmed(vt.text(2)), "Potrzeba 80 kolumn i 25 wierszy, a okno ma 70 kolumn i 20 wierszy.");
+  vt.resize(25, 80);
+  ASSERT_TRUE(backInMainMenu()) << vt.screenText();
+}
+
+// Programs run in the shell may leave the terminal's normal screen on: the trainer takes its own
+// screen back, and the user's normal screen holds only what it held before.
+struct Leaver {
+  const char* name;
+  const char* program;          // that must be installed
+  std::string line;             // typed in the shell
+  std::string_view thenType;    // once `showing` is on the screen
+  const char* showing;
+};
+
+void PrintTo(const Leaver& l, std::ostream* os) { *os << l.name; }
+
+class LeavingTheAltScreen : public Shell, public ::testing::WithParamInterface<Leaver> {};
+
+TEST_P(LeavingTheAltScreen, TheTrainerHasItsScreenAgainAfterTheShell) {
+  const Leaver& c = GetParam();
+  if (::access(c.program, X_OK) != 0) GTEST_SKIP() << c.program << " is not installed";
+  Launch l;
+  l.program = "/bin/sh";
+  l.args = {"-c", "printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron"};
+  l.env = {{"HOME", dir_}, {"COMSPEC", "/bin/sh"}, {"PS1", "$ "}};
+  VtHarness& vt = launch(std::move(l));
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
+  keys({key::Esc});
+  vt.sendKeys("o");
+  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  vt.sendKeys(c.line + "; exit\r");
+  if (!c.thenType.empty()) {
+    ASSERT_TRUE(vt.waitForTextAnywhere(c.showing, kWait)) << vt.screenText();
+    vt.waitQuiet(200ms);
+    vt.sendKeys(c.thenType);
+  }
+  ASSERT_TRUE(backInMainMenu()) << vt.screenText();
+  vt.waitQuiet(300ms);
+  EXPECT_EQ(vt.text(23, 2, 79), "    Wybór: PgUp, PgDn, Home, End lub →, ←, potwierdzenie ENTER, ESC - Exit    ");
+  EXPECT_EQ(vt.cgaBackground(12, 40), 7);
+  EXPECT_FALSE(vt.cursorVisible());
+
+  keys({key::Esc, "w"});
+  ASSERT_TRUE(vt.waitExit(kWait));
+  EXPECT_EQ(vt.exitCode(), 0);
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_EQ(trimmed(vt.text(1)), "the user was here");
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(trimmed(vt.text(r)), "") << "row " << r << "\n" << vt.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LeavingTheAltScreen,
+                         ::testing::Values(Leaver{"TputRmcup", "/usr/bin/tput", "tput rmcup", "", ""},
+                                           Leaver{"Less", "/usr/bin/less", "less ZASADY.TXT", "q", "Zasada druga."}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Where the terminal has no alternate screen, the ending's cleared screen is what stays.
+TEST_F(TrainerTerminal, WithoutAnAlternateScreenTheEndingClearsWhatWasShown) {
+  VtHarness& vt = start({{"TERM", "vt220"}});
+  keys({key::Esc, "w"});
+  ASSERT_TRUE(vt.waitExit(kWait));
+  EXPECT_EQ(vt.exitCode(), 0);
+  EXPECT_EQ(vt.screenText().find("TEST Z LEKSOTRONU"), std::string::npos) << vt.screenText();
+  EXPECT_EQ(vt.screenText().find("Wybór"), std::string::npos) << vt.screenText();
+}
+
+// Listed from inside the shell, on its screen: nothing but the terminal (and the script it reads).
+TEST_F(Shell, NoDescriptorOfTheTrainerReachesTheShell) {
+  const std::string lister = shellFile(
+      "lister",
+      "#!/bin/sh\n"
+      "for f in /proc/$$/fd/*; do printf 'fd %s ' \"${f##*/}\"; readlink \"$f\" || echo gone; done\n"
+      "echo listed\nread line\n");
+  VtHarness& vt = start({{"COMSPEC", lister}});
+  keys({key::Esc});
+  vt.sendKeys("o");
+  ASSERT_TRUE(vt.waitFor([&] { return rowShown("listed"); }, kWait)) << vt.screenText();
+  std::string terminal;
+  std::vector<int> numbers;
+  for (int r = 3; r <= 25; ++r) {
+    std::string line = trimmed(vt.text(r));
+    if (line.rfind("fd ", 0) != 0) continue;
+    int fd = std::stoi(line.substr(3));
+    std::string target = line.substr(line.find(' ', 3) + 1);
+    if (target == lister || target == "gone") continue;  // the script itself; the folder being listed
+    numbers.push_back(fd);
+    if (fd == 0) terminal = target;
+    EXPECT_EQ(target.rfind("/dev/pts/", 0), 0u) << "fd " << fd << " is " << target;
+    EXPECT_EQ(target, terminal) << "fd " << fd << " is not the terminal";
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2})) << vt.screenText();
+  vt.sendKeys("\r");
+  ASSERT_TRUE(backInMainMenu()) << vt.screenText();
+}
+
+// EXIT in capitals, as the banner asks, and exit, in each shell; the user's own start-up files are
+// read as ever.
+struct Interpreter {
+  const char* name;
+  const char* path;
+  const char* userFile;  // in HOME
+  Env env;               // what leads the shell to it
+};
+
+struct ExitCase {
+  const Interpreter* shell;
+  const char* word;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.shell->name << " " << c.word; }
+
+const Interpreter kInterpreters[] = {
+    {"Bash", "/bin/bash", ".bashrc", {}},
+    {"Dash", "/bin/dash", ".shinit", {{"ENV", "{HOME}/.shinit"}}},
+    {"Sh", "/bin/sh", ".shinit", {{"ENV", "{HOME}/.shinit"}}},
+    {"Zsh", "/bin/zsh", ".zshrc", {}},
+};
+
+class ExitWord : public Shell, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitWord, LeavesTheShellWithTheUsersStartUpFileRead) {
+  const ExitCase& c = GetParam();
+  if (::access(c.shell->path, X_OK) != 0) GTEST_SKIP() << c.shell->path << " is not installed";
+  write(c.shell->userFile, "PS1='$ '\nuser_mark=read\nalias hello='echo hello from the alias'\n");
+  Env env;
+  for (auto [k, v] : c.shell->env) {
+    if (auto at = v.find("{HOME}"); at != std::string::npos) v.replace(at, 6, dir_);
+    env.emplace_back(k, v);
+  }
+  openShell(c.shell->path, env);
+  run("echo \"mark: $user_mark\"", "mark: read");
+  run("hello", "hello from the alias");
+  vt_->sendKeys(std::string(c.word) + "\r");
+  ASSERT_TRUE(backInMainMenu()) << vt_->screenText();
+  EXPECT_FALSE(vt_->exited());
+}
+
+std::vector<ExitCase> exitCases() {
+  std::vector<ExitCase> cases;
+  for (const Interpreter& i : kInterpreters)
+    for (const char* word : {"EXIT", "exit"}) cases.push_back({&i, word});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ExitWord, ::testing::ValuesIn(exitCases()), [](const auto& p) {
+  return std::string(p.param.shell->name) + (p.param.word[1] == 'X' ? "Capitals" : "Lower");
+});
+
+// A shell that stops itself (`suspend`, a stop signal) goes on: the keyboard is never dead. The
+// trainer is started as a job of a shell with job control, as from a user's prompt (zsh's `suspend`
+// stops the process group it came from, which is then the trainer's).
+struct Stopper {
+  const char* name;
+  const char* path;
+  const char* line;
+};
+
+void PrintTo(const Stopper& s, std::ostream* os) { *os << s.name; }
+
+class StoppedShell : public Shell, public ::testing::WithParamInterface<Stopper> {};
+
+TEST_P(StoppedShell, GoesOnAndTheKeyboardStaysAlive) {
+  const Stopper& c = GetParam();
+  if (::access(c.path, X_OK) != 0) GTEST_SKIP() << c.path << " is not installed";
+  Launch l;
+  l.program = "/bin/sh";
+  l.args = {"-c", "set -m; " LK_BINARY_DIR "/leksotron; echo \"the trainer stopped or ended: $?\"; sleep 30"};
+  l.env = {{"HOME", dir_}, {"COMSPEC", c.path}, {"PS1", "$ "}};
+  VtHarness& vt = launch(std::move(l));
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
+  keys({key::Esc});
+  vt.sendKeys("o");
+  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return trimmed(vt.text(3)) != ""; }, kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  vt.sendKeys(std::string(c.line) + "\r");
+  vt.waitQuiet(300ms);
+  run("echo \"still $((40 + 2))\"", "still 42");
+  vt.sendKeys("EXIT\r");
+  ASSERT_TRUE(backInMainMenu()) << vt.screenText();
+  EXPECT_EQ(vt.screenText().find("the trainer stopped"), std::string::npos) << vt.screenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, StoppedShell,
+                         ::testing::Values(Stopper{"BashSuspend", "/bin/bash", "suspend"},
+                                           Stopper{"ZshSuspend", "/bin/zsh", "suspend"},
+                                           Stopper{"ShStopSignal", "/bin/sh", "kill -STOP $$"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Closing the terminal while the shell runs (after a `suspend` too) ends the shell and the trainer.
+struct HangUpCase {
+  const char* name;
+  const char* before;  // typed in the shell first
+};
+
+void PrintTo(const HangUpCase& h, std::ostream* os) { *os << h.name; }
+
+class HangUpInTheShell : public Shell, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUpInTheShell, EndsTheShellAndTheTrainer) {
+  const HangUpCase& c = GetParam();
+  VtHarness& vt = openShell("/bin/bash");
+  vt.sendKeys(std::string("echo $$ > '") + path("shell.pid").string() + "'\r");
+  ASSERT_TRUE(vt.waitFor([&] { return read("shell.pid").size() > 1; }, kWait));
+  const std::string shell = "/proc/" + std::to_string(std::stoi(read("shell.pid")));
+  ASSERT_TRUE(fs::exists(shell));
+  if (c.before[0] != '\0') {
+    vt.sendKeys(std::string(c.before) + "\r");
+    vt.waitQuiet(300ms);
+  }
+  vt.hangUp();
+  ASSERT_TRUE(vt.waitExit(kWait)) << "the trainer is left behind";
+  EXPECT_EQ(vt.exitCode(), 128 + SIGHUP);
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    gone = !fs::exists(shell);
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone) << "the shell is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HangUpInTheShell,
+                         ::testing::Values(HangUpCase{"AtThePrompt", ""}, HangUpCase{"AfterSuspend", "suspend"},
+                                           HangUpCase{"RunningAProgram", "sleep 60"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace lk::e2e
