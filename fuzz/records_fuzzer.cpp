@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryFileSystem files;
   files.put("test.txt", bytes);  // found in any letter case
   // Short reads now and then, so that items and lines cross the reader's chunks.
-  files.maxRead = ops.empty() ? 0 : 1 + ops.front() % 7;
+  files.maxRead = ops.empty() ? 0 : 1 + static_cast<std::size_t>(ops.front() % 7);
   lk::Disk disk(files);
 
   runOperations(disk, visible, ops);

@@ -167,7 +167,7 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
 
 CollectionFiles buildCollection(std::string_view utf8, std::string_view name) {
   std::vector<TestText> tests = parseTestSource(utf8, name);
-  CollectionFiles files{testFileBytes(tests), countFileBytes(tests.size()), {}, tests.size(), 0, {}};
+  CollectionFiles files{testFileBytes(tests), countFileBytes(tests.size()), {}, tests.size(), 0, {}, {}};
   std::map<std::string, std::size_t> kinds;
   for (const TestText& t : tests) {
     for (std::string& w : checkTest(t, name)) files.warnings.push_back(std::move(w));
@@ -211,7 +211,7 @@ Collection readTestFile(const std::string& path) {
     std::size_t at = 0;
     while (at < raw.size() && at < canonical.size() && raw[at] == canonical[at]) ++at;
     std::size_t line = 1;
-    for (std::size_t i = 0; i < at; ++i) line += raw[i] == '\n' ? 1 : 0;
+    for (std::size_t i = 0; i < at; ++i) line += raw[i] == '\n' ? 1u : 0u;
     warn(line, "not as the trainer writes its records from here on (record form number,\"text\", CR LF)");
   }
 
