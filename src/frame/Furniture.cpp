@@ -16,13 +16,6 @@ Key waitKeyOrEscape(Pc& pc) {
   return k;
 }
 
-bool questionMarkAsF1(Pc& pc, Key k) {
-  if (k != Key::ch('?') || pc.keyboard.trapState(1) == TrapState::Off || !pc.keyboard.handler(1))
-    return false;
-  pc.keyboard.arrive(keys::F1);
-  return true;
-}
-
 void drawShadow(Screen& s, int top, int bottom, int left, int right) {
   setColours(s, colour::kShadow);
   for (int r = top + 1; r <= bottom; ++r) {

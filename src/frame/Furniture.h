@@ -28,12 +28,6 @@ void selectClick(Pc& pc);  // 1900 Hz, 0.2 tick
 // Waits for a key; ESC is a clean restart, any other key is returned.
 Key waitKeyOrEscape(Pc& pc);
 
-// Some desktop terminals keep F1 for their own help, so `?` stands in for it wherever F1 has a
-// meaning: when trap 1 is armed with a handler, a `?` is handed to it as an F1 press (its handler
-// runs at the next key wait, as F1's would) and true is returned. Screens call this only where `?`
-// has no meaning of its own; in a number entry or the editor it stays a character.
-bool questionMarkAsF1(Pc& pc, Key k);
-
 // Black blanks to the right of and below a box whose frame spans rows top..bottom, columns left..right.
 void drawShadow(Screen& s, int top, int bottom, int left, int right);
 

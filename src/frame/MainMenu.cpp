@@ -73,7 +73,10 @@ void runMainMenu(Pc& pc, const Destinations& go) {
 
   highlight(selection);
   // F1 runs between two steps of this loop, while `selection` is alive.
-  if (go.showMainHelp) pc.keyboard.setKeyTrap(1, [&pc, &go, &selection] { go.showMainHelp(pc, selection); });
+  if (go.showMainHelp) {
+    pc.keyboard.setKeyTrap(1, [&pc, &go, &selection] { go.showMainHelp(pc, selection); });
+    pc.keyboard.questionMarkAsF1();
+  }
   for (bool finished = false; !finished;) {
     if (go.showMainHelp) pc.keyboard.keyTrapOn(1);
     Key k = pc.waitKey();
@@ -110,8 +113,6 @@ void runMainMenu(Pc& pc, const Destinations& go) {
       if (!go.runExitMenu) leaveProgram(pc);
       go.runExitMenu(pc);
       unreachable();
-    } else if (questionMarkAsF1(pc, k)) {
-      // the help page opens at the next key wait
     } else {
       errorBeep(pc);
     }

@@ -120,6 +120,7 @@ void updateMenuLoop(Pc& pc, const Items& items, int choice) {
   highlight();
   // The trap's handler runs between two steps of this loop, while `choice` is alive.
   pc.keyboard.setKeyTrap(1, [&pc, &choice] { showUpdateHelp(pc, choice); });
+  pc.keyboard.questionMarkAsF1();
   for (bool done = false; !done;) {
     pc.keyboard.keyTrapOn(1);
     const Key k = pc.waitKey();
@@ -146,8 +147,6 @@ void updateMenuLoop(Pc& pc, const Items& items, int choice) {
       choice = 2;
       startChoice(pc, choice);
       unreachable();
-    } else if (questionMarkAsF1(pc, k)) {
-      // the help page opens at the next key wait
     } else {
       errorBeep(pc);
     }

@@ -14,7 +14,10 @@ const Keyboard::Trap& Keyboard::trap(int n) const {
   return traps_[static_cast<std::size_t>(n - 1)];
 }
 
-void Keyboard::setKeyTrap(int n, std::function<void()> handler) { trap(n).handler = std::move(handler); }
+void Keyboard::setKeyTrap(int n, std::function<void()> handler) {
+  trap(n).handler = std::move(handler);
+  if (n == 1) question_as_f1_ = false;
+}
 
 void Keyboard::keyTrapOn(int n) {
   Trap& t = trap(n);
@@ -25,9 +28,11 @@ void Keyboard::keyTrapOff(int n) {
   Trap& t = trap(n);
   t.state = TrapState::Off;
   t.pressed = false;
+  if (n == 1) question_as_f1_ = false;
 }
 
 void Keyboard::arrive(Key key) {
+  if (key == Key::ch('?') && question_as_f1_ && trap(1).state == TrapState::On && trap(1).handler) key = keys::F1;
   for (Trap& t : traps_) {
     if (t.key == key && t.state != TrapState::Off) {
       t.pressed = true;
@@ -68,6 +73,7 @@ void Keyboard::rearmHeld() {
 }
 
 void Keyboard::dropTraps() {
+  question_as_f1_ = false;
   for (Trap& t : traps_) {
     t.state = TrapState::Off;
     t.pressed = false;

@@ -25,6 +25,10 @@ class Keyboard {
   void keyTrapOn(int n);
   // Also forgets a press not yet handled.
   void keyTrapOff(int n);
+  // Some desktop terminals keep F1 for their own help: from now on, while trap 1 is on (not while its
+  // handler runs), a `?` is a press of F1, as soon as it is typed. For screens where F1 has a meaning
+  // and `?` has none; setting trap 1 anew or switching it off ends it, as does a clean restart.
+  void questionMarkAsF1() { question_as_f1_ = true; }
   TrapState trapState(int n) const { return trap(n).state; }
 
   // A key has come from the terminal. A key whose trap is on or held is remembered as a press of the
@@ -56,6 +60,7 @@ class Keyboard {
 
   std::array<Trap, 2> traps_{Trap{keys::F1, TrapState::Off, false, {}}, Trap{keys::F2, TrapState::Off, false, {}}};
   std::deque<Key> buffer_;
+  bool question_as_f1_ = false;
 };
 
 }  // namespace lk

@@ -148,9 +148,9 @@ void answerGaps(Pc& pc, TestState& t) {
     Key key;
     do {
       pc.keyboard.setKeyTrap(1, [&pc, &t] { showHint(pc, t); });
+      pc.keyboard.questionMarkAsF1();
       pc.keyboard.keyTrapOn(1);
       key = pc.waitKey();
-      questionMarkAsF1(pc, key);  // the hint comes at the next turn of this wait
     } while (!takesKey(key));
     if (key == keys::Esc) {
       enterMainMenu(pc);

@@ -45,8 +45,8 @@ void showResult(Pc& pc, const TestState& t) {
   // Only ESC leaves; F1 and F2 still work as they did while answering, and `?` stands in for F1.
   errorBeep(pc);
   for (;;) {
-    const Key k = waitKeyOrEscape(pc);
-    if (!questionMarkAsF1(pc, k)) errorBeep(pc);
+    waitKeyOrEscape(pc);
+    errorBeep(pc);
   }
 }
 

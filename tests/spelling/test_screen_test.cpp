@@ -814,23 +814,25 @@ TEST_P(FilmedHint, ShowsTheLetterOnTheFrameForOneSecond) {
   EXPECT_TRUE(shows(f.finalScreen(), {2, 34}, "═════", "WWWWW"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, FilmedHint,
-                         ::testing::Values(HintKeyCase{"F1", keys::F1},
-                                           HintKeyCase{"QuestionMark", Key::ch('?')}),
-                         caseName);
-
-TEST_F(Filmed, AHintDuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
+// `?` stands in for F1 as soon as it is typed, so during a correction too it hints the gap being
+// corrected, not the next one.
+TEST_P(FilmedHint, DuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
   writeTests(kThreeKinds, 3);
   auto keys = upToText(2, "2");
   keys.push_back({keys::Enter});
   keys.push_back({Key::ch('c')});
-  keys.push_back(film::during(keys::F1));
+  keys.push_back(film::during(GetParam().key));
   run(keys);
   ASSERT_TRUE(f.find([](const Screen& s) { return s.glyphs(2, 35, 37) == " C " && s.cell(4, 5).blinking(); }));
   // The correction still takes its two seconds, and the next gap waits.
   EXPECT_EQ(f.finalScreen().glyphs(4, 5, 5), "C");
   EXPECT_EQ(f.finalScreen().cursor().col, 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, FilmedHint,
+                         ::testing::Values(HintKeyCase{"F1", keys::F1},
+                                           HintKeyCase{"QuestionMark", Key::ch('?')}),
+                         caseName);
 
 TEST_F(Filmed, ANumberAboveTheCountIsToldForTwoSeconds) {
   writeTests(twelveTests(), 12);
