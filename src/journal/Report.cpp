@@ -222,17 +222,6 @@ std::string joined(const std::string& dir, std::string_view name) {
   return dir.empty() || dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The journal's name in the folder: as the trainer writes it, or in another letter case (a folder
 // copied from a system that ignores case).
 std::string journalName(const std::string& dir) {
@@ -241,7 +230,7 @@ std::string journalName(const std::string& dir) {
   std::string found(kFileName);
   if (DIR* d = ::opendir(dir.c_str())) {
     while (const dirent* e = ::readdir(d)) {
-      if (sameIgnoringCase(e->d_name, kFileName)) {
+      if (isJournalName(e->d_name)) {
         found = e->d_name;
         break;
       }

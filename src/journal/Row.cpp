@@ -8,6 +8,16 @@
 
 namespace lk::journal {
 
+bool isJournalName(std::string_view name) {
+  if (name.size() != kFileName.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char x = name[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (x != kFileName[i]) return false;
+  }
+  return true;
+}
+
 namespace {
 
 constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};

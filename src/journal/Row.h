@@ -11,6 +11,9 @@
 namespace lk::journal {
 
 inline constexpr std::string_view kFileName = "WYNIKI.CSV";
+// The journal's name as the trainer's files are named: in any letter case (a folder copied from a
+// system that ignores case).
+bool isJournalName(std::string_view name);
 
 enum class Outcome { Finished, Solution, Abandoned };
 

@@ -9,17 +9,6 @@ namespace lk {
 
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string errorText(long long negativeErrno) { return std::strerror(static_cast<int>(-negativeErrno)); }
 
 }  // namespace
@@ -51,7 +40,7 @@ std::string FileJournal::fileName() {
   for (const std::string& n : names)
     if (n == journal::kFileName) return n;
   for (const std::string& n : names)
-    if (sameIgnoringCase(n, journal::kFileName)) return n;
+    if (journal::isJournalName(n)) return n;
   return std::string(journal::kFileName);
 }
 
