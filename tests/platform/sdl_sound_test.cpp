@@ -322,17 +322,34 @@ TEST_F(SdlSoundOnDisk, AFailedOpeningStaysSilentUntilItsRetryTime) {
 
 const SdlLibrary* noLibrary() { return nullptr; }
 
-TEST_F(SdlSoundOnDisk, WithoutTheLibraryEveryToneIsSilent) {
+// Without the library, and with a library that has no driver to start, the first tone finds the
+// sound off for good: later tones, after the retry time too, try nothing.
+TEST_F(SdlSoundOnDisk, WithoutTheLibraryOrADriverEveryToneIsSilent) {
+  struct Case {
+    const char* what;
+    SdlLoader loader;
+    const char* driver;
+  };
+  const Case cases[] = {
+      {"no library", &noLibrary, "disk"},
+      {"no such driver", &loadSdlLibrary, "no_such_driver"},
+  };
   writeTo(dir_ / "out.raw");
-  sound_ = std::make_unique<SdlSound>(clock_, &noLibrary);
-  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
-  ASSERT_TRUE(waitUntil([&] { return sound_->silentForGood(); }, 2s));
-  EXPECT_FALSE(sound_->deviceOpen() || sound_->deviceChanging());
-  // Later tones do not try again.
+  std::vector<std::unique_ptr<SdlSound>> sounds;
+  for (const Case& c : cases) {
+    ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+    sounds.push_back(std::make_unique<SdlSound>(clock_, c.loader));
+    sounds.back()->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
+    EXPECT_TRUE(waitUntil([&] { return sounds.back()->silentForGood(); }, 2s)) << c.what;
+  }
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
   std::this_thread::sleep_for(std::chrono::nanoseconds(SdlSound::kRetryAfter));
-  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
-  EXPECT_TRUE(sound_->silentForGood());
-  EXPECT_FALSE(sound_->deviceOpen() || sound_->deviceChanging());
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    sounds[i]->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
+    EXPECT_TRUE(sounds[i]->silentForGood());
+    EXPECT_FALSE(sounds[i]->deviceOpen() || sounds[i]->deviceChanging());
+  }
   EXPECT_FALSE(fs::exists(dir_ / "out.raw"));
 }
 

@@ -133,14 +133,14 @@ class SdlSound::Device {
 
  private:
   // Idle (no thread yet) -> Opening -> Open -> Closing -> Closed -> Opening ...; a failed opening
-  // goes to Closed until its retry time, a missing library to Unavailable for good.
+  // goes to Closed until its retry time, a missing library or driver to Unavailable for good.
   enum class State { Idle, Opening, Open, Closing, Closed, Unavailable };
 
   struct Opened {
     SDL_AudioDeviceID device = 0;
     int rate = kRate;
     int bufferSamples = kBufferSamples;
-    bool noLibrary = false;
+    bool forGood = false;  // no library, or no driver SDL could start: no later tone tries again
   };
   Opened openDevice(const Descriptors& fds);
   void closeDevice(std::unique_lock<std::mutex>& lock, const Descriptors& fds);
@@ -230,7 +230,7 @@ SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
   if (sdl_ == nullptr) {
     sdl_ = loader_();
     if (sdl_ == nullptr) {
-      o.noLibrary = true;
+      o.forGood = true;
       return o;
     }
   }
@@ -239,6 +239,9 @@ SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
     sdl_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl_->setHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Leksotron");
     audio_ready_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0;
+    // No driver at all (none compiled in works here, or SDL_AUDIODRIVER names none): trying again
+    // would cost the probing on every tone and find the same.
+    o.forGood = !audio_ready_;
   }
   if (audio_ready_) {
     SDL_AudioSpec want{};
@@ -316,7 +319,7 @@ void SdlSound::Device::run() {
           lock.unlock();
           sdl_->pauseAudioDevice(o.device, 0);
           lock.lock();
-        } else if (o.noLibrary) {
+        } else if (o.forGood) {
           state_ = State::Unavailable;
           tones_.clear();
           state_changed_.notify_all();

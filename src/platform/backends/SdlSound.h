@@ -26,9 +26,12 @@ using SdlLoader = const SdlLibrary* (*)();
 class SdlSound : public SoundOut {
  public:
   // The device stays open this long after the last tone has sounded: time for the driver's own
-  // buffers to play out, and for a click that follows at once to find the device still open.
-  static constexpr Nanos kIdleClose = 250'000'000;
-  // After an opening has failed, tones stay silent for this long before the next one tries again.
+  // buffers to play out, and for the next click of a user moving through a menu to find it still
+  // open. About what an opening and a closing cost (some forty system calls, a thread) against what
+  // an open device costs meanwhile (its thread asks for samples 94 times a second).
+  static constexpr Nanos kIdleClose = 300'000'000;
+  // After an opening of the device has failed, tones stay silent for this long before the next one
+  // tries again. Without the library, or without a driver SDL can start, they stay silent for good.
   static constexpr Nanos kRetryAfter = 3'000'000'000;
 
   // Loads nothing and opens nothing yet. `loader` gives the library when the first tone is due.
@@ -44,7 +47,7 @@ class SdlSound : public SoundOut {
   void silenced(Nanos at) override;
 
   // Whether the device is open and running at this moment; whether an opening or a closing is
-  // under way; whether sound is off for the rest of the run (no library, no thread).
+  // under way; whether sound is off for the rest of the run (no library, no driver, no thread).
   bool deviceOpen() const;
   bool deviceChanging() const;
   bool silentForGood() const;
