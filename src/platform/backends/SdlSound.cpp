@@ -301,6 +301,13 @@ void SdlSound::Device::run() {
         lock.unlock();
         const Opened o = openDevice(fds);
         lock.lock();
+        if (quit_) {
+          // The end came while the device opened, and may have given up waiting for this thread:
+          // nothing outside the device (the clock) is touched any more.
+          device_ = o.device;
+          if (o.device != 0) state_ = State::Open;  // closed below
+          break;
+        }
         const Nanos now = clock_.now();
         if (o.device != 0) {
           device_ = o.device;
@@ -315,7 +322,6 @@ void SdlSound::Device::run() {
           last_callback_ = now;
           state_ = State::Open;
           state_changed_.notify_all();
-          if (quit_) break;  // closed below
           lock.unlock();
           sdl_->pauseAudioDevice(o.device, 0);
           lock.lock();
@@ -364,7 +370,8 @@ void SdlSound::Device::run() {
   }
   if (state_ == State::Open) closeDevice(lock, fds);
   lock.unlock();
-  if (audio_ready_) {
+  if (sdl_ != nullptr) {
+    // Also after a failed start of the audio subsystem: SDL keeps its hints and log settings.
     const auto mute = fds.mute();
     sdl_->quit();
   }
@@ -448,13 +455,13 @@ void SdlSound::Device::anchorAt(Nanos windowStart) {
 // asked for late) catches up in the silence. A tone the samples come to late (it arrived for a moment
 // already rendered, or while the device opened) is played from its start all the same.
 void SdlSound::Device::fill(std::int16_t* out, std::size_t count) {
-  const Nanos now = clock_.now();
   std::lock_guard lock(mutex_);
-  last_callback_ = now;
   if (state_ != State::Open || broken_) {  // closing: silence to the end
     std::fill_n(out, count, std::int16_t{0});
     return;
   }
+  const Nanos now = clock_.now();
+  last_callback_ = now;
   if (sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
     // SDL has given the device up and only keeps the callback going: the device thread closes it.
     broken_ = true;
@@ -481,9 +488,11 @@ void SdlSound::Device::fill(std::int16_t* out, std::size_t count) {
     }
     Nanos next = tones_.front().tone.start;
     for (const Pending& p : tones_) next = std::min(next, p.tone.start);
-    // Unless it follows what has just played without a break, the next tone starts a new stretch:
-    // on time when it lies ahead, at once and whole when its time has come already.
-    if (next < windowStart || next > rendered_until_) {
+    // Unless it follows what has just played without a break, and its first sample is still to
+    // come, the next tone starts a new stretch: on time when it lies ahead, at once and whole when
+    // its time has come already. (Samples, not nanoseconds: a boundary between two entries falls
+    // between two sample times.)
+    if (next > rendered_until_ || sampleAt(samples_, next) < next_sample_) {
       anchorAt(std::min(due, next));
       windowStart = samples_.origin;
     }
