@@ -243,7 +243,7 @@ TEST(ShippedData, HunspellKnowsEveryWord) {
   ASSERT_NE(f, nullptr);
   std::fwrite(words.data(), 1, words.size(), f);
   std::fclose(f);
-  std::FILE* p = ::popen(("hunspell -d pl_PL -l < '" + input + "'").c_str(), "r");
+  std::FILE* p = ::popen(("hunspell -i utf-8 -d pl_PL -l < '" + input + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::vector<std::string> unknown;
   char buf[256];
