@@ -1,10 +1,11 @@
 #!/bin/sh
-# What the benchmarks need besides the build's own packages: Google Benchmark, libvterm, and GNU
-# Typist, the program the figures are compared with. Installed with apt-get when missing (as root, or
-# through sudo). Without GNU Typist the benchmarks still run, without the comparison.
+# What the benchmarks need besides the build's own packages: Google Benchmark, libvterm, GNU Typist,
+# the program the figures are compared with, and strace, which counts the system calls per key.
+# Installed with apt-get when missing (as root, or through sudo). Without GNU Typist or strace the
+# benchmarks still run, without the comparison or the count.
 set -e
 need="libbenchmark-dev libvterm-dev"
-peer="gtypist"
+peer="gtypist strace"
 missing=""
 for p in $need $peer; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -28,4 +29,4 @@ for p in $need; do
       ;;
   esac
 done
-echo "GNU Typist (Debian package gtypist) could not be installed: the figures are given without the comparison." >&2
+echo "GNU Typist or strace (Debian packages gtypist, strace) could not be installed: the figures are given without the comparison or the system calls per key." >&2

@@ -1,11 +1,13 @@
 // The whole trainer in a pseudo-terminal, measured as a user meets it: how long it takes to show its
 // first frame (against GNU Typist and `true` in the same run), how much CPU it uses while it waits in
 // each kind of wait, how soon a key's screen change is written and in how many bytes, and how much
-// memory it holds with the sound device open and without.
+// memory and how many shared libraries it holds before its first sound and after, how many system
+// calls a key costs (strace), and how long the search and the deletion take in a large collection
+// as the user waits for them.
 //
 // Prints Markdown tables. Usage: lk_bench_pty [--runs N] [--idle SECONDS] [--keys N] [--only a,b,...]
 //   [--gtypist PATH] [--trainer PATH] [--trainer-silent PATH] [--data DIR]
-// Sections: startup, idle, idle-sound, keys, memory, search.
+// Sections: startup, idle, idle-sound, keys, syscalls, memory, search, delete.
 //
 // The sound device is chosen through SDL's environment: a driver that does not exist (the opening
 // fails at once: no device), or SDL's disk driver writing to /dev/null (a device that is open and
@@ -29,6 +31,7 @@
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "pty/ProcessTrace.h"
 #include "pty/PtyProcess.h"
 #include "support/SampleCollection.h"
 #include "collection/Records.h"
@@ -41,7 +44,9 @@ using namespace lkbench;
 namespace key {
 constexpr std::string_view F1 = "\x1bOP";
 constexpr std::string_view Up = "\x1b[A";
+constexpr std::string_view Down = "\x1b[B";
 constexpr std::string_view Right = "\x1b[C";
+constexpr std::string_view Left = "\x1b[D";
 constexpr std::string_view Home = "\x1b[H";
 constexpr std::string_view End = "\x1b[F";
 constexpr std::string_view Enter = "\r";
@@ -228,6 +233,7 @@ struct FrameTime {
   double ms = 0;
   std::size_t bytes = 0;
   long hwmKb = -1;
+  int libraries = -1;
 };
 
 std::optional<FrameTime> firstFrame(const Spawn& spawn,
@@ -235,7 +241,8 @@ std::optional<FrameTime> firstFrame(const Spawn& spawn,
   PtyProcess p(spawn);
   if (!p.waitFor([&] { return complete(p); }, 10)) return std::nullopt;
   p.settle(0.1);
-  FrameTime f{toMs(p.lastOutputAt() - p.startedAt()), p.bytes(), statusKb(p.pid(), "VmHWM")};
+  FrameTime f{toMs(p.lastOutputAt() - p.startedAt()), p.bytes(), statusKb(p.pid(), "VmHWM"),
+              sharedLibraries(p.pid())};
   return f;
 }
 
@@ -267,52 +274,65 @@ void startup(const Options& o) {
     std::string name;
     std::string program;
     Env sound;
-    std::vector<double> ms;
+    std::vector<double> ms = {};
+    std::vector<double> hwm = {};
+    int libraries = -1;
     std::size_t bytes = 0;
   };
   std::vector<Candidate> trainers = {
-      {"Leksotron, no sound device (SDL driver that fails)", o.trainer, kNoSound, {}, 0},
-      {"Leksotron, sound device opened (SDL disk driver)", o.trainer, kDiskSound, {}, 0},
-      {"Leksotron, SDL's own choice of device on this machine", o.trainer, kSdlDefault, {}, 0},
-      {"Leksotron built without SDL2 (bench build)", o.trainerSilent, kNoSound, {}, 0},
+      {"Leksotron, no sound device (SDL driver that fails)", o.trainer, kNoSound},
+      {"Leksotron, sound device (SDL disk driver)", o.trainer, kDiskSound},
+      {"Leksotron, SDL's own choice of device on this machine", o.trainer, kSdlDefault},
+      {"Leksotron built without any sound device (bench build)", o.trainerSilent, kNoSound},
   };
   auto titleShown = [](const PtyProcess& p) {
     return p.row(11).find("LEKSOTRONU") != std::string::npos &&
            p.row(16).find("(ENTER)") != std::string::npos;
   };
-  std::vector<double> floor, peer;
-  std::size_t peerBytes = 0;
+  std::vector<double> floor;
+  Candidate peer{"GNU Typist (its series menu)", o.gtypist, {}};
   for (int i = 0; i < o.runs; ++i) {
     floor.push_back(timeToExit("true"));
     if (!o.gtypist.empty()) {
       auto f = firstFrame(gtypistSpawn(o, home.path()), gtypistMenuShown);
       if (!f) throw std::runtime_error("GNU Typist showed no menu");
-      peer.push_back(f->ms);
-      peerBytes = f->bytes;
+      peer.ms.push_back(f->ms);
+      peer.hwm.push_back(static_cast<double>(f->hwmKb));
+      peer.libraries = f->libraries;
+      peer.bytes = f->bytes;
     }
     for (Candidate& c : trainers) {
       auto f = firstFrame(trainerSpawn(c.program, work.path(), c.sound), titleShown);
       if (!f) throw std::runtime_error("the trainer showed no title");
       c.ms.push_back(f->ms);
+      c.hwm.push_back(static_cast<double>(f->hwmKb));
+      c.libraries = f->libraries;
       c.bytes = f->bytes;
     }
   }
-  tableHead({"program", "median ms", "p90 ms", "min ms", "max ms", "bytes of the frame"});
-  auto row = [](const std::string& name, const Stats& s, const std::string& bytes) {
-    tableRow({name, fmt(s.median), fmt(s.p90), fmt(s.min), fmt(s.max), bytes});
+  tableHead({"program", "median ms", "p90 ms", "min ms", "max ms", "bytes of the frame", "peak RSS kB (median)",
+             "shared libraries mapped"});
+  auto row = [](const Candidate& c) {
+    const Stats s = stats(c.ms);
+    tableRow({c.name, fmt(s.median), fmt(s.p90), fmt(s.min), fmt(s.max), std::to_string(c.bytes),
+              fmt(stats(c.hwm).median, 0), std::to_string(c.libraries)});
   };
-  const Stats sp = stats(peer);
-  row("`true` (the floor: fork, exec, exit)", stats(floor), "-");
-  if (!peer.empty()) row("GNU Typist (its series menu)", sp, std::to_string(peerBytes));
-  for (const Candidate& c : trainers) row(c.name + " (title screen)", stats(c.ms), std::to_string(c.bytes));
-  if (peer.empty()) {
+  const Stats f = stats(floor);
+  tableRow({"`true` (the floor: fork, exec, exit)", fmt(f.median), fmt(f.p90), fmt(f.min), fmt(f.max), "-", "-", "-"});
+  if (!peer.ms.empty()) row(peer);
+  for (const Candidate& c : trainers) row(c);
+  std::printf("\nPeak RSS is VmHWM when the frame is complete, before any sound; shared libraries are the\n"
+              "distinct .so files in /proc/<pid>/maps at that moment (the dynamic loader included, the vDSO not).\n");
+  if (peer.ms.empty()) {
     std::printf("\nGNU Typist is not installed: no comparison.\n");
     return;
   }
-  std::printf("\nLeksotron / GNU Typist (medians, target at most 2):");
+  const double peerMs = stats(peer.ms).median, peerKb = stats(peer.hwm).median;
+  std::printf("\nLeksotron / GNU Typist, medians (start-up: target below 1; peak memory: target at most 2):\n\n");
+  tableHead({"program", "start-up ratio", "peak memory ratio", "shared libraries (target at most 8)"});
   for (const Candidate& c : trainers)
-    std::printf(" %s %.2f;", c.name.c_str(), stats(c.ms).median / sp.median);
-  std::printf("\n");
+    tableRow({c.name, fmt(stats(c.ms).median / peerMs), fmt(stats(c.hwm).median / peerKb),
+              std::to_string(c.libraries)});
 }
 
 // ---- CPU while waiting.
@@ -542,37 +562,134 @@ void keys(const Options& o, const Session* session) {
 
 // ---- Memory.
 
-long hwmAtMainMenu(const Options& o, const std::string& program, const Env& sound) {
+struct Footprint {
+  long hwmKb = -1;
+  int libraries = -1;
+};
+
+// At the main menu, after the title's tones and the menu's click: the sound device has been used.
+Footprint atMainMenu(const Options& o, const std::string& program, const Env& sound) {
   Workdir work(o);
   Trainer t(program, work.path(), sound);
   t.toMainMenu();
   t.p.pumpFor(0.5);  // the select click has played
-  return statusKb(t.p.pid(), "VmHWM");
+  return Footprint{statusKb(t.p.pid(), "VmHWM"), sharedLibraries(t.p.pid())};
 }
 
 void memory(const Options& o, const Session* plain, const Session* withSound) {
-  heading("Peak memory (VmHWM, kB)");
-  tableHead({"program", "sound", "peak RSS kB"});
-  tableRow({"Leksotron at the main menu", "no device (driver that fails)",
-            std::to_string(hwmAtMainMenu(o, o.trainer, kNoSound))});
-  tableRow({"Leksotron at the main menu", "device open (disk driver)",
-            std::to_string(hwmAtMainMenu(o, o.trainer, kDiskSound))});
-  tableRow({"Leksotron built without SDL2, at the main menu", "none",
-            std::to_string(hwmAtMainMenu(o, o.trainerSilent, kNoSound))});
+  heading("Peak memory (VmHWM, kB) and shared libraries after the first sounds");
+  tableHead({"program", "sound", "peak RSS kB", "shared libraries mapped"});
+  auto row = [](const std::string& what, const std::string& sound, const Footprint& f) {
+    tableRow({what, sound, std::to_string(f.hwmKb), std::to_string(f.libraries)});
+  };
+  row("Leksotron at the main menu", "no device (driver that fails)", atMainMenu(o, o.trainer, kNoSound));
+  row("Leksotron at the main menu", "device open (disk driver)", atMainMenu(o, o.trainer, kDiskSound));
+  row("Leksotron built without any sound device, at the main menu", "none",
+      atMainMenu(o, o.trainerSilent, kNoSound));
   if (plain != nullptr)
     tableRow({"Leksotron after every screen of the idle run", "no device (driver that fails)",
-              std::to_string(plain->hwmKb)});
+              std::to_string(plain->hwmKb), "-"});
   if (withSound != nullptr)
     tableRow({"Leksotron after every screen of the idle run", "device open (disk driver)",
-              std::to_string(withSound->hwmKb)});
+              std::to_string(withSound->hwmKb), "-"});
   if (!o.gtypist.empty()) {
     ScratchDir home(scratchBase(), "lk-peer-");
     PtyProcess p(gtypistSpawn(o, home.path()));
     if (p.waitFor([&] { return gtypistMenuShown(p); })) {
       p.settle(0.3);
-      tableRow({"GNU Typist at its series menu", "none", std::to_string(statusKb(p.pid(), "VmHWM"))});
+      row("GNU Typist at its series menu", "none", Footprint{statusKb(p.pid(), "VmHWM"), sharedLibraries(p.pid())});
     }
   }
+}
+
+// ---- System calls per key.
+
+struct KeyCost {
+  double perKey = 0;       // all threads
+  double mainThread = 0;   // the thread the program started with
+  double otherThreads = 0;
+  std::size_t threads = 0;  // threads seen making calls
+};
+
+// `presses` keys, `spacing` seconds apart, to a program started under strace, alternately `forth`
+// and `back`, so that the highlight moves every time between the first two items; counted from the
+// first key to `spacing` after the last one.
+KeyCost keyCost(const SyscallTrace& trace, PtyProcess& p, std::string_view forth, std::string_view back, int presses,
+                double spacing) {
+  const Nanos from = SyscallTrace::wallNow();
+  for (int i = 0; i < presses; ++i) {
+    p.send(i % 2 == 0 ? forth : back);
+    p.pumpFor(spacing);
+  }
+  const Nanos to = SyscallTrace::wallNow();
+  const SyscallTrace::Counts counts = trace.count(from, to);
+  KeyCost c;
+  long all = 0, main = 0;
+  for (const auto& [tid, n] : counts.byThread) {
+    all += n;
+    if (tid == counts.mainThread) main += n;
+    if (n > 0) ++c.threads;
+  }
+  c.perKey = static_cast<double>(all) / presses;
+  c.mainThread = static_cast<double>(main) / presses;
+  c.otherThreads = static_cast<double>(all - main) / presses;
+  return c;
+}
+
+void syscalls(const Options& o) {
+  heading("System calls per key in the main menu (strace -f on every thread)");
+  if (!SyscallTrace::available()) {
+    std::printf("strace is not installed: no figures.\n");
+    return;
+  }
+  tableHead({"program", "key", "keys apart", "calls per key", "main thread", "other threads",
+             "threads making calls"});
+  struct Case {
+    std::string what;
+    Env sound;
+    double spacing;
+  };
+  const Case cases[] = {
+      {"Leksotron, no sound device", kNoSound, 0.3},
+      {"Leksotron, sound device (disk driver)", kDiskSound, 0.3},
+      {"Leksotron, sound device (disk driver)", kDiskSound, 1.5},
+  };
+  constexpr int kPresses = 12;
+  auto menuBar = [](const PtyProcess& p) { return p.row(2).find("Wybór testu") != std::string::npos; };
+  for (const Case& c : cases) {
+    Workdir work(o);
+    SyscallTrace trace;
+    PtyProcess p(trace.wrap(trainerSpawn(o.trainer, work.path(), c.sound)));
+    if (!p.waitText(16, "(ENTER)")) fail(p, "no title screen");
+    p.settle(0.3);
+    p.send(key::Enter);
+    if (!p.waitFor([&] { return menuBar(p) && p.row(23).find("ESC - Exit") != std::string::npos; }))
+      fail(p, "no main menu");
+    p.pumpFor(1.5);  // the device has closed after the title's tones
+    const KeyCost k = keyCost(trace, p, key::Right, key::Left, kPresses, c.spacing);
+    if (p.ended() || !menuBar(p)) fail(p, "no menu bar after the keys");
+    tableRow({c.what, "Right, Left", fmt(c.spacing, 1) + " s", fmt(k.perKey, 1), fmt(k.mainThread, 1),
+              fmt(k.otherThreads, 1), std::to_string(k.threads)});
+    p.signal(SIGTERM);
+    p.waitEnd(5);
+  }
+  if (!o.gtypist.empty()) {
+    for (double spacing : {0.3, 1.5}) {
+      ScratchDir home(scratchBase(), "lk-peer-");
+      SyscallTrace trace;
+      PtyProcess p(trace.wrap(gtypistSpawn(o, home.path())));
+      if (!p.waitFor([&] { return gtypistMenuShown(p); })) fail(p, "GNU Typist showed no menu");
+      p.settle(0.3);
+      const KeyCost k = keyCost(trace, p, key::Down, key::Up, kPresses, spacing);
+      tableRow({"GNU Typist, its series menu", "Down, Up", fmt(spacing, 1) + " s", fmt(k.perKey, 1), fmt(k.mainThread, 1),
+                fmt(k.otherThreads, 1), std::to_string(k.threads)});
+      p.signal(SIGTERM);
+      p.waitEnd(5);
+    }
+  }
+  std::printf("\nEach row: %d presses; the count runs from the first press to one spacing after the last, so\n"
+              "what a thread does between the keys (a sound device's thread asking for samples) is in it.\n",
+              kPresses);
 }
 
 // ---- Search at scale.
@@ -608,6 +725,47 @@ void search(const Options& o) {
                 fmt(stats(c).median, 3), fmt(stats(c).max, 3)});
     }
   }
+}
+
+// ---- Deleting a test, as the user waits for it.
+
+// From "Proszę czekać..." on the screen to "USUNIĘTE !": the whole deletion of test 1 from a
+// collection of `count` full tests, each run on a fresh copy.
+void deletion(const Options& o) {
+  constexpr int kCount = 999;
+  heading("Deleting test 1 of " + std::to_string(kCount) +
+          " through the screens: \"Proszę czekać...\" to \"USUNIĘTE !\" on the screen (ms)");
+  std::vector<double> ms;
+  const int runs = std::max(3, std::min(o.runs, 10));
+  for (int run = 0; run < runs; ++run) {
+    Workdir work(o, kCount);
+    Trainer t(o.trainer, work.path());
+    t.toMainMenu();
+    t.p.send(key::End);
+    t.p.settle(0.1);
+    t.p.send(key::Enter);
+    t.waitText("Usuwanie");
+    t.p.send(key::Down);
+    t.p.settle(0.1);
+    t.p.send(key::Enter);
+    t.waitText("Podaj numer testu do usuni");
+    t.p.send("1");
+    t.p.settle(0.1);
+    t.p.send(key::Enter);
+    t.waitText("Czy napewno");
+    t.p.send("T");
+    t.expect(t.p.waitFor([&] { return t.p.shows("Proszę czekać..."); }), "no \"Proszę czekać...\"");
+    const Nanos waitShown = t.p.lastOutputAt();
+    t.expect(t.p.waitFor([&] { return t.p.shows("USUNIĘTE !"); }), "no \"USUNIĘTE !\"");
+    ms.push_back(toMs(t.p.lastOutputAt() - waitShown));
+    t.waitMainMenu();
+    const std::string count = readFile(work.path() / "RAPORT");
+    if (count.rfind(std::to_string(kCount - 1), 0) != 0)
+      throw std::runtime_error("RAPORT after the deletion holds " + count);
+  }
+  const Stats s = stats(ms);
+  tableHead({"tests", "runs", "median ms", "min ms", "max ms"});
+  tableRow({std::to_string(kCount), std::to_string(s.n), fmt(s.median), fmt(s.min), fmt(s.max)});
 }
 
 std::string findInPath(const std::string& name) {
@@ -677,8 +835,10 @@ int main(int argc, char** argv) {
                 *withSound);
     }
     if (o.wants("keys")) keys(o, plain ? &*plain : nullptr);
+    if (o.wants("syscalls")) syscalls(o);
     if (o.wants("memory")) memory(o, plain ? &*plain : nullptr, withSound ? &*withSound : nullptr);
     if (o.wants("search")) search(o);
+    if (o.wants("delete")) deletion(o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lk_bench_pty: %s\n", e.what());
     return 1;

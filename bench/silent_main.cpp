@@ -1,6 +1,6 @@
-// The trainer exactly as main builds it, but without the sound device: SDL2 is neither opened nor
-// linked. Set beside the shipped binary, it shows what loading SDL2 (and the libraries it brings
-// along) costs at start-up and in memory.
+// The trainer exactly as main builds it, but without the sound device: nothing of it is ever made,
+// and SDL2 is never loaded. Set beside the shipped binary, it is the floor for start-up and memory:
+// the shipped binary, which loads SDL2 only when the first tone is due, should be on it up to then.
 #include <cstdio>
 #include <memory>
 

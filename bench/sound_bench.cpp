@@ -1,17 +1,18 @@
 // From `tone` to the tone's first sample at the sound device, with SDL's disk driver writing into a
 // pipe that this benchmark reads. Each round starts after a silence, as the click of a key does: the
-// tone is placed on the speaker's schedule exactly as Pc::tone places it. Three moments are taken:
+// tone is placed on the speaker's schedule exactly as Pc::tone places it. The silence is short enough
+// for the device to stay open, or long enough for it to have closed, so that the tone also waits for
+// the device to open again. Three moments are taken:
 //
 // - handed over: the device's callback (SdlSound's fill) returns the buffer holding the first sample
-//   of the tone to SDL. SDL_OpenAudioDevice is wrapped below to see that moment; everything else is
-//   SDL's own. A real driver takes the buffer from here.
+//   of the tone to SDL. The device is given a library table whose SDL_OpenAudioDevice passes the
+//   callback through a probe; everything else is SDL's own. A real driver takes the buffer from here.
 // - in the stream: that moment plus the sample's place in its buffer, the time it sounds when the
 //   device plays each buffer as it gets it.
 // - written: the disk driver's write of those samples reaching the pipe. The driver writes through a
 //   stdio buffer of 4096 bytes (2048 samples), so this adds up to three buffers of its own.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 
 #include "platform/Sound.h"
 #include "platform/backends/RealClock.h"
+#include "platform/backends/SdlLibrary.h"
 #include "platform/backends/SdlSound.h"
 #include "support/SampleCollection.h"
 
@@ -62,23 +64,30 @@ void SDLCALL handOverProbe(void*, Uint8* stream, int len) {
   }
 }
 
-}  // namespace
-
-// The trainer's SdlSound opens its device through here; SDL's own function does the work.
-extern "C" SDL_AudioDeviceID SDLCALL SDL_OpenAudioDevice(const char* device, int iscapture,
-                                                         const SDL_AudioSpec* desired,
-                                                         SDL_AudioSpec* obtained, int allowed_changes) {
-  using Open = SDL_AudioDeviceID(SDLCALL*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
-  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+// SDL's own SDL_OpenAudioDevice, with the device's callback passed through the probe.
+SDL_AudioDeviceID SDLCALL openThroughProbe(const char* device, int iscapture, const SDL_AudioSpec* desired,
+                                           SDL_AudioSpec* obtained, int allowed_changes) {
   SDL_AudioSpec wrapped = *desired;
   g_callback = desired->callback;
   g_userdata = desired->userdata;
   wrapped.callback = handOverProbe;
   wrapped.userdata = nullptr;
-  SDL_AudioDeviceID id = real(device, iscapture, &wrapped, obtained, allowed_changes);
+  SDL_AudioDeviceID id = lk::loadSdlLibrary()->openAudioDevice(device, iscapture, &wrapped, obtained, allowed_changes);
   if (id != 0 && obtained != nullptr) g_rate = obtained->freq;
   return id;
 }
+
+// The library as the device gets it, with the probe in place.
+const lk::SdlLibrary* probedLibrary() {
+  static lk::SdlLibrary probed;
+  const lk::SdlLibrary* real = lk::loadSdlLibrary();
+  if (real == nullptr) return nullptr;
+  probed = *real;
+  probed.openAudioDevice = openThroughProbe;
+  return &probed;
+}
+
+}  // namespace
 
 namespace {
 
@@ -100,11 +109,15 @@ class DeviceTap {
   long long firstOffset() const { return first_offset_; }  // in samples, within the write it came in
   long long samples() const { return bytes_ / 2; }
   long long lastWriteSamples() const { return last_write_ / 2; }  // the size of the device's writes
+  bool running() const { return !done_; }  // false once the device has closed its end
 
  private:
   void run() {
     int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);  // waits for the device to open its end
-    if (fd < 0) return;
+    if (fd < 0) {
+      done_ = true;
+      return;
+    }
     std::vector<unsigned char> buf(1 << 16);
     bool odd = false;  // a sample split between two reads
     for (;;) {
@@ -128,6 +141,7 @@ class DeviceTap {
       odd = (bytes_ % 2) != 0;
     }
     ::close(fd);
+    done_ = true;
   }
 
   std::string fifo_;
@@ -137,6 +151,7 @@ class DeviceTap {
   std::atomic<long long> first_offset_{-1};
   std::atomic<long long> bytes_{0};
   std::atomic<long long> last_write_{0};
+  std::atomic<bool> done_{false};
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -146,6 +161,7 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
+// state.range(0): the silence before each tone, in milliseconds.
 void BM_ToneToFirstSample(benchmark::State& state) {
   lkbench::ScratchDir dir(lkbench::scratchBase());
   const std::string fifo = (dir / "device").string();
@@ -155,42 +171,49 @@ void BM_ToneToFirstSample(benchmark::State& state) {
   }
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+  const auto silence = std::chrono::milliseconds(state.range(0));
 
   lk::RealClock clock;
   std::vector<double> handed, inStream, written;
   long long writeSamples = 0;
   {
-    DeviceTap tap(fifo);
-    std::unique_ptr<lk::SdlSound> sound = lk::SdlSound::open(clock);
-    if (!sound) {
+    // The tap reads each opening of the pipe in turn: the device opens it afresh every time.
+    std::unique_ptr<DeviceTap> tap = std::make_unique<DeviceTap>(fifo);
+    lk::SdlSound sound(clock, &probedLibrary);
+    lk::Speaker speaker(&sound);
+    speaker.add(lk::ToneEntry{1000, 32}, clock.now());  // the first tone loads SDL and opens the device
+    const Nanos opening = clock.now();
+    while (!sound.deviceOpen() && clock.now() - opening < 5'000'000'000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!sound.deviceOpen()) {
       state.SkipWithError("the disk driver did not open");
       // The tap still waits for a writer: let it go.
-      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      tap.reset();
       if (fd >= 0) ::close(fd);
       return;
     }
-    lk::Speaker speaker(sound.get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the device runs
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     for (auto _ : state) {
-      // A silence first: the tone starts a new stretch of sound.
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      tap.arm();
+      std::this_thread::sleep_for(silence);
+      if (!tap->running()) tap = std::make_unique<DeviceTap>(fifo);  // the device closed its end
+      tap->arm();
       armHandOver();
       const Nanos t0 = clock.now();
       speaker.add(lk::ToneEntry{1000, 32}, t0);  // one tick, as a key's tone
-      while ((tap.firstAt() < 0 || g_hand_at < 0) && clock.now() - t0 < 1'000'000'000)
+      while ((tap->firstAt() < 0 || g_hand_at < 0) && clock.now() - t0 < 1'000'000'000)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-      if (tap.firstAt() < 0 || g_hand_at < 0) {
+      if (tap->firstAt() < 0 || g_hand_at < 0) {
         state.SkipWithError("no sound reached the device");
         break;
       }
       const double h = static_cast<double>(g_hand_at - t0) / 1e6;
       handed.push_back(h);
       inStream.push_back(h + 1e3 * static_cast<double>(g_hand_offset) / g_rate);
-      written.push_back(static_cast<double>(tap.firstAt() - t0) / 1e6);
+      written.push_back(static_cast<double>(tap->firstAt() - t0) / 1e6);
       state.SetIterationTime(h / 1e3);
-      writeSamples = tap.lastWriteSamples();
+      writeSamples = tap->lastWriteSamples();
     }
     speaker.reset(clock.now());
   }  // the device closes, and with it the tap's pipe
@@ -204,7 +227,14 @@ void BM_ToneToFirstSample(benchmark::State& state) {
   state.counters["samples_per_write"] = static_cast<double>(writeSamples);
 }
 
-BENCHMARK(BM_ToneToFirstSample)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+// 150 ms: the device is still open; 600 ms: it has closed and opens again for the tone.
+BENCHMARK(BM_ToneToFirstSample)
+    ->ArgName("silence_ms")
+    ->Arg(150)
+    ->Arg(600)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

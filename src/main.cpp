@@ -34,13 +34,12 @@ int main(int argc, char** argv) {
   {
     lk::PosixFileSystem files;
     lk::PosixShell shell;
-    // Opened after the terminal, so that what audio libraries print goes to the log. No device (a
-    // server, ssh): nullptr, and the speaker's schedule runs silently all the same.
-    std::unique_ptr<lk::SdlSound> device = lk::SdlSound::open(clock);
-    lk::SoundOut* sound = device.get();
+    // The device is opened on a thread of its own when the first tone is due. Without one (no
+    // SDL2, no sound card: a server, ssh) the speaker's schedule runs silently all the same.
+    lk::SdlSound sound(clock);
     // What the journal cannot write goes to standard error, which the terminal sends to its log.
     lk::FileJournal journal(files, lk::hostWallTime, lk::loginName(), std::cerr);
-    lk::Pc pc(*terminal, clock, sound, files, shell, &journal);
+    lk::Pc pc(*terminal, clock, &sound, files, shell, &journal);
     end = lk::runLeksotron(pc);
   }
   terminal.reset();  // the terminal is itself again before anything is printed on it

@@ -60,9 +60,15 @@ class PtyProcess {
   // Writes to the program's terminal; returns the moment the write was done.
   Nanos send(std::string_view bytes);
 
-  // Takes in output until the deadline, or until the program closes its terminal (then false).
+  // Takes in output until some has come or the deadline has passed; false once the program has
+  // closed its terminal.
   bool pumpUntil(Nanos deadline);
-  void pumpFor(double seconds) { pumpUntil(monoNow() + fromSeconds(seconds)); }
+  // Takes in output for the whole time (or until the program closes its terminal).
+  void pumpFor(double seconds) {
+    const Nanos until = monoNow() + fromSeconds(seconds);
+    while (monoNow() < until && pumpUntil(until)) {
+    }
+  }
   bool waitFor(const std::function<bool()>& condition, double timeoutSeconds = 10);
   // Some row shows the text; row 0: any row.
   bool waitText(int row, std::string_view text, double timeoutSeconds = 10);

@@ -121,13 +121,24 @@ Capture::Capture(std::filesystem::path fifo) : file_(std::move(fifo)) {
     throw std::system_error(errno, std::generic_category(), "mkfifo " + file_.string());
   fd_ = openForReading();
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open " + file_.string());
+  present_ = true;
   reader_ = std::thread([this] { read(); });
 }
 
 Capture::~Capture() {
   stop_ = true;
   reader_.join();
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Capture::leave() {
+  away_ = true;
+  while (present_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void Capture::comeBack() {
+  away_ = false;
+  while (!present_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // Without O_NONBLOCK the opening would wait for a writer, and reading could not be stopped.
@@ -138,6 +149,25 @@ int Capture::openForReading() const {
 void Capture::read() {
   char buf[65536];
   while (!stop_) {
+    if (away_) {
+      if (fd_ >= 0) {
+        // What is still in the pipe goes with the last reader, as with a program that quits.
+        ::close(fd_);
+        fd_ = -1;
+        closeOpening();
+        present_ = false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (fd_ < 0) {
+      fd_ = openForReading();
+      if (fd_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      present_ = true;
+    }
     pollfd pfd{fd_, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, 20);
     if (ready < 0 && errno != EINTR) return;

@@ -74,6 +74,9 @@ class Capture {
 
   // Takes in what the reader has received since the last call.
   void refresh();
+  // The reader goes away (a writer's next write fails), and comes back: each returns once done.
+  void leave();
+  void comeBack();
   const std::vector<std::int16_t>& samples() const { return samples_; }
   const std::vector<Opening>& openings() const { return openings_; }
   std::vector<Burst> bursts() const { return findBursts(samples_, openings_); }
@@ -89,8 +92,10 @@ class Capture {
   std::vector<std::int16_t> samples_;  // the test's copy
   std::vector<Opening> openings_;
 
-  int fd_ = -1;  // the reader's
+  int fd_ = -1;  // the reader's; -1 while away
   std::atomic<bool> stop_{false};
+  std::atomic<bool> away_{false};     // asked to go away
+  std::atomic<bool> present_{false};  // the reader holds the FIFO open
   std::mutex mutex_;  // guards the two below, which the reader fills
   std::vector<std::int16_t> received_;
   std::vector<Opening> receivedOpenings_;

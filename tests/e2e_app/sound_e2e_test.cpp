@@ -1,7 +1,17 @@
 // What the real trainer plays, captured by SDL's disk driver: the title's tones, the clicks and
-// beeps of a faultless test and the reward tune, note by note, to the sample. And without any sound
-// device the trainer runs all the same, with nothing on the screen about it.
+// beeps of a faultless test and the reward tune, note by note, to the sample, also when the device
+// has closed before the last letter. A device that breaks in the middle of the tune leaves the
+// program on time and silent about it, and the next sound opens the device again. Without any
+// sound device, and without SDL2 at all, the trainer runs all the same, with nothing on the screen
+// about it; the binary names no SDL library among the ones it needs.
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "AppRig.h"
 
@@ -115,17 +125,69 @@ std::vector<ExpectedSound> expectedTune() {
   return out;
 }
 
+// The tune as the speaker's queue holds it: each note its sounding part and, unless legato, a
+// silent rest; each pause one silent entry. In units.
+std::vector<double> tuneEntries() {
+  std::vector<double> out;
+  for (const TuneStep& s : rewardTune()) {
+    const auto whole = static_cast<double>(std::llround(noteUnits(s.length)));
+    if (!s.note) {
+      out.push_back(whole);
+      continue;
+    }
+    const double part = s.art == Art::Normal ? 7.0 / 8.0 : s.art == Art::Staccato ? 3.0 / 4.0 : 1.0;
+    const double sounding = std::min(static_cast<double>(std::llround(noteUnits(s.length) * part)), whole);
+    out.push_back(sounding);
+    if (whole > sounding) out.push_back(whole - sounding);
+  }
+  return out;
+}
+
 // The test with one gap: «Ul» for u/ó, the «U» to be typed.
 const std::string kTestFile = "1,\"@\"\r\n1,\"Ul\"\r\n1,\"*\"\r\n";
 
-class SoundOfTheRealProgram : public AppRig {};
+class SoundOfTheRealProgram : public AppRig {
+ protected:
+  // From the main menu to the one gap of the test, waiting to be answered.
+  void toTheGap() {
+    VtHarness& vt = *vt_;
+    vt.sendKeys(key::Enter);  // " Wybór testu "
+    ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
+    ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);  // kind 1, u/ó
+    ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
+    vt.sendText("1");
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(4, 5, "_l")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);  // start answering
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    vt.waitQuiet();
+  }
+  void pauseAndExpectTheDeviceClosed(std::chrono::milliseconds pause) {
+    vt_->waitFor([] { return false; }, pause);
+    capture_->refresh();
+    ASSERT_FALSE(capture_->openings().empty());
+    ASSERT_TRUE(capture_->openings().back().closed) << "the device still open after " << pause.count() << " ms";
+  }
+};
 
-// The same run at the user's pace and with a pause of 1.5 s in the kind box, long after the device
-// has closed for want of sound: the next tone opens it again, and the capture still holds everything.
-class FaultlessTestSound : public AppRig, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+// The same run at the user's pace, with a pause of 1.5 s in the kind box, and with a pause of 3 s
+// before the letter that ends the test, each long after the device has closed for want of sound:
+// the next tone opens it again, and the capture still holds everything, the whole tune included.
+struct Pace {
+  const char* name;
+  std::chrono::milliseconds inKindBox;
+  std::chrono::milliseconds beforeLastLetter;
+};
+
+void PrintTo(const Pace& pace, std::ostream* os) { *os << pace.name; }
+
+class FaultlessTestSound : public SoundOfTheRealProgram, public ::testing::WithParamInterface<Pace> {};
 
 TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
-  const std::chrono::milliseconds pause = GetParam();
+  const Pace pace = GetParam();
   write("TEST.TXT", kTestFile);
   write("RAPORT", "1\r\n");
   write("ZASADY.TXT", "Zasady\r\n");
@@ -136,12 +198,7 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
   ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
   ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
   vt.waitQuiet();
-  if (pause > 0ms) {
-    vt.waitFor([] { return false; }, pause);
-    capture_->refresh();
-    ASSERT_FALSE(capture_->openings().empty());
-    ASSERT_TRUE(capture_->openings().back().closed) << "the device still open after " << pause.count() << " ms";
-  }
+  if (pace.inKindBox > 0ms) pauseAndExpectTheDeviceClosed(pace.inKindBox);
   vt.sendKeys(key::Enter);  // kind 1, u/ó
   ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
   vt.sendText("1");
@@ -151,6 +208,7 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
   vt.sendKeys(key::Enter);  // start answering
   ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
   vt.waitQuiet();
+  if (pace.beforeLastLetter > 0ms) pauseAndExpectTheDeviceClosed(pace.beforeLastLetter);
   vt.sendText("U");
   // The result box comes once the last notes of the tune have found room in the speaker's queue.
   ASSERT_TRUE(vt.waitForText(12, 28, "Zrobiłeś  0  błędów !!!", 20s)) << vt.screenText();
@@ -182,8 +240,11 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
     for (std::size_t i = tuneFrom; i <= tuneTo; ++i)
       EXPECT_EQ(heard[i].opening, heard[tuneFrom].opening) << "sound " << i + 1 << " in another opening";
   }
-  if (pause > 0ms && heard.size() > textShown) {
+  if (pace.inKindBox > 0ms && heard.size() > textShown) {
     EXPECT_GT(heard[textShown].opening, heard[kindClick].opening) << "no new opening after the pause";
+  }
+  if (pace.beforeLastLetter > 0ms && heard.size() > tuneFrom) {
+    EXPECT_GT(heard[tuneFrom].opening, heard[textShown].opening) << "no new opening for the tune";
   }
 
   const int peak = heard.front().peak;
@@ -271,10 +332,76 @@ TEST(BurstsOfACapture, NeverRunFromOneOpeningIntoTheNext) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SoundOfTheRealProgram, FaultlessTestSound, ::testing::Values(0ms, 1500ms),
-                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& c) {
-                           return c.param > 0ms ? std::string("DeviceClosedInAPause") : std::string("AtOnce");
-                         });
+INSTANTIATE_TEST_SUITE_P(SoundOfTheRealProgram, FaultlessTestSound,
+                         ::testing::Values(Pace{"AtOnce", 0ms, 0ms}, Pace{"DeviceClosedInAPause", 1500ms, 0ms},
+                                           Pace{"DeviceClosedBeforeTheLastLetter", 0ms, 3000ms}),
+                         [](const ::testing::TestParamInfo<Pace>& c) { return std::string(c.param.name); });
+
+// The capture's reader goes away after the first notes of the tune: the driver's writes fail and
+// SDL gives the device up. The program goes on by its own clock: the result box comes when the tune's
+// last notes find room in the queue, and nothing about the device reaches the screen. The next
+// sound opens the device again; it waits for a reader, and plays once one is back.
+TEST_F(SoundOfTheRealProgram, ADeviceThatBreaksInTheTuneLeavesTheProgramOnTimeAndSilent) {
+  write("TEST.TXT", kTestFile);
+  write("RAPORT", "1\r\n");
+  write("ZASADY.TXT", "Zasady\r\n");
+  VtHarness& vt = launchCapturing();
+  passTitle();
+  toTheGap();
+  if (HasFatalFailure()) return;
+
+  constexpr std::size_t kBeforeTune = 5;  // the title's two tones, two clicks, the text's beep
+  constexpr std::size_t kQueue = 32;      // entries the speaker holds
+  // The box comes once the tune's last entry has found room: when the entry 32 before it has played.
+  const std::vector<double> entries = tuneEntries();
+  ASSERT_GT(entries.size(), kQueue);
+  double untilBox = 0, rest = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) (i + kQueue < entries.size() ? untilBox : rest) += entries[i];
+
+  const auto typed = std::chrono::steady_clock::now();
+  vt.sendText("U");
+  std::vector<Burst> heard = waitForBursts(kBeforeTune + 6, 10s);
+  ASSERT_GE(heard.size(), kBeforeTune + 6) << "the tune did not begin";
+  const int brokenOpening = heard.back().opening;
+  capture_->leave();
+
+  ASSERT_TRUE(vt.waitForText(12, 28, "Zrobiłeś  0  błędów !!!", 20s)) << vt.screenText();
+  const double boxAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+  EXPECT_NEAR(boxAfter, untilBox * capture::kSecondsPerUnit, 0.5) << "the result box, in seconds after the letter";
+  auto expectNothingAboutTheDevice = [&] {
+    for (const char* word : {"SDL", "udio", "rror", "ALSA", "ipe", "disk"})
+      EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
+  };
+  expectNothingAboutTheDevice();
+
+  // A reader is back while the last notes of the tune are still due, and a key adds one more error
+  // beep behind the box's two. Sounds made since the break open a new device, which plays what is
+  // still of use, the three beeps at its end.
+  capture_->comeBack();
+  vt.sendText("x");  // any key but ESC: an error beep
+  ASSERT_TRUE(vt.waitFor(
+      [&] {
+        capture_->refresh();
+        const auto& o = capture_->openings();
+        return !o.empty() && static_cast<int>(o.size()) - 1 > brokenOpening && o.back().closed;
+      },
+      std::chrono::milliseconds(std::llround(rest * capture::kSecondsPerUnit * 1000)) + 10s))
+      << "no new opening after the break";
+  heard = capture_->bursts();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_GT(heard.back().opening, brokenOpening) << "the beeps in the broken opening";
+  EXPECT_NEAR(static_cast<double>(heard.back().length), unitsToSamples(3 * 32), 2.0) << describe(heard.back());
+  // Beeps run together restart the wave: each is measured on its own.
+  for (int k = 0; k < 3; ++k) {
+    const auto from = heard.back().start + std::llround(unitsToSamples(32.0 * k)) + 4;
+    const auto to = heard.back().start + std::llround(unitsToSamples(32.0 * (k + 1))) - 4;
+    EXPECT_NEAR(capture::frequencyIn(capture_->samples(), from, to), pcFrequency(500), 1.0) << "beep " << k + 1;
+  }
+  expectNothingAboutTheDevice();
+
+  vt.sendKeys(key::Esc);
+  EXPECT_TRUE(vt.waitFor([&] { return mainMenuShown() && highlightedItem() == 1; })) << vt.screenText();
+}
 
 TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   writeEmptyData();
@@ -303,6 +430,117 @@ TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   for (const char* word : {"SDL", "udio", "nosuch", "rror", "ALSA"})
     EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n"
                                                              << vt.screenText();
+}
+
+// Where the dynamic loader finds SDL2 for a program of this machine, the links resolved; empty
+// when it finds none.
+std::string sdlLibraryFile() {
+  void* handle = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) return {};
+  link_map* map = nullptr;
+  std::string file;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+    std::error_code ec;
+    file = fs::canonical(map->l_name, ec).string();
+  }
+  return file;
+}
+
+// The trainer in a private mount namespace where an empty file lies over SDL2: the dynamic loader
+// finds the library's name but no library. It still shows its title at once, plays nothing, says
+// nothing about it and reaches the main menu.
+TEST_F(SoundOfTheRealProgram, WithSdlHiddenTheProgramRunsSilentlyAndSaysNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  const std::string library = sdlLibraryFile();
+  if (library.empty()) GTEST_SKIP() << "libSDL2-2.0.so.0 is not installed: there is nothing to hide";
+  const char* unshare = "/usr/bin/unshare";
+  if (::access(unshare, X_OK) != 0) GTEST_SKIP() << "no " << unshare << " to make the namespace";
+  write("empty.so", "");
+  const std::string hide = "mount --bind \"$1\" \"$2\" && exec \"$3\"";
+  const std::string probe = std::string(unshare) + " --mount --propagation private /bin/sh -c '" + hide +
+                            "' sh " + (dir_ / "empty.so").string() + " " + library + " /bin/true >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "this machine refuses a private mount namespace with a bind mount";
+
+  writeEmptyData();
+  capture_ = std::make_unique<capture::Capture>(dir_ / "capture.fifo");
+  Launch l;
+  l.program = unshare;
+  l.args = {"--mount", "--propagation", "private", "/bin/sh", "-c", hide, "sh", (dir_ / "empty.so").string(), library,
+            LK_BINARY_DIR "/leksotron"};
+  l.workdir = dir_.string();
+  l.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture_->file().string()},
+           {"XDG_STATE_HOME", dir_.string()}};
+  vt_ = std::make_unique<VtHarness>(l);
+  VtHarness& vt = *vt_;
+
+  ASSERT_TRUE(vt.waitFor([&] { return titleShown(); }, 10s)) << vt.screenText();
+  vt.waitQuiet();
+  for (int r : {1, 2, 3, 4, 5, 6, 7, 18, 19, 20, 21, 22, 23, 24, 25})
+    EXPECT_EQ(vt.text(r), std::string(80, ' ')) << "row " << r;
+  passTitle();  // the title's two tones: the first sound, when the library is looked for
+  EXPECT_EQ(screenDifferences(expectedMainScreen()), "");
+  vt.sendKeys(key::Right);  // a click
+  ASSERT_TRUE(vt.waitFor([&] { return highlightedItem() == 2; })) << vt.screenText();
+  vt.waitQuiet(500ms);
+
+  std::ifstream maps("/proc/" + std::to_string(vt.pid()) + "/maps");
+  std::string line, mapped;
+  while (std::getline(maps, line))
+    if (line.find("SDL") != std::string::npos) mapped += line + "\n";
+  EXPECT_EQ(mapped, "") << "SDL2 was loaded after all";
+  capture_->refresh();
+  EXPECT_TRUE(capture_->openings().empty()) << "a device was opened";
+  for (const char* word : {"SDL", "udio", "rror", ".so", "ALSA"})
+    EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
+
+  vt.sendKeys(key::Esc);
+  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
+  vt.waitQuiet();
+  vt.sendKeys(key::Enter);
+  ASSERT_TRUE(vt.waitExit()) << vt.screenText();
+  EXPECT_EQ(vt.exitCode(), 0);
+}
+
+// The libraries the dynamic loader must find before the program runs: the DT_NEEDED entries of its
+// dynamic section.
+std::vector<std::string> neededLibraries(const fs::path& file, std::string& problem) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> out;
+  if (bytes.size() < sizeof(Elf64_Ehdr) || bytes.compare(0, 4, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64) {
+    problem = "not a 64-bit ELF file";
+    return out;
+  }
+  auto at = [&](std::size_t offset, auto& value) {
+    if (offset + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + offset, sizeof value);
+  };
+  Elf64_Ehdr header{};
+  at(0, header);
+  std::vector<Elf64_Shdr> sections(header.e_shnum);
+  for (std::size_t i = 0; i < sections.size(); ++i) at(header.e_shoff + i * header.e_shentsize, sections[i]);
+  for (const Elf64_Shdr& s : sections) {
+    if (s.sh_type != SHT_DYNAMIC || s.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& names = sections[s.sh_link];
+    for (std::size_t off = s.sh_offset; off + sizeof(Elf64_Dyn) <= s.sh_offset + s.sh_size; off += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry{};
+      at(off, entry);
+      if (entry.d_tag == DT_NULL) break;
+      if (entry.d_tag == DT_NEEDED && names.sh_offset + entry.d_un.d_val < bytes.size())
+        out.emplace_back(bytes.c_str() + names.sh_offset + entry.d_un.d_val);
+    }
+  }
+  if (out.empty()) problem = "no dynamic section with needed libraries";
+  return out;
+}
+
+TEST(TheProgramFile, NamesNoSdlLibraryAmongTheLibrariesItNeeds) {
+  std::string problem;
+  const std::vector<std::string> needed = neededLibraries(LK_BINARY_DIR "/leksotron", problem);
+  if (problem == "not a 64-bit ELF file") GTEST_SKIP() << "the program is not a 64-bit ELF file: not read here";
+  ASSERT_EQ(problem, "");
+  // The reading itself works: the terminal library is there.
+  EXPECT_NE(std::find(needed.begin(), needed.end(), "libncursesw.so.6"), needed.end());
+  for (const std::string& name : needed) EXPECT_EQ(name.find("SDL"), std::string::npos) << name;
 }
 
 }  // namespace

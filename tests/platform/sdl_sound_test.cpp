@@ -1,15 +1,20 @@
-// The sound device on SDL's disk driver: a tone reaches the file the driver writes, the device closes
-// once nothing has sounded for a while, the next tone opens it again and is played whole even when
-// it is already over by the time the device runs, and an opening that fails stays silent until its
-// retry time; an opening held up in the driver does not hold up the end. Nothing reaches file
-// descriptor 2 meanwhile.
+// The sound device on SDL's disk driver: nothing is loaded or started before the first tone; a tone
+// reaches the file the driver writes, the device closes once nothing has sounded for a while, the
+// next tone opens it again and is played whole even when it is already over by the time the device
+// runs; a run of tones scheduled while the device opens is played whole; a device that breaks is
+// closed and the next tone opens a new one; an opening that fails stays silent until its retry time;
+// without the library every tone is silent; an opening held up in the driver does not hold up the
+// end; the descriptors the device opens are closed on exec. Nothing reaches file descriptor 2.
 #include "platform/backends/SdlSound.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "platform/backends/RealClock.h"
+#include "platform/backends/SdlLibrary.h"
 
 namespace lk {
 namespace {
@@ -89,6 +95,37 @@ int threadCount() {
   return n;
 }
 
+// Whether a thread of this process waits in the kernel at `where` (its wchan).
+bool threadWaitsIn(const std::string& where) {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "wchan");
+    std::string at;
+    if (std::getline(in, at) && at == where) return true;
+  }
+  return false;
+}
+
+// Whether this process has SDL2 mapped.
+bool sdlMapped() {
+  std::ifstream in("/proc/self/maps");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("libSDL2") != std::string::npos) return true;
+  return false;
+}
+
+// The open descriptors that a child started with exec would inherit.
+std::vector<int> inheritable() {
+  std::vector<int> out;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) out.push_back(fd);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 class SdlSoundOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,11 +156,12 @@ class SdlSoundOnDisk : public ::testing::Test {
   // Where the driver writes from the next opening on. Set only while no opening is under way.
   void writeTo(const fs::path& file) { ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1); }
 
+  // The device, opened by a first tone written to first.raw.
   void openDevice() {
     writeTo(dir_ / "first.raw");
-    sound_ = SdlSound::open(clock_);
-    ASSERT_NE(sound_, nullptr) << "the disk driver did not open";
-    ASSERT_TRUE(waitUntil([&] { return sound_->deviceOpen(); }, 2s));
+    sound_ = std::make_unique<SdlSound>(clock_);
+    sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 20 * kMs, 1000});
+    ASSERT_TRUE(waitUntil([&] { return sound_->deviceOpen(); }, 2s)) << "the disk driver did not open";
   }
 
   void waitClosed() {
@@ -133,14 +171,14 @@ class SdlSoundOnDisk : public ::testing::Test {
   }
 
   // Waits for `count` finished bursts in the file.
-  std::vector<Burst> waitForBursts(const fs::path& file, std::size_t count) {
+  std::vector<Burst> waitForBursts(const fs::path& file, std::size_t count, std::chrono::milliseconds timeout = 3s) {
     std::vector<Burst> b;
     waitUntil(
         [&] {
           b = burstsIn(readSamples(file));
           return b.size() >= count;
         },
-        3s);
+        timeout);
     return b;
   }
 
@@ -156,14 +194,34 @@ class SdlSoundOnDisk : public ::testing::Test {
   std::unique_ptr<SdlSound> sound_;
 };
 
+TEST_F(SdlSoundOnDisk, NothingIsLoadedOrStartedBeforeTheFirstTone) {
+  if (sdlMapped()) GTEST_SKIP() << "libSDL2 was loaded by an earlier test of this process (ctest runs each test alone)";
+  writeTo(dir_ / "first.raw");
+  const int threadsBefore = threadCount();
+  sound_ = std::make_unique<SdlSound>(clock_);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(sdlMapped());
+  EXPECT_EQ(threadCount(), threadsBefore);
+  EXPECT_FALSE(sound_->deviceOpen() || sound_->deviceChanging());
+  EXPECT_FALSE(fs::exists(dir_ / "first.raw"));
+
+  const Nanos start = clock_.now();
+  sound_->scheduled(ScheduledTone{start, start + 50 * kMs, 1000});
+  std::vector<Burst> heard = waitForBursts(dir_ / "first.raw", 1);
+  ASSERT_EQ(heard.size(), 1u);
+  expectTone(heard[0], 1000, 2400);
+  EXPECT_TRUE(sdlMapped());
+}
+
 TEST_F(SdlSoundOnDisk, PlaysClosesWhenIdleAndOpensAgainForALateTone) {
   openDevice();
-  const Nanos start = clock_.now();
-  const Nanos end = start + 50 * kMs;  // 2400 samples
+  const Nanos start = clock_.now() + 100 * kMs;  // apart from the opening tone
+  const Nanos end = start + 50 * kMs;           // 2400 samples
   sound_->scheduled(ScheduledTone{start, end, 1000});
-  std::vector<Burst> first = waitForBursts(dir_ / "first.raw", 1);
-  ASSERT_EQ(first.size(), 1u);
-  expectTone(first[0], 1000, 2400);
+  std::vector<Burst> first = waitForBursts(dir_ / "first.raw", 2);
+  ASSERT_EQ(first.size(), 2u);
+  expectTone(first[0], 1000, 960);  // the opening tone of 20 ms
+  expectTone(first[1], 1000, 2400);
 
   waitClosed();
   EXPECT_GE(clock_.now() - end, SdlSound::kIdleClose) << "closed before the idle time was over";
@@ -179,9 +237,66 @@ TEST_F(SdlSoundOnDisk, PlaysClosesWhenIdleAndOpensAgainForALateTone) {
   EXPECT_TRUE(sound_->deviceOpen());
 }
 
+// As a tune is queued: 32 entries at once, reaching 2.4 s ahead, while the device is closed. Every
+// tone sounds, each whole and each at its place after the first.
+TEST_F(SdlSoundOnDisk, ARunOfTonesScheduledWhileTheDeviceOpensIsPlayedWhole) {
+  openDevice();
+  waitClosed();
+  writeTo(dir_ / "tune.raw");
+  Nanos at = clock_.now();
+  for (int i = 0; i < 16; ++i) {
+    sound_->scheduled(ScheduledTone{at, at + 100 * kMs, 400.0 + 100.0 * i});
+    sound_->scheduled(ScheduledTone{at + 100 * kMs, at + 150 * kMs, 0});
+    at += 150 * kMs;
+  }
+  std::vector<Burst> heard = waitForBursts(dir_ / "tune.raw", 16, 5s);
+  ASSERT_EQ(heard.size(), 16u);
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    SCOPED_TRACE("tone " + std::to_string(i + 1));
+    expectTone(heard[i], 400.0 + 100.0 * static_cast<double>(i), 4800);
+    EXPECT_NEAR(static_cast<double>(heard[i].start - heard[0].start), 7200.0 * static_cast<double>(i), 2.0);
+  }
+}
+
+// The driver's file is a pipe whose reader goes away while a tone plays: the writes fail, SDL gives
+// the device up, and the device is closed (no SIGPIPE ends the program). The next tone opens a new
+// device, and sounds whole.
+TEST_F(SdlSoundOnDisk, ADeviceThatBreaksIsClosedAndTheNextToneOpensANewOne) {
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  writeTo(pipe);
+  std::atomic<std::size_t> taken{0};
+  std::thread reader([&] {
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buf[4096];
+    while (taken < 48000) {  // half a second of samples, then gone
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  sound_ = std::make_unique<SdlSound>(clock_);
+  const Nanos start = clock_.now();
+  sound_->scheduled(ScheduledTone{start, start + 3000 * kMs, 700});
+  reader.join();
+  EXPECT_GE(taken.load(), 48000u);
+  EXPECT_TRUE(waitUntil([&] { return !sound_->deviceOpen() && !sound_->deviceChanging(); }, 2s))
+      << "the broken device is still taken for open";
+  EXPECT_LT(clock_.now() - start, 2500 * kMs) << "closed only after the tone had ended";
+
+  writeTo(dir_ / "after.raw");
+  const Nanos next = clock_.now();
+  sound_->scheduled(ScheduledTone{next, next + 50 * kMs, 500});
+  std::vector<Burst> heard = waitForBursts(dir_ / "after.raw", 1);
+  ASSERT_EQ(heard.size(), 1u) << "no sound from the device opened after the break";
+  expectTone(heard[0], 500, 2400);
+}
+
 TEST_F(SdlSoundOnDisk, AFailedOpeningStaysSilentUntilItsRetryTime) {
   openDevice();
-  waitClosed();  // nothing scheduled since the opening
+  waitClosed();
 
   writeTo(dir_ / "no such folder" / "out.raw");
   sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
@@ -205,15 +320,65 @@ TEST_F(SdlSoundOnDisk, AFailedOpeningStaysSilentUntilItsRetryTime) {
   expectTone(heard[0], 500, 2400);
 }
 
+const SdlLibrary* noLibrary() { return nullptr; }
+
+// Without the library, and with a library that has no driver to start, the first tone finds the
+// sound off for good: later tones, after the retry time too, try nothing.
+TEST_F(SdlSoundOnDisk, WithoutTheLibraryOrADriverEveryToneIsSilent) {
+  struct Case {
+    const char* what;
+    SdlLoader loader;
+    const char* driver;
+  };
+  const Case cases[] = {
+      {"no library", &noLibrary, "disk"},
+      {"no such driver", &loadSdlLibrary, "no_such_driver"},
+  };
+  writeTo(dir_ / "out.raw");
+  std::vector<std::unique_ptr<SdlSound>> sounds;
+  for (const Case& c : cases) {
+    ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+    sounds.push_back(std::make_unique<SdlSound>(clock_, c.loader));
+    sounds.back()->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
+    EXPECT_TRUE(waitUntil([&] { return sounds.back()->silentForGood(); }, 2s)) << c.what;
+  }
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(SdlSound::kRetryAfter));
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    sounds[i]->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
+    EXPECT_TRUE(sounds[i]->silentForGood());
+    EXPECT_FALSE(sounds[i]->deviceOpen() || sounds[i]->deviceChanging());
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out.raw"));
+}
+
+TEST_F(SdlSoundOnDisk, TheDescriptorsOfTheDeviceAreClosedOnExec) {
+  const std::vector<int> before = inheritable();
+  openDevice();  // the disk driver holds its file open while the device is open
+  std::vector<int> leaked;
+  for (int fd : inheritable())
+    if (!std::binary_search(before.begin(), before.end(), fd)) leaked.push_back(fd);
+  EXPECT_EQ(leaked, std::vector<int>{}) << "descriptors a command interpreter would inherit";
+  bool fileOpen = false;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == dir_ / "first.raw") fileOpen = true;
+  }
+  EXPECT_TRUE(fileOpen) << "the driver's file is not open: nothing was checked";
+}
+
 TEST_F(SdlSoundOnDisk, AnOpeningHeldUpInTheDriverDoesNotHoldUpTheEnd) {
   // The driver's file is a pipe that nobody reads yet: opening it waits for a reader.
   const fs::path pipe = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   writeTo(pipe);
   const int threadsBefore = threadCount();
-  sound_ = SdlSound::open(clock_);
-  ASSERT_NE(sound_, nullptr) << "an opening still under way is not a failure";
+  sound_ = std::make_unique<SdlSound>(clock_);
+  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 50 * kMs, 1000});
   EXPECT_TRUE(sound_->deviceChanging());
+  // The kernel holds the opening of a FIFO without a reader in wait_for_partner.
+  ASSERT_TRUE(waitUntil([] { return threadWaitsIn("wait_for_partner"); }, 5s)) << "the driver never opened its pipe";
   bool endedInTime = false;
   {
     auto ended = std::async(std::launch::async, [&] { sound_.reset(); });

@@ -1,121 +1,173 @@
 #include "platform/backends/SdlSound.h"
 
-#include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "platform/SquareWave.h"
+#include "platform/backends/SdlLibrary.h"
 
 namespace lk {
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kBufferSamples = 512;                         // about 11 ms at 48 kHz
-constexpr auto kOpenWait = std::chrono::milliseconds(150);  // what start-up may spend on the device
-constexpr auto kEndWait = std::chrono::seconds(1);          // what the end may spend on it
-constexpr Nanos kMargin = 5'000'000;                        // for a device that asks a little late
-// A tone the device comes to late still sounds from its start, as long as it is not older than this:
-// after an opening, what was scheduled while the device opened; otherwise a tone that a late buffer
-// would have cut.
-constexpr Nanos kKeepWhileOpening = 1'000'000'000;
-constexpr Nanos kLateAtMost = 100'000'000;
-constexpr Nanos kLongAgo = std::numeric_limits<Nanos>::min();
+constexpr int kBufferSamples = 512;                 // about 11 ms at 48 kHz
+constexpr auto kEndWait = std::chrono::seconds(1);  // what the end may spend on the device
+constexpr Nanos kMargin = 5'000'000;                // for a device that asks a little late
+// A tone that ended this long before the device could play it is of no use any more: the opening
+// was held up (a sound server starting, a driver waiting for its file) or the device stalled.
+// Anything younger is played whole, late by as much as the device was.
+constexpr Nanos kStaleAfter = 2'000'000'000;
+// An open device whose callback has not come for this long may have broken without SDL saying so
+// to the callback; the device thread asks SDL.
+constexpr Nanos kCallbackOverdue = 250'000'000;
+constexpr Nanos kLongAgo = std::numeric_limits<Nanos>::min() / 2;
 
-// Points file descriptor 2 to /dev/null while it lives: ALSA, JACK and PulseAudio print their
-// complaints there, and there is the curses screen.
-class StderrMuted {
+// The device thread and the threads SDL starts from it (they inherit its mask) take no signal the
+// program handles: a resize or an end signal goes to the program's thread, and a write to a pipe
+// whose reader has gone (SDL's disk driver, a sound server's socket) fails with EPIPE instead of
+// ending the program. Faults stay deliverable.
+void blockAsynchronousSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&set, fault);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The device thread's own descriptors, and its care for the ones the libraries open: the command
+// interpreter of the exit menu must inherit none of them.
+class Descriptors {
  public:
-  StderrMuted() {
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
-    saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-    if (saved_ >= 0) ::dup2(null, 2);
-    ::close(null);
+  // What is open now belongs to the rest of the program and is never touched.
+  Descriptors() : null_(::open("/dev/null", O_WRONLY | O_CLOEXEC)), before_(openDescriptors()) {}
+  ~Descriptors() {
+    if (null_ >= 0) ::close(null_);
   }
-  ~StderrMuted() {
-    if (saved_ < 0) return;
-    ::dup2(saved_, 2);
-    ::close(saved_);
+  Descriptors(const Descriptors&) = delete;
+  Descriptors& operator=(const Descriptors&) = delete;
+
+  // Points descriptor 2 to /dev/null while it lives: ALSA, JACK and PulseAudio print their
+  // complaints there, and there is the curses screen.
+  class Muted {
+   public:
+    explicit Muted(int null) {
+      if (null < 0) return;
+      saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+      if (saved_ >= 0) ::dup2(null, 2);
+    }
+    ~Muted() {
+      if (saved_ < 0) return;
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+    Muted(const Muted&) = delete;
+    Muted& operator=(const Muted&) = delete;
+
+   private:
+    int saved_ = -1;
+  };
+  Muted mute() const { return Muted(null_); }
+
+  // SDL's disk and OSS drivers open their files without O_CLOEXEC: every descriptor opened since
+  // this thread began is made close-on-exec.
+  void closeOnExec() const {
+    for (int fd : openDescriptors()) {
+      if (fd <= 2 || std::binary_search(before_.begin(), before_.end(), fd)) continue;
+      const int flags = ::fcntl(fd, F_GETFD);
+      if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
   }
-  StderrMuted(const StderrMuted&) = delete;
-  StderrMuted& operator=(const StderrMuted&) = delete;
 
  private:
-  int saved_ = -1;
+  static std::vector<int> openDescriptors() {
+    std::vector<int> out;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return out;
+    const int own = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      const int fd = std::atoi(e->d_name);
+      if (fd != own) out.push_back(fd);
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  int null_;
+  std::vector<int> before_;
 };
 
 void discardLog(void*, int, SDL_LogPriority, const char*) {}
-
-// A failed opening still has SDL to shut down, which can take a tenth of a second (ALSA's device
-// watcher is joined). That is left to the device thread, joined at the end of the program.
-class Leftover {
- public:
-  ~Leftover() { take(std::thread()); }
-  void take(std::thread t) {
-    if (thread_.joinable()) thread_.join();
-    thread_ = std::move(t);
-  }
-
- private:
-  std::thread thread_;
-};
-
-Leftover& leftover() {
-  static Leftover instance;
-  return instance;
-}
 
 }  // namespace
 
 class SdlSound::Device {
  public:
-  explicit Device(const Clock& clock) : clock_(clock) {}
+  Device(const Clock& clock, SdlLoader loader) : clock_(clock), loader_(loader) {}
 
   void run();
-  void scheduled(const ScheduledTone& tone);
+  // True for the first tone: the caller starts the device thread.
+  bool scheduled(const ScheduledTone& tone);
   void silenced(Nanos at);
+  void threadFailed();
   bool open() const;
   bool changing() const;
+  bool silentForGood() const;
 
-  // Waits until the first opening has succeeded or failed, or `wait` is over: false when it has
-  // failed. True hands the device out, and from then on a failure leaves it closed for a while.
-  bool firstOpening(std::chrono::milliseconds wait);
   // Asks the thread to close the device and end; true when it has ended within `wait`.
   bool end(std::chrono::milliseconds wait);
 
  private:
-  // Opening -> Open -> Closing -> Closed -> Opening ...; a failed opening goes to Closed, or to
-  // Failed before the device has been handed out.
-  enum class State { Opening, Open, Closing, Closed, Failed };
+  // Idle (no thread yet) -> Opening -> Open -> Closing -> Closed -> Opening ...; a failed opening
+  // goes to Closed until its retry time, a missing library or driver to Unavailable for good.
+  enum class State { Idle, Opening, Open, Closing, Closed, Unavailable };
 
-  SDL_AudioDeviceID openDevice(int& rate, int& bufferSamples);
+  struct Opened {
+    SDL_AudioDeviceID device = 0;
+    int rate = kRate;
+    int bufferSamples = kBufferSamples;
+    bool forGood = false;  // no library, or no driver SDL could start: no later tone tries again
+  };
+  Opened openDevice(const Descriptors& fds);
+  void closeDevice(std::unique_lock<std::mutex>& lock, const Descriptors& fds);
+  bool reportedBroken();  // with the lock held
   void fill(std::int16_t* out, std::size_t count);
   static void fillCallback(void* self, std::uint8_t* stream, int bytes);
   void anchorAt(Nanos windowStart);
 
   const Clock& clock_;
-  bool audio_ready_ = false;  // SDL's audio subsystem is initialised; known to the thread alone
+  const SdlLoader loader_;
+  // Known to the device thread alone, and set before any device opens (the callback reads sdl_).
+  const SdlLibrary* sdl_ = nullptr;
+  bool audio_ready_ = false;  // SDL's audio subsystem is initialised
 
   mutable std::mutex mutex_;  // guards everything below: the program thread schedules, the device's thread plays
   std::condition_variable wake_thread_;
   std::condition_variable state_changed_;
-  State state_ = State::Opening;
-  bool handed_out_ = false;
+  State state_ = State::Idle;
   bool quit_ = false;
   bool ended_ = false;
-  SDL_AudioDeviceID device_ = 0;  // 0 while none is open
-  Nanos opened_at_ = 0;           // when the device started running
-  Nanos sounding_until_ = 0;      // the end of the latest entry scheduled
-  Nanos retry_at_ = 0;            // after a failed opening: no new try before this
+  bool broken_ = false;            // SDL has given the open device up (a write error, a lost card or server)
+  bool check_device_ = false;      // the callback is overdue: the device thread asks SDL
+  SDL_AudioDeviceID device_ = 0;   // 0 while none is open
+  Nanos opened_at_ = 0;            // when the device started running
+  Nanos last_callback_ = 0;        // when the device last asked for samples
+  Nanos sounding_until_ = kLongAgo;  // the end of the latest entry scheduled
+  Nanos retry_at_ = 0;             // after a failed opening: no new try before this
 
   struct Pending {
     ScheduledTone tone;
@@ -126,19 +178,13 @@ class SdlSound::Device {
   SampleClock samples_;               // where the rendered samples stand on the clock
   std::int64_t next_sample_ = 0;      // the first sample of the next buffer
   bool anchored_ = false;             // false until the first buffer of an opening
-  Nanos rendered_until_ = 0;          // the end of the last entry that went to the device
-  Nanos lead_ = 0;                    // how far rendering stays behind the clock
+  Nanos rendered_until_ = kLongAgo;   // the end of the last entry that went to the device
+  Nanos lead_ = 0;                    // how far rendering stays behind the clock when on time
+  Nanos late_ = 0;                    // how far behind that the samples run now
 };
 
-std::unique_ptr<SdlSound> SdlSound::open(const Clock& clock) {
-  auto device = std::make_shared<Device>(clock);
-  std::unique_ptr<SdlSound> sound(new SdlSound(device));
-  sound->thread_ = std::thread([device] { device->run(); });
-  if (device->firstOpening(kOpenWait)) return sound;
-  // The thread shuts SDL down on its own.
-  leftover().take(std::move(sound->thread_));
-  return nullptr;
-}
+SdlSound::SdlSound(const Clock& clock, SdlLoader loader)
+    : device_(std::make_shared<Device>(clock, loader)) {}
 
 SdlSound::~SdlSound() {
   if (!thread_.joinable()) return;
@@ -151,18 +197,19 @@ SdlSound::~SdlSound() {
   }
 }
 
-void SdlSound::scheduled(const ScheduledTone& tone) { device_->scheduled(tone); }
+void SdlSound::scheduled(const ScheduledTone& tone) {
+  if (!device_->scheduled(tone)) return;
+  try {
+    thread_ = std::thread([device = device_] { device->run(); });
+  } catch (const std::system_error&) {
+    device_->threadFailed();  // no thread to be had: silent, as without a device
+  }
+}
+
 void SdlSound::silenced(Nanos at) { device_->silenced(at); }
 bool SdlSound::deviceOpen() const { return device_->open(); }
 bool SdlSound::deviceChanging() const { return device_->changing(); }
-
-bool SdlSound::Device::firstOpening(std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
-  state_changed_.wait_for(lock, wait, [&] { return state_ != State::Opening; });
-  if (state_ == State::Failed) return false;
-  handed_out_ = true;
-  return true;
-}
+bool SdlSound::silentForGood() const { return device_->silentForGood(); }
 
 bool SdlSound::Device::end(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
@@ -171,66 +218,117 @@ bool SdlSound::Device::end(std::chrono::milliseconds wait) {
   return state_changed_.wait_for(lock, wait, [&] { return ended_; });
 }
 
-SDL_AudioDeviceID SdlSound::Device::openDevice(int& rate, int& bufferSamples) {
-  StderrMuted mute;
+void SdlSound::Device::threadFailed() {
+  std::lock_guard lock(mutex_);
+  state_ = State::Unavailable;
+  tones_.clear();
+}
+
+SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
+  Opened o;
+  const auto mute = fds.mute();
+  if (sdl_ == nullptr) {
+    sdl_ = loader_();
+    if (sdl_ == nullptr) {
+      o.forGood = true;
+      return o;
+    }
+  }
   if (!audio_ready_) {
-    SDL_LogSetOutputFunction(discardLog, nullptr);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Leksotron");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
-    audio_ready_ = true;
+    sdl_->logSetOutputFunction(discardLog, nullptr);
+    sdl_->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_->setHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Leksotron");
+    audio_ready_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0;
+    // No driver at all (none compiled in works here, or SDL_AUDIODRIVER names none): trying again
+    // would cost the probing on every tone and find the same.
+    o.forGood = !audio_ready_;
   }
-  SDL_AudioSpec want{};
-  want.freq = kRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kBufferSamples;
-  want.callback = fillCallback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device != 0) {
-    rate = have.freq;
-    bufferSamples = have.samples;
+  if (audio_ready_) {
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = fillCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    o.device = sdl_->openAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (o.device != 0) {
+      o.rate = have.freq;
+      o.bufferSamples = have.samples;
+    }
   }
-  return device;
+  fds.closeOnExec();
+  return o;
+}
+
+// Called with the device open and the lock held; returns with the device closed and the lock held.
+void SdlSound::Device::closeDevice(std::unique_lock<std::mutex>& lock, const Descriptors& fds) {
+  state_ = State::Closing;  // the callback renders silence from here
+  anchored_ = false;
+  const SDL_AudioDeviceID device = device_;
+  lock.unlock();
+  {
+    const auto mute = fds.mute();
+    sdl_->closeAudioDevice(device);
+  }
+  lock.lock();
+  device_ = 0;
+  broken_ = false;
+  check_device_ = false;
+}
+
+// Whether SDL has given the open device up. Asked with the lock held; SDL's status is a pair of
+// flags, read without any lock of SDL's.
+bool SdlSound::Device::reportedBroken() {
+  if (broken_) return true;
+  if (check_device_) {
+    check_device_ = false;
+    broken_ = sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+  }
+  return broken_;
 }
 
 // The device thread. SDL is called with the lock released: the device's own thread holds SDL's
 // device lock while it asks for samples, and closing a device waits for that thread to end.
 void SdlSound::Device::run() {
+  blockAsynchronousSignals();
+  const Descriptors fds;
   std::unique_lock lock(mutex_);
   while (!quit_) {
     switch (state_) {
       case State::Opening: {
         lock.unlock();
-        int rate = kRate, bufferSamples = kBufferSamples;
-        const SDL_AudioDeviceID device = openDevice(rate, bufferSamples);
+        const Opened o = openDevice(fds);
         lock.lock();
         if (quit_) {
-          device_ = device;  // closed below
+          // The end came while the device opened, and may have given up waiting for this thread:
+          // nothing outside the device (the clock) is touched any more.
+          device_ = o.device;
+          if (o.device != 0) state_ = State::Open;  // closed below
           break;
         }
         const Nanos now = clock_.now();
-        if (device != 0) {
-          device_ = device;
-          samples_.rate = rate;
+        if (o.device != 0) {
+          device_ = o.device;
+          samples_.rate = o.rate;
           // Rendering stays one buffer and a margin behind the clock: the device asks once a buffer,
           // so a tone scheduled "now" is still ahead of the samples already handed to it.
-          lead_ = static_cast<Nanos>(bufferSamples) * 1'000'000'000 / rate + kMargin;
+          lead_ = static_cast<Nanos>(o.bufferSamples) * 1'000'000'000 / o.rate + kMargin;
+          late_ = 0;
           anchored_ = false;
           rendered_until_ = kLongAgo;
           opened_at_ = now;
+          last_callback_ = now;
           state_ = State::Open;
           state_changed_.notify_all();
           lock.unlock();
-          SDL_PauseAudioDevice(device, 0);
+          sdl_->pauseAudioDevice(o.device, 0);
           lock.lock();
-        } else if (!handed_out_) {
-          state_ = State::Failed;
+        } else if (o.forGood) {
+          state_ = State::Unavailable;
           tones_.clear();
           state_changed_.notify_all();
-          quit_ = true;  // nobody else is going to use it
         } else {
           // Silent for a while; a tone after that tries again.
           tones_.clear();
@@ -241,42 +339,41 @@ void SdlSound::Device::run() {
         break;
       }
       case State::Open: {
-        const Nanos closeAt = std::max(opened_at_, sounding_until_) + kIdleClose;
+        if (reportedBroken()) {
+          // What was scheduled for the broken device goes with it; the next tone opens a new one.
+          tones_.clear();
+          closeDevice(lock, fds);
+          state_ = tones_.empty() ? State::Closed : State::Opening;
+          retry_at_ = 0;
+          state_changed_.notify_all();
+          break;
+        }
+        const Nanos closeAt = std::max(opened_at_, sounding_until_ + late_) + kIdleClose;
         const Nanos now = clock_.now();
         if (now < closeAt) {
           wake_thread_.wait_for(lock, std::chrono::nanoseconds(closeAt - now));
           break;
         }
-        state_ = State::Closing;  // the device's last buffers are silence
-        anchored_ = false;
-        const SDL_AudioDeviceID device = device_;
-        lock.unlock();
-        {
-          StderrMuted mute;
-          SDL_CloseAudioDevice(device);
-        }
-        lock.lock();
-        device_ = 0;
+        closeDevice(lock, fds);
         // A tone that came while the device closed opens it again at once.
         state_ = tones_.empty() ? State::Closed : State::Opening;
         state_changed_.notify_all();
         break;
       }
-      case State::Closing:  // not seen here: this thread itself closes
+      case State::Idle:     // not seen here: the first tone starts this thread in Opening
+      case State::Closing:  // nor this: this thread itself closes
       case State::Closed:
-      case State::Failed:
+      case State::Unavailable:
         wake_thread_.wait(lock);
         break;
     }
   }
-  const SDL_AudioDeviceID device = device_;
-  device_ = 0;
-  if (state_ != State::Failed) state_ = State::Closing;  // the callback renders silence from here
+  if (state_ == State::Open) closeDevice(lock, fds);
   lock.unlock();
-  {
-    StderrMuted mute;
-    if (device != 0) SDL_CloseAudioDevice(device);
-    if (audio_ready_) SDL_Quit();
+  if (sdl_ != nullptr) {
+    // Also after a failed start of the audio subsystem: SDL keeps its hints and log settings.
+    const auto mute = fds.mute();
+    sdl_->quit();
   }
   lock.lock();
   ended_ = true;
@@ -285,36 +382,57 @@ void SdlSound::Device::run() {
 
 bool SdlSound::Device::open() const {
   std::lock_guard lock(mutex_);
-  return state_ == State::Open;
+  return state_ == State::Open && !broken_;
 }
 
 bool SdlSound::Device::changing() const {
   std::lock_guard lock(mutex_);
-  return state_ == State::Opening || state_ == State::Closing;
+  return state_ == State::Opening || state_ == State::Closing || (state_ == State::Open && broken_);
 }
 
-void SdlSound::Device::scheduled(const ScheduledTone& tone) {
+bool SdlSound::Device::silentForGood() const {
   std::lock_guard lock(mutex_);
-  if (state_ == State::Failed) return;
-  if (state_ == State::Closed) {
-    if (clock_.now() < retry_at_) return;
-    state_ = State::Opening;
-    wake_thread_.notify_all();
-  }
-  if (!anchored_) {
-    // Nothing plays yet: keep only what may still be heard once the device runs.
-    Nanos keepFrom = tone.start - kKeepWhileOpening;
-    std::erase_if(tones_, [keepFrom](const Pending& p) { return p.tone.end < keepFrom; });
+  return state_ == State::Unavailable;
+}
+
+bool SdlSound::Device::scheduled(const ScheduledTone& tone) {
+  std::lock_guard lock(mutex_);
+  bool startThread = false;
+  switch (state_) {
+    case State::Unavailable:
+      return false;
+    case State::Idle:
+      state_ = State::Opening;
+      startThread = true;
+      break;
+    case State::Closed:
+      if (clock_.now() < retry_at_) return false;
+      state_ = State::Opening;
+      wake_thread_.notify_all();
+      break;
+    case State::Open:
+      if (!broken_ && !check_device_ && clock_.now() - last_callback_ > kCallbackOverdue) {
+        check_device_ = true;
+        wake_thread_.notify_all();
+      }
+      break;
+    case State::Opening:
+    case State::Closing:
+      break;
   }
   tones_.push_back(Pending{tone});
   sounding_until_ = std::max(sounding_until_, tone.end);
+  return startThread;
 }
 
 void SdlSound::Device::silenced(Nanos at) {
   std::lock_guard lock(mutex_);
-  std::erase_if(tones_, [at](const Pending& p) { return p.tone.start >= at; });
-  for (Pending& p : tones_) p.tone.end = std::min(p.tone.end, at);
-  rendered_until_ = std::min(rendered_until_, at);
+  // The samples may run behind the clock (the device opened late): what has not been heard yet
+  // goes, whatever its place on the clock.
+  const Nanos cut = at - late_;
+  std::erase_if(tones_, [cut](const Pending& p) { return p.tone.start >= cut; });
+  for (Pending& p : tones_) p.tone.end = std::min(p.tone.end, cut);
+  rendered_until_ = std::min(rendered_until_, cut);
   sounding_until_ = std::min(sounding_until_, at);
 }
 
@@ -331,43 +449,55 @@ void SdlSound::Device::anchorAt(Nanos windowStart) {
 }
 
 // The samples follow the schedule exactly while it runs without a break, so every entry lasts its
-// samples. Where the schedule has a break, the samples are tied to the clock afresh: the device's
-// clock never agrees with ours exactly (SDL's disk writer runs several per cent fast), and this keeps
-// the difference from building up. And when an entry arrives for a moment already rendered (the
-// device has got ahead of the clock), or the device comes to it late (a buffer asked for late, the
-// first buffer after an opening), the samples wait for it instead of cutting its beginning off.
+// samples, however late the stretch began. Where the schedule has a break, the samples are tied to
+// the clock afresh: the device's clock never agrees with ours exactly (SDL's disk writer runs
+// several per cent fast), and a stretch that began late (the device was still opening, a buffer was
+// asked for late) catches up in the silence. A tone the samples come to late (it arrived for a moment
+// already rendered, or while the device opened) is played from its start all the same.
 void SdlSound::Device::fill(std::int16_t* out, std::size_t count) {
-  const Nanos now = clock_.now();
   std::lock_guard lock(mutex_);
-  if (state_ != State::Open) {  // closing: silence to the end
+  if (state_ != State::Open || broken_) {  // closing: silence to the end
+    std::fill_n(out, count, std::int16_t{0});
+    return;
+  }
+  const Nanos now = clock_.now();
+  last_callback_ = now;
+  if (sdl_->getAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+    // SDL has given the device up and only keeps the callback going: the device thread closes it.
+    broken_ = true;
+    wake_thread_.notify_all();
     std::fill_n(out, count, std::int16_t{0});
     return;
   }
   const Nanos due = now - lead_;  // where the samples stand when on time
-  const Nanos lateLimit = due - (anchored_ ? kLateAtMost : kKeepWhileOpening);
   if (!anchored_) anchorAt(due);
-  const Nanos windowStart = timeOfSample(samples_, next_sample_);
-  // Gone: what has been rendered to its end, and what was never rendered but whose time is long past.
+  Nanos windowStart = timeOfSample(samples_, next_sample_);
+  // Gone: what has been rendered to its end, and what is too old to be of use.
+  const Nanos staleBefore = due - kStaleAfter;
   std::erase_if(tones_, [&](const Pending& p) {
-    return p.tone.end <= (p.begun ? windowStart : std::min(windowStart, lateLimit));
+    return (p.begun && p.tone.end <= windowStart) || p.tone.end <= staleBefore;
   });
   const bool playing = std::any_of(tones_.begin(), tones_.end(), [](const Pending& p) { return p.begun; });
   if (!playing) {
     if (tones_.empty()) {
       anchorAt(due);
+      late_ = 0;
       std::fill_n(out, count, std::int16_t{0});
       next_sample_ = static_cast<std::int64_t>(count);
       return;
     }
     Nanos next = tones_.front().tone.start;
     for (const Pending& p : tones_) next = std::min(next, p.tone.start);
-    if (next < windowStart) {
-      anchorAt(std::max(next, lateLimit));  // late: wait for it
-    } else if (next > rendered_until_) {
-      anchorAt(std::min(due, next));  // after a break
+    // Unless it follows what has just played without a break, and its first sample is still to
+    // come, the next tone starts a new stretch: on time when it lies ahead, at once and whole when
+    // its time has come already. (Samples, not nanoseconds: a boundary between two entries falls
+    // between two sample times.)
+    if (next > rendered_until_ || sampleAt(samples_, next) < next_sample_) {
+      anchorAt(std::min(due, next));
+      windowStart = samples_.origin;
     }
-    // otherwise it follows what played without a break and starts exactly at this window
   }
+  late_ = std::max<Nanos>(0, due - windowStart);
 
   batch_.clear();
   for (const Pending& p : tones_) batch_.push_back(p.tone);

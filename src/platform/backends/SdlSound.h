@@ -1,35 +1,41 @@
 // The speaker on the host's sound device, through SDL2's audio subsystem alone (no video). The
 // device plays the schedule as a square wave; the schedule itself stays in the Speaker, so the
-// program's timing does not depend on whether a device exists.
+// program's timing does not depend on whether a device exists, opens late or breaks.
 //
-// An open SDL device keeps its thread asking for samples every buffer, silence or not, so the
-// device is closed once nothing has sounded for a moment and opened again by the next tone. Opening
-// and closing run on a thread of this class; the program thread only hands over the schedule.
+// Nothing happens before the first tone: then a thread of this class loads SDL2, opens the device
+// and plays. An open SDL device keeps its own thread asking for samples every buffer, silence or
+// not, so the device is closed once the schedule has played out and opened again by the next tone.
+// Every SDL call runs on this class's thread; the program thread only hands over the schedule and
+// never waits for the library, the driver or the device.
 #pragma once
 
 #include <memory>
 #include <thread>
-#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Sound.h"
 
 namespace lk {
 
+// The functions of SDL2 the device uses (platform/backends/SdlLibrary.h), and how the device gets
+// them when the first tone is due: the library itself, or a stand-in of a test.
+struct SdlLibrary;
+const SdlLibrary* loadSdlLibrary();
+using SdlLoader = const SdlLibrary* (*)();
+
 class SdlSound : public SoundOut {
  public:
-  // With nothing scheduled or sounding for this long, the device is closed. Short, because every
-  // second of an open device costs about half a per cent of a core; longer than the pauses inside
-  // the program's own sequences of sounds, so that those play on one opening.
-  static constexpr Nanos kIdleClose = 750'000'000;
-  // After an opening has failed, tones stay silent for this long before the next one tries again.
+  // The device stays open this long after the last tone has sounded: time for the driver's own
+  // buffers to play out, and for the next click of a user moving through a menu to find it still
+  // open. About what an opening and a closing cost (some forty system calls, a thread) against what
+  // an open device costs meanwhile (its thread asks for samples 94 times a second).
+  static constexpr Nanos kIdleClose = 300'000'000;
+  // After an opening of the device has failed, tones stay silent for this long before the next one
+  // tries again. Without the library, or without a driver SDL can start, they stay silent for good.
   static constexpr Nanos kRetryAfter = 3'000'000'000;
 
-  // Opens the default output device. The opening runs on the device thread and is waited for only
-  // briefly: nullptr when it has failed by then (no device, no driver); otherwise the device, which
-  // takes the schedule at once and plays it as soon as it is open (or stays silent, should the
-  // opening still fail). Nothing that SDL or the audio drivers print reaches the terminal.
-  static std::unique_ptr<SdlSound> open(const Clock& clock);
+  // Loads nothing and opens nothing yet. `loader` gives the library when the first tone is due.
+  explicit SdlSound(const Clock& clock, SdlLoader loader = &loadSdlLibrary);
   // Closes the device and ends the device thread; a thread still held up inside the audio driver
   // after a second is left to end with the program.
   ~SdlSound() override;
@@ -40,15 +46,14 @@ class SdlSound : public SoundOut {
   void scheduled(const ScheduledTone& tone) override;
   void silenced(Nanos at) override;
 
-  // Whether the device is open and running at this moment, and whether an opening or a closing is
-  // under way.
+  // Whether the device is open and running at this moment; whether an opening or a closing is
+  // under way; whether sound is off for the rest of the run (no library, no driver, no thread).
   bool deviceOpen() const;
   bool deviceChanging() const;
+  bool silentForGood() const;
 
  private:
   class Device;  // the device and what it plays, shared with the device thread
-
-  explicit SdlSound(std::shared_ptr<Device> device) : device_(std::move(device)) {}
 
   std::shared_ptr<Device> device_;
   std::thread thread_;

@@ -1,0 +1,40 @@
+#include "platform/backends/SdlLibrary.h"
+
+#include <dlfcn.h>
+
+namespace lk {
+namespace {
+
+template <typename Function>
+bool lookUp(void* handle, const char* name, Function& out) {
+  // POSIX guarantees that a function's address survives the round trip through void*.
+  out = reinterpret_cast<Function>(::dlsym(handle, name));
+  return out != nullptr;
+}
+
+const SdlLibrary* load() {
+  // RTLD_LOCAL: none of SDL's names can take the place of the program's own.
+  void* handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  static SdlLibrary sdl;
+  const bool complete = lookUp(handle, "SDL_SetHint", sdl.setHint) &&
+                        lookUp(handle, "SDL_LogSetOutputFunction", sdl.logSetOutputFunction) &&
+                        lookUp(handle, "SDL_InitSubSystem", sdl.initSubSystem) &&
+                        lookUp(handle, "SDL_Quit", sdl.quit) &&
+                        lookUp(handle, "SDL_OpenAudioDevice", sdl.openAudioDevice) &&
+                        lookUp(handle, "SDL_PauseAudioDevice", sdl.pauseAudioDevice) &&
+                        lookUp(handle, "SDL_GetAudioDeviceStatus", sdl.getAudioDeviceStatus) &&
+                        lookUp(handle, "SDL_CloseAudioDevice", sdl.closeAudioDevice);
+  // An incomplete library is never used, but it stays loaded: its constructors have run, and
+  // unloading a library that may have started threads is not safe.
+  return complete ? &sdl : nullptr;
+}
+
+}  // namespace
+
+const SdlLibrary* loadSdlLibrary() {
+  static const SdlLibrary* const library = load();
+  return library;
+}
+
+}  // namespace lk
