@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -133,8 +134,7 @@ struct Disk::File {
       }
       const std::size_t start = pos;
       const std::size_t limit = std::min(buffer.size(), start + (kMaxItem - item.size()));
-      std::size_t end = start;
-      while (end < limit && !ends(static_cast<unsigned char>(buffer[end]))) ++end;
+      const auto end = static_cast<std::size_t>(ends(buffer.data() + start, buffer.data() + limit) - buffer.data());
       item.append(buffer, start, end - start);
       pos = end;
       if (end < buffer.size()) return;  // stopped on the item's end or at the longest item
@@ -241,7 +241,9 @@ double Disk::readNumber(int number) {
   while (peek() == ' ') advance();
   if (peek() == kNoByte) fail(dos::kInputPastEnd);
   std::string item;
-  f.takeItem(fs_, item, here, false, [](int c) { return c == ',' || c == ' ' || c == '\r' || c == '\n'; });
+  f.takeItem(fs_, item, here, false, [](const char* from, const char* to) {
+    return std::find_if(from, to, [](char c) { return c == ',' || c == ' ' || c == '\r' || c == '\n'; });
+  });
   skipSeparator(peek, advance, false);
   return leadingNumber(item);
 }
@@ -255,9 +257,18 @@ Text Disk::readString(int number) {
   if (peek() == kNoByte) fail(dos::kInputPastEnd);
   const bool quoted = peek() == '"';
   if (quoted) advance();
-  auto ends = [quoted](int c) { return quoted ? c == '"' : c == ',' || c == '\r' || c == '\n'; };
   Text text;
-  f.takeItem(fs_, text, here, true, ends);
+  if (quoted) {
+    // A quoted text runs to the next quote: the common case, looked for as fast as the library can.
+    f.takeItem(fs_, text, here, true, [](const char* from, const char* to) {
+      const void* quote = std::memchr(from, '"', static_cast<std::size_t>(to - from));
+      return quote != nullptr ? static_cast<const char*>(quote) : to;
+    });
+  } else {
+    f.takeItem(fs_, text, here, true, [](const char* from, const char* to) {
+      return std::find_if(from, to, [](char c) { return c == ',' || c == '\r' || c == '\n'; });
+    });
+  }
   skipSeparator(peek, advance, quoted);
   return text;
 }

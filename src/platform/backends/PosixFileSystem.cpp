@@ -85,7 +85,9 @@ int PosixFileSystem::close(int fd) {
 }
 
 int PosixFileSystem::fsync(int fd) {
-  return retryInterrupted([&] { return ::fsync(fd); });
+  // The bytes and what is needed to read them back (the size): the times of the file are not worth
+  // a second write to the disk.
+  return retryInterrupted([&] { return ::fdatasync(fd); });
 }
 
 int PosixFileSystem::ftruncate(int fd, off_t size) {
