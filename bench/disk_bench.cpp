@@ -12,11 +12,11 @@
 #include <string>
 
 #include "collection/Collection.h"
-#include "platform/Disk.h"
-#include "platform/backends/PosixFileSystem.h"
-#include "platform/Numbers.h"
-#include "support/SampleCollection.h"
 #include "collection/Records.h"
+#include "platform/Disk.h"
+#include "platform/Numbers.h"
+#include "platform/backends/PosixFileSystem.h"
+#include "support/SampleCollection.h"
 
 namespace {
 
@@ -63,15 +63,9 @@ void appendBench(benchmark::State& state) {
   state.SetComplexityN(count);
 }
 
-void BM_AppendTest(benchmark::State& state) {
-  appendBench<lk::PosixFileSystem>(state);
-}
-void BM_AppendTest_NoFlush(benchmark::State& state) {
-  appendBench<NoFlushFileSystem>(state);
-}
-void BM_AppendTest_NoLock(benchmark::State& state) {
-  appendBench<NoLockFileSystem>(state);
-}
+void BM_AppendTest(benchmark::State& state) { appendBench<lk::PosixFileSystem>(state); }
+void BM_AppendTest_NoFlush(benchmark::State& state) { appendBench<NoFlushFileSystem>(state); }
+void BM_AppendTest_NoLock(benchmark::State& state) { appendBench<NoLockFileSystem>(state); }
 
 // The collection in a pair of files that each deletion replaces by renaming a new file over it: the
 // originals are kept under other names and linked back after every round, which costs no writing.
@@ -113,12 +107,8 @@ void deleteBench(benchmark::State& state) {
   state.SetComplexityN(count);
 }
 
-void BM_DeleteTest(benchmark::State& state) {
-  deleteBench<lk::PosixFileSystem>(state);
-}
-void BM_DeleteTest_NoFlush(benchmark::State& state) {
-  deleteBench<NoFlushFileSystem>(state);
-}
+void BM_DeleteTest(benchmark::State& state) { deleteBench<lk::PosixFileSystem>(state); }
+void BM_DeleteTest_NoFlush(benchmark::State& state) { deleteBench<NoFlushFileSystem>(state); }
 
 // The three parts of a deletion on their own.
 void BM_DeleteTest_Read(benchmark::State& state) {
@@ -171,8 +161,7 @@ void BM_FindLastTest(benchmark::State& state) {
   for (auto _ : state) {
     disk.openFile("TEST.TXT", 'I', kTestFile);
     long long last = 0;
-    while (last != count && !disk.atEnd(kTestFile))
-      last = lk::roundHalfEven(lk::readRecord(disk, kTestFile).number);
+    while (last != count && !disk.atEnd(kTestFile)) last = lk::roundHalfEven(lk::readRecord(disk, kTestFile).number);
     int lines = 0;
     while (!disk.atEnd(kTestFile) && lk::readRecord(disk, kTestFile).text != "*") ++lines;
     disk.closeFile(kTestFile);

@@ -27,10 +27,12 @@ class NullBuffer : public std::streambuf {
 
 const std::vector<std::string>& wordPool() {
   static const std::vector<std::string> pool = [] {
-    const std::vector<std::string> stems = {"góra", "król", "wóz", "stół", "ołówek", "różowy", "chór", "herbata",
-                                            "rzeka", "może", "żaba", "morze", "huta", "chmura", "wieżowiec", "łóżko"};
+    const std::vector<std::string> stems = {"góra", "król",    "wóz",       "stół", "ołówek", "różowy",
+                                            "chór", "herbata", "rzeka",     "może", "żaba",   "morze",
+                                            "huta", "chmura",  "wieżowiec", "łóżko"};
     std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i) words.push_back(stems[static_cast<std::size_t>(i) % stems.size()] + std::to_string(i));
+    for (int i = 0; i < 400; ++i)
+      words.push_back(stems[static_cast<std::size_t>(i) % stems.size()] + std::to_string(i));
     return words;
   }();
   return pool;
@@ -95,7 +97,12 @@ void BM_JournalAdd(benchmark::State& state) {
   lk::PosixFileSystem files(dir.path().string());
   NullBuffer nothing;
   std::ostream log(&nothing);
-  lk::FileJournal journal(files, [] { return lk::WallTime{1714996989, 7200}; }, "uczen1", log);
+  lk::FileJournal journal(
+      files,
+      [] {
+        return lk::WallTime{1714996989, 7200};
+      },
+      "uczen1", log);
   lk::journal::Row row;
   row.kind = "rz/ż";
   row.test = 3;

@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "collection/Records.h"
 #include "platform/Disk.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "pty/ProcessTrace.h"
 #include "pty/PtyProcess.h"
 #include "support/SampleCollection.h"
-#include "collection/Records.h"
 
 namespace {
 
@@ -93,9 +93,7 @@ std::string fmt(double v, int decimals = 2) {
   return buf;
 }
 
-void heading(const std::string& title) {
-  std::printf("\n### %s\n\n", title.c_str());
-}
+void heading(const std::string& title) { std::printf("\n### %s\n\n", title.c_str()); }
 
 void tableHead(const std::vector<std::string>& columns) {
   std::string line = "|", rule = "|";
@@ -124,8 +122,7 @@ void tableRow(const std::vector<std::string>& cells) {
 class Workdir {
  public:
   Workdir(const Options& o, int generatedTests = 0) : dir_(scratchBase(), "lk-pty-") {
-    for (const char* name : {"TEST.TXT", "RAPORT", "ZASADY.TXT"})
-      fs::copy_file(fs::path(o.data) / name, dir_ / name);
+    for (const char* name : {"TEST.TXT", "RAPORT", "ZASADY.TXT"}) fs::copy_file(fs::path(o.data) / name, dir_ / name);
     if (generatedTests > 0) writeSampleFiles(dir_.path(), generatedTests);
   }
   const fs::path& path() const { return dir_.path(); }
@@ -161,13 +158,11 @@ class Trainer {
   }
 
   bool titleShown() const {
-    return p.row(11).find("LEKSOTRONU") != std::string::npos &&
-           p.row(16).find("(ENTER)") != std::string::npos;
+    return p.row(11).find("LEKSOTRONU") != std::string::npos && p.row(16).find("(ENTER)") != std::string::npos;
   }
   bool mainMenuShown() const {
-    return p.row(2).find("Wybór testu") != std::string::npos &&
-           p.row(23).find("ESC - Exit") != std::string::npos && !p.shows("Objaśnienie") &&
-           !p.shows("Wyjście") && !p.shows("Rodzaj testu") && !p.shows("Dopisywanie");
+    return p.row(2).find("Wybór testu") != std::string::npos && p.row(23).find("ESC - Exit") != std::string::npos &&
+           !p.shows("Objaśnienie") && !p.shows("Wyjście") && !p.shows("Rodzaj testu") && !p.shows("Dopisywanie");
   }
   void expect(bool ok, const std::string& what) {
     if (!ok) fail(p, what);
@@ -218,8 +213,7 @@ std::vector<std::string> answersOfTest1(const Options& o) {
     if (r.text == "*") break;
     for (char c : r.text) {
       const auto code = static_cast<unsigned char>(c);
-      if (c == 'u' || c == 'U' || code == 162 || code == 163)
-        answers.push_back(lk::toUtf8(std::string(1, c)));
+      if (c == 'u' || c == 'U' || code == 162 || code == 163) answers.push_back(lk::toUtf8(std::string(1, c)));
     }
   }
   disk.closeAll();
@@ -236,13 +230,11 @@ struct FrameTime {
   int libraries = -1;
 };
 
-std::optional<FrameTime> firstFrame(const Spawn& spawn,
-                                    const std::function<bool(const PtyProcess&)>& complete) {
+std::optional<FrameTime> firstFrame(const Spawn& spawn, const std::function<bool(const PtyProcess&)>& complete) {
   PtyProcess p(spawn);
   if (!p.waitFor([&] { return complete(p); }, 10)) return std::nullopt;
   p.settle(0.1);
-  FrameTime f{toMs(p.lastOutputAt() - p.startedAt()), p.bytes(), statusKb(p.pid(), "VmHWM"),
-              sharedLibraries(p.pid())};
+  FrameTime f{toMs(p.lastOutputAt() - p.startedAt()), p.bytes(), statusKb(p.pid(), "VmHWM"), sharedLibraries(p.pid())};
   return f;
 }
 
@@ -286,8 +278,7 @@ void startup(const Options& o) {
       {"Leksotron built without any sound device (bench build)", o.trainerSilent, kNoSound},
   };
   auto titleShown = [](const PtyProcess& p) {
-    return p.row(11).find("LEKSOTRONU") != std::string::npos &&
-           p.row(16).find("(ENTER)") != std::string::npos;
+    return p.row(11).find("LEKSOTRONU") != std::string::npos && p.row(16).find("(ENTER)") != std::string::npos;
   };
   std::vector<double> floor;
   Candidate peer{"GNU Typist (its series menu)", o.gtypist, {}};
@@ -321,8 +312,9 @@ void startup(const Options& o) {
   tableRow({"`true` (the floor: fork, exec, exit)", fmt(f.median), fmt(f.p90), fmt(f.min), fmt(f.max), "-", "-", "-"});
   if (!peer.ms.empty()) row(peer);
   for (const Candidate& c : trainers) row(c);
-  std::printf("\nPeak RSS is VmHWM when the frame is complete, before any sound; shared libraries are the\n"
-              "distinct .so files in /proc/<pid>/maps at that moment (the dynamic loader included, the vDSO not).\n");
+  std::printf(
+      "\nPeak RSS is VmHWM when the frame is complete, before any sound; shared libraries are the\n"
+      "distinct .so files in /proc/<pid>/maps at that moment (the dynamic loader included, the vDSO not).\n");
   if (peer.ms.empty()) {
     std::printf("\nGNU Typist is not installed: no comparison.\n");
     return;
@@ -331,8 +323,8 @@ void startup(const Options& o) {
   std::printf("\nLeksotron / GNU Typist, medians (start-up: target below 1; peak memory: target at most 2):\n\n");
   tableHead({"program", "start-up ratio", "peak memory ratio", "shared libraries (target at most 8)"});
   for (const Candidate& c : trainers)
-    tableRow({c.name, fmt(stats(c.ms).median / peerMs), fmt(stats(c.hwm).median / peerKb),
-              std::to_string(c.libraries)});
+    tableRow(
+        {c.name, fmt(stats(c.ms).median / peerMs), fmt(stats(c.hwm).median / peerKb), std::to_string(c.libraries)});
 }
 
 // ---- CPU while waiting.
@@ -451,8 +443,7 @@ Session waitEverywhere(const Options& o, const std::string& program, const Env& 
 
 void printIdle(const std::string& title, const Session& s) {
   heading(title);
-  tableHead({"wait", "CPU % of a core (scheduler)", "CPU % (clock ticks)", "wake-ups / s", "threads",
-             "bytes written"});
+  tableHead({"wait", "CPU % of a core (scheduler)", "CPU % (clock ticks)", "wake-ups / s", "threads", "bytes written"});
   for (const IdleRow& r : s.idle)
     tableRow({r.wait, fmt(r.use.runPercent, 4), fmt(r.use.tickPercent, 2), fmt(r.use.wakeupsPerSecond, 1),
               std::to_string(r.use.threads), std::to_string(r.bytes)});
@@ -534,8 +525,8 @@ void keys(const Options& o, const Session* session) {
   t.p.pumpFor(o.idle);
   const std::size_t idleBytes = t.p.bytes() - idleBefore;
 
-  tableHead({"key", "presses", "first byte median", "first byte p90", "complete median", "complete p90",
-             "complete max", "bytes median", "presses without output"});
+  tableHead({"key", "presses", "first byte median", "first byte p90", "complete median", "complete p90", "complete max",
+             "bytes median", "presses without output"});
   printResponses("Right in the main menu (highlight moves)", right);
   printResponses("ESC, lone byte (exit menu opens / closes)", esc);
   if (session != nullptr) printResponses("a right letter at a gap (test 1, u/ó)", session->gaps);
@@ -547,8 +538,7 @@ void keys(const Options& o, const Session* session) {
   tableHead({"screen", "bytes"});
   tableRow({"title screen, from the start (terminal set-up included)", std::to_string(titleBytes)});
   if (!afterTitle.empty())
-    tableRow({"main screen after the title (the last of " + std::to_string(afterTitle.size()) +
-                  " bursts after ENTER)",
+    tableRow({"main screen after the title (the last of " + std::to_string(afterTitle.size()) + " bursts after ENTER)",
               std::to_string(afterTitle.back())});
   tableRow({"full main-screen draw (window resized to 81x26)", std::to_string(bigger.bytes)});
   tableRow({"full main-screen draw (window back to 80x25)", std::to_string(back.bytes)});
@@ -584,8 +574,7 @@ void memory(const Options& o, const Session* plain, const Session* withSound) {
   };
   row("Leksotron at the main menu", "no device (driver that fails)", atMainMenu(o, o.trainer, kNoSound));
   row("Leksotron at the main menu", "device open (disk driver)", atMainMenu(o, o.trainer, kDiskSound));
-  row("Leksotron built without any sound device, at the main menu", "none",
-      atMainMenu(o, o.trainerSilent, kNoSound));
+  row("Leksotron built without any sound device, at the main menu", "none", atMainMenu(o, o.trainerSilent, kNoSound));
   if (plain != nullptr)
     tableRow({"Leksotron after every screen of the idle run", "no device (driver that fails)",
               std::to_string(plain->hwmKb), "-"});
@@ -605,8 +594,8 @@ void memory(const Options& o, const Session* plain, const Session* withSound) {
 // ---- System calls per key.
 
 struct KeyCost {
-  double perKey = 0;       // all threads
-  double mainThread = 0;   // the thread the program started with
+  double perKey = 0;      // all threads
+  double mainThread = 0;  // the thread the program started with
   double otherThreads = 0;
   std::size_t threads = 0;  // threads seen making calls
 };
@@ -642,8 +631,7 @@ void syscalls(const Options& o) {
     std::printf("strace is not installed: no figures.\n");
     return;
   }
-  tableHead({"program", "key", "keys apart", "calls per key", "main thread", "other threads",
-             "threads making calls"});
+  tableHead({"program", "key", "keys apart", "calls per key", "main thread", "other threads", "threads making calls"});
   struct Case {
     std::string what;
     Env sound;
@@ -681,15 +669,16 @@ void syscalls(const Options& o) {
       if (!p.waitFor([&] { return gtypistMenuShown(p); })) fail(p, "GNU Typist showed no menu");
       p.settle(0.3);
       const KeyCost k = keyCost(trace, p, key::Down, key::Up, kPresses, spacing);
-      tableRow({"GNU Typist, its series menu", "Down, Up", fmt(spacing, 1) + " s", fmt(k.perKey, 1), fmt(k.mainThread, 1),
-                fmt(k.otherThreads, 1), std::to_string(k.threads)});
+      tableRow({"GNU Typist, its series menu", "Down, Up", fmt(spacing, 1) + " s", fmt(k.perKey, 1),
+                fmt(k.mainThread, 1), fmt(k.otherThreads, 1), std::to_string(k.threads)});
       p.signal(SIGTERM);
       p.waitEnd(5);
     }
   }
-  std::printf("\nEach row: %d presses; the count runs from the first press to one spacing after the last, so\n"
-              "what a thread does between the keys (a sound device's thread asking for samples) is in it.\n",
-              kPresses);
+  std::printf(
+      "\nEach row: %d presses; the count runs from the first press to one spacing after the last, so\n"
+      "what a thread does between the keys (a sound device's thread asking for samples) is in it.\n",
+      kPresses);
 }
 
 // ---- Search at scale.
@@ -708,8 +697,7 @@ void search(const Options& o) {
         t.p.send(std::to_string(number));
         t.p.settle(0.05);
         Response r = respond(t.p, key::Enter, 2.0, 0.1);
-        t.expect(t.p.row(2).find("Test nr.:") != std::string::npos,
-                 "test " + std::to_string(number) + " not shown");
+        t.expect(t.p.row(2).find("Test nr.:") != std::string::npos, "test " + std::to_string(number) + " not shown");
         (number == 1 ? first : last).push_back(r);
         t.p.send(" ");  // another test
         t.waitText("wybierz nr.:");
@@ -820,19 +808,16 @@ int main(int argc, char** argv) {
   try {
     const Options o = parse(argc, argv);
     std::printf("Trainer: %s\nPeer: %s\nCPU cores: %ld\n", o.trainer.c_str(),
-                o.gtypist.empty() ? "(GNU Typist not installed)" : o.gtypist.c_str(),
-                ::sysconf(_SC_NPROCESSORS_ONLN));
+                o.gtypist.empty() ? "(GNU Typist not installed)" : o.gtypist.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
     if (o.wants("startup")) startup(o);
     std::optional<Session> plain, withSound;
     if (o.wants("idle") || o.wants("keys")) {
       plain = waitEverywhere(o, o.trainer, kNoSound);
-      if (o.wants("idle"))
-        printIdle("CPU while waiting, no sound device (" + fmt(o.idle, 0) + " s each)", *plain);
+      if (o.wants("idle")) printIdle("CPU while waiting, no sound device (" + fmt(o.idle, 0) + " s each)", *plain);
     }
     if (o.wants("idle-sound")) {
       withSound = waitEverywhere(o, o.trainer, kDiskSound);
-      printIdle("CPU while waiting, sound device open (SDL disk driver; " + fmt(o.idle, 0) + " s each)",
-                *withSound);
+      printIdle("CPU while waiting, sound device open (SDL disk driver; " + fmt(o.idle, 0) + " s each)", *withSound);
     }
     if (o.wants("keys")) keys(o, plain ? &*plain : nullptr);
     if (o.wants("syscalls")) syscalls(o);

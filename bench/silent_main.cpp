@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/Leksotron.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
 #include "platform/backends/CursesTerminal.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/backends/PosixShell.h"
 #include "platform/backends/RealClock.h"
 

@@ -109,7 +109,7 @@ class DeviceTap {
   long long firstOffset() const { return first_offset_; }  // in samples, within the write it came in
   long long samples() const { return bytes_ / 2; }
   long long lastWriteSamples() const { return last_write_ / 2; }  // the size of the device's writes
-  bool running() const { return !done_; }  // false once the device has closed its end
+  bool running() const { return !done_; }                         // false once the device has closed its end
 
  private:
   void run() {

@@ -170,25 +170,23 @@ bool isFileError(int number) {
     case dos::kDiskFull:
     case dos::kPermissionDenied:
     case dos::kPathNotFound:
-    case dos::kOther:
-      return true;
-    default:
-      return false;
+    case dos::kOther: return true;
+    default: return false;
   }
 }
 
 Key keyFromByte(std::uint8_t b) {
-  static constexpr Key kKnown[] = {keys::Enter, keys::Esc,  keys::Space, keys::F1,   keys::F2, keys::F3,
-                                   keys::Up,    keys::Down, keys::Home,  keys::End,  keys::PgUp,
-                                   keys::PgDn,  keys::Left, keys::Right, keys::Backspace};
+  static constexpr Key kKnown[] = {keys::Enter, keys::Esc,  keys::Space, keys::F1,    keys::F2,
+                                   keys::F3,    keys::Up,   keys::Down,  keys::Home,  keys::End,
+                                   keys::PgUp,  keys::PgDn, keys::Left,  keys::Right, keys::Backspace};
   if (b < 128) {
     // Letters most of the time: they are what the screens take.
     const char* letters = "uUoOhHcCrRzZsSabeiklmnpwy";
     return Key::ch(letters[b % 25]);
   }
   if (b < 128 + 15 * 4) return kKnown[(b - 128) % 15];
-  if (b < 240) return Key::ch(b);          // the Polish letters and the PC's pictures
-  return Key::ext(b - 240 + 59);           // F1..F10 and a few scan codes after them
+  if (b < 240) return Key::ch(b);  // the Polish letters and the PC's pictures
+  return Key::ext(b - 240 + 59);   // F1..F10 and a few scan codes after them
 }
 
 std::vector<Key> digitKeys(long long n) {

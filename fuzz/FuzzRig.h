@@ -24,14 +24,14 @@
 #include "platform/Terminal.h"
 
 // An invariant of the program: when it does not hold, the input that broke it is a finding.
-#define LK_FUZZ_CHECK(cond, ...)                                                   \
-  do {                                                                             \
-    if (!(cond)) {                                                                 \
+#define LK_FUZZ_CHECK(cond, ...)                                                        \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
       std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::fprintf(stderr, "  " __VA_ARGS__);                                      \
-      std::fprintf(stderr, "\n");                                                  \
-      std::abort();                                                                \
-    }                                                                              \
+      std::fprintf(stderr, "  " __VA_ARGS__);                                           \
+      std::fprintf(stderr, "\n");                                                       \
+      std::abort();                                                                     \
+    }                                                                                   \
   } while (0)
 
 namespace lk::fuzz {

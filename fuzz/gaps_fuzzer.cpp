@@ -35,8 +35,7 @@ std::string restore(const LetterSets& letters, const GapLine& g) {
       ++k;
       continue;
     }
-    LK_FUZZ_CHECK(isIn(letters.singles, static_cast<char>(gap.answer)), "a single gap for code %d",
-                  gap.answer);
+    LK_FUZZ_CHECK(isIn(letters.singles, static_cast<char>(gap.answer)), "a single gap for code %d", gap.answer);
     if (letters.widen) {
       LK_FUZZ_CHECK(cell + 1 < shown.size() && shown[cell + 1] == '_', "a widened gap without its second cell");
       filler[cell + 1] = true;
@@ -53,8 +52,7 @@ void checkLine(const LetterSets& letters, std::string_view text, const GapLine& 
   for (const Gap& gap : g.gaps) {
     LK_FUZZ_CHECK(gap.row == row, "a gap on row %d for row %d", gap.row, row);
     LK_FUZZ_CHECK(gap.column > previous, "gap columns out of order (%d after %d)", gap.column, previous);
-    LK_FUZZ_CHECK(gap.column >= kTextColumn &&
-                      static_cast<std::size_t>(gap.column - kTextColumn) < g.display.size(),
+    LK_FUZZ_CHECK(gap.column >= kTextColumn && static_cast<std::size_t>(gap.column - kTextColumn) < g.display.size(),
                   "gap column %d outside the display line", gap.column);
     LK_FUZZ_CHECK(g.display[static_cast<std::size_t>(gap.column - kTextColumn)] == '_',
                   "no underscore at gap column %d", gap.column);

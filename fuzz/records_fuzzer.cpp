@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FuzzRig.h"
+#include "collection/Records.h"
 #include "platform/Disk.h"
 #include "platform/DosError.h"
 #include "platform/Numbers.h"
-#include "collection/Records.h"
 
 namespace lk::fuzz {
 namespace {
@@ -71,9 +71,7 @@ void runOperations(Disk& disk, const std::string& visible, const std::vector<std
       case 1:
         attempt(disk, [&] { LK_FUZZ_CHECK(!std::isnan(disk.readNumber(kFile)), "a number item read as NaN"); });
         break;
-      case 2:
-        attempt(disk, [&] { checkText(disk.readString(kFile), visible, "a text item"); });
-        break;
+      case 2: attempt(disk, [&] { checkText(disk.readString(kFile), visible, "a text item"); }); break;
       case 3:
         attempt(disk, [&] {
           // A record's text leaves out any quote a damaged record has: it is not a slice of the data.
@@ -82,9 +80,7 @@ void runOperations(Disk& disk, const std::string& visible, const std::vector<std
                         "a record's text of %zu bytes with a quote or a byte 26", t.size());
         });
         break;
-      default:
-        disk.atEnd(kFile);
-        break;
+      default: disk.atEnd(kFile); break;
     }
   }
   disk.closeFile(kFile);
@@ -97,8 +93,7 @@ void searchTest(Disk& disk, const std::string& visible, long long wanted) {
   std::size_t records = 0;
   long long last = 0;
   while (last != wanted && !disk.atEnd(kFile)) {
-    LK_FUZZ_CHECK(++records <= visible.size(), "the search read %zu records from %zu bytes", records,
-                  visible.size());
+    LK_FUZZ_CHECK(++records <= visible.size(), "the search read %zu records from %zu bytes", records, visible.size());
     if (!attempt(disk, [&] { last = roundHalfEven(readRecord(disk, kFile).number); })) break;
   }
   disk.closeFile(kFile);
@@ -110,8 +105,7 @@ void readAllLines(Disk& disk, const std::string& visible) {
   while (!disk.atEnd(kFile)) lines.push_back(disk.readLine(kFile));
   disk.closeFile(kFile);
   const std::vector<std::string> expected = referenceLines(visible);
-  LK_FUZZ_CHECK(lines == expected, "readLine gave %zu lines where the rule gives %zu", lines.size(),
-                expected.size());
+  LK_FUZZ_CHECK(lines == expected, "readLine gave %zu lines where the rule gives %zu", lines.size(), expected.size());
 }
 
 // The counter's rule: every number up to the end of the file. Blanks at the very end still fail the
@@ -121,8 +115,7 @@ void readAllNumbers(Disk& disk, const std::string& visible) {
   std::size_t items = 0;
   while (!disk.atEnd(kFile)) {
     LK_FUZZ_CHECK(++items <= visible.size(), "%zu number items from %zu bytes", items, visible.size());
-    if (!attempt(disk, [&] { LK_FUZZ_CHECK(!std::isnan(disk.readNumber(kFile)), "a number item read as NaN"); }))
-      break;
+    if (!attempt(disk, [&] { LK_FUZZ_CHECK(!std::isnan(disk.readNumber(kFile)), "a number item read as NaN"); })) break;
   }
   disk.closeFile(kFile);
 }

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t k = static_cast<std::uint8_t>(bytes.back()) % 9;
     bytes.pop_back();
     k = std::min(k, bytes.size());
-    for (std::size_t i = bytes.size() - k; i < bytes.size(); ++i) keys.push_back(keyFromByte(static_cast<std::uint8_t>(bytes[i])));
+    for (std::size_t i = bytes.size() - k; i < bytes.size(); ++i)
+      keys.push_back(keyFromByte(static_cast<std::uint8_t>(bytes[i])));
     bytes.resize(bytes.size() - k);
   }
   std::bitset<256> inData;

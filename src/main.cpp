@@ -9,16 +9,15 @@
 #include "app/Leksotron.h"
 #include "platform/FileJournal.h"
 #include "platform/Pc.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "platform/backends/CursesTerminal.h"
 #include "platform/backends/HostIdentity.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/backends/PosixShell.h"
 #include "platform/backends/RealClock.h"
 #include "platform/backends/SdlSound.h"
 
 int main(int argc, char** argv) {
-  if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr))
-    return *done;
+  if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) return *done;
   const lk::Whereabouts here = lk::Whereabouts::ofThisRun(argv[0]);  // before the end moves to the root
 
   lk::RealClock clock;
@@ -44,7 +43,6 @@ int main(int argc, char** argv) {
   }
   terminal.reset();  // the terminal is itself again before anything is printed on it
 
-  if (const std::string farewell = lk::farewellFor(end, here); !farewell.empty())
-    std::printf("%s\n", farewell.c_str());
+  if (const std::string farewell = lk::farewellFor(end, here); !farewell.empty()) std::printf("%s\n", farewell.c_str());
   return end.exitCode;
 }

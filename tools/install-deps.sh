@@ -5,7 +5,7 @@
 #   tools/install-deps.sh build test     and what the test suite needs (make test)
 #   tools/install-deps.sh build fuzz     and clang with its libFuzzer and sanitizer runtime (tools/fuzz.sh)
 #   tools/install-deps.sh build package  and the tools that make a .deb (make package)
-#   tools/install-deps.sh lint           lintian, which checks the .deb (CI)
+#   tools/install-deps.sh lint           lintian, which checks the .deb, and clang-format (CI)
 #
 # As root apt-get runs directly, otherwise through sudo; with neither, the script names the missing
 # packages and the command that installs them, and fails.
@@ -20,7 +20,7 @@ for group in "$@"; do
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;
     package) packages="$packages dpkg-dev file" ;;
-    lint) packages="$packages lintian" ;;
+    lint) packages="$packages lintian clang-format" ;;
     *)
       echo "install-deps.sh: unknown group '$group' (build, test, fuzz, package, lint)" >&2
       exit 2

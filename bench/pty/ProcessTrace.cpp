@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -50,9 +50,7 @@ int sharedLibraries(pid_t pid) {
   return static_cast<int>(libraries.size());
 }
 
-bool SyscallTrace::available() {
-  return ::access("/usr/bin/strace", X_OK) == 0 || ::access("/bin/strace", X_OK) == 0;
-}
+bool SyscallTrace::available() { return ::access("/usr/bin/strace", X_OK) == 0 || ::access("/bin/strace", X_OK) == 0; }
 
 Nanos SyscallTrace::wallNow() {
   timespec ts{};

@@ -148,8 +148,7 @@ bool PtyProcess::waitFor(const std::function<bool()>& condition, double timeoutS
 }
 
 bool PtyProcess::waitText(int r, std::string_view text, double timeoutSeconds) {
-  return waitFor([&] { return r == 0 ? shows(text) : row(r).find(text) != std::string::npos; },
-                 timeoutSeconds);
+  return waitFor([&] { return r == 0 ? shows(text) : row(r).find(text) != std::string::npos; }, timeoutSeconds);
 }
 
 void PtyProcess::settle(double quiet, double timeoutSeconds) {
@@ -266,8 +265,7 @@ ProcSample sampleProcess(pid_t pid) {
       std::istringstream status(readWhole(task + "/status"));
       std::string line;
       while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
           s.switches += std::atoll(line.c_str() + line.find(':') + 1);
       }
       ++s.threads;

@@ -24,12 +24,8 @@ using Nanos = std::int64_t;
 
 // The monotonic clock, in nanoseconds.
 Nanos monoNow();
-inline double toMs(Nanos n) {
-  return static_cast<double>(n) / 1e6;
-}
-inline Nanos fromSeconds(double s) {
-  return static_cast<Nanos>(s * 1e9);
-}
+inline double toMs(Nanos n) { return static_cast<double>(n) / 1e6; }
+inline Nanos fromSeconds(double s) { return static_cast<Nanos>(s * 1e9); }
 
 struct Spawn {
   std::string program;
@@ -123,8 +119,7 @@ struct Response {
 // Does something to the program (a key, a resize) and takes in what follows: the first byte within
 // `firstTimeout`, then everything until `quiet` seconds pass without output. `act` returns the moment
 // it was done.
-Response respondTo(PtyProcess& p, const std::function<Nanos()>& act, double firstTimeout = 1.0,
-                   double quiet = 0.1);
+Response respondTo(PtyProcess& p, const std::function<Nanos()>& act, double firstTimeout = 1.0, double quiet = 0.1);
 // The same for keys sent.
 Response respond(PtyProcess& p, std::string_view keys, double firstTimeout = 1.0, double quiet = 0.1);
 

@@ -64,8 +64,7 @@ void writeSampleFiles(const std::filesystem::path& dir, int count) {
 ScratchDir::ScratchDir(const std::filesystem::path& base, const std::string& prefix) {
   std::filesystem::create_directories(base);
   std::string pattern = (base / (prefix + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("cannot make a directory in " + base.string());
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a directory in " + base.string());
   path_ = pattern;
 }
 

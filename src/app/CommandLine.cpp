@@ -75,8 +75,7 @@ std::string complaint(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out,
-                                     std::ostream& err) {
+std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return std::nullopt;
   if (args[0] == kReport) return journal::printReport({args.begin() + 1, args.end()}, out, err);
   if (args.size() == 1)

@@ -13,7 +13,6 @@ inline constexpr int kExitUsage = 2;  // an argument the trainer does not know
 
 // `args` without the program's name. Returns the exit status when the program is to end now, having
 // printed what was asked for (usage errors go to `err`); nothing when the trainer is to run.
-std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out,
-                                     std::ostream& err);
+std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lk

@@ -45,8 +45,7 @@ std::vector<std::string_view> missingIn(const fs::path& folder) {
 
 // A word the shell takes as it is: quoted when it holds anything but the plainest characters.
 std::string shellWord(const std::string& s) {
-  constexpr std::string_view kPlain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
+  constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
   if (!s.empty() && s.find_first_not_of(kPlain) == std::string::npos) return s;
   std::string quoted = "'";
   for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -135,8 +134,9 @@ std::string missingDataNote(const std::string& missing, const Whereabouts& w) {
     return line + " . && " + run;
   }
 
-  return line + " Przykładowych danych nie znaleziono: instaluje je pakiet leksotron, a make run w katalogu "
-                "źródeł kopiuje je do " +
+  return line +
+         " Przykładowych danych nie znaleziono: instaluje je pakiet leksotron, a make run w katalogu "
+         "źródeł kopiuje je do " +
          (w.dataHome.empty() ? std::string("~/.local/share/leksotron") : shown(w.dataHome, w)) + ".";
 }
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "frame/Screens.h"
 #include "collection/Collection.h"
+#include "frame/Screens.h"
 #include "maintenance/Screens.h"
 #include "rules/Screens.h"
 #include "spelling/Screens.h"

@@ -20,7 +20,8 @@ struct Located {
 
 Located locate(Disk& disk, const CollectionNames& names) {
   FileSystem& fs = disk.files();
-  const std::string collection = realPathOf(fs, disk.entryFor(names.collection).value_or(std::string(names.collection)));
+  const std::string collection =
+      realPathOf(fs, disk.entryFor(names.collection).value_or(std::string(names.collection)));
   const std::string counter = realPathOf(fs, disk.entryFor(names.counter).value_or(std::string(names.counter)));
   return {{folderOf(collection), collection}, counter};
 }

@@ -358,7 +358,8 @@ std::pair<std::int64_t, Text> tailOf(FileSystem& fs, int fd, std::int64_t size) 
   std::string last(static_cast<std::size_t>(size - from), '\0');
   std::size_t got = 0;
   while (got < last.size()) {
-    const ssize_t n = fs.pread(fd, last.data() + got, last.size() - got, static_cast<off_t>(from) + static_cast<off_t>(got));
+    const ssize_t n =
+        fs.pread(fd, last.data() + got, last.size() - got, static_cast<off_t>(from) + static_cast<off_t>(got));
     if (n < 0) failErrno(static_cast<int>(n));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -476,8 +477,7 @@ struct SaveTransaction::Step {
   ContentWriter writer;
 };
 
-SaveTransaction::SaveTransaction(FileSystem& fs, SavePlace place, Nanos patience)
-    : fs_(fs), place_(std::move(place)) {
+SaveTransaction::SaveTransaction(FileSystem& fs, SavePlace place, Nanos patience) : fs_(fs), place_(std::move(place)) {
   lock(patience);
   try {
     if (hasSaveLog(fs_, place_.folder) && recoverSave(fs_, place_.folder)) {

@@ -88,7 +88,8 @@ void refuseTrainerFile(const std::string& path, const std::string& bytes, std::s
 
 std::string wrote(const std::vector<std::string>& outputs, const std::vector<std::string>& backups) {
   std::string s = "; wrote ";
-  for (std::size_t i = 0; i < outputs.size(); ++i) s += (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") + outputs[i];
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") + outputs[i];
   if (!backups.empty()) {
     s += " (the old ";
     for (std::size_t i = 0; i < backups.size(); ++i) s += (i == 0 ? "" : ", ") + backups[i];
@@ -163,10 +164,10 @@ void appendTestsCommand(const std::vector<std::string>& a, std::ostream& out, st
     const long long first = appendTests(disk, tests, {collection, counter});
     const long long last = first + static_cast<long long>(tests.size()) - 1;
     if (last > static_cast<long long>(limits::kMaxTests))
-      err << kProgram << ": warning: the collection now holds tests numbered above 999, which the trainer cannot show\n";
-    out << kProgram << ": " << summaryOf(files) << " added as test" << (tests.size() == 1 ? " " : "s ")
-        << first << (tests.size() == 1 ? "" : "-" + std::to_string(last)) << "; wrote " << a[1] << " and " << a[2]
-        << '\n';
+      err << kProgram
+          << ": warning: the collection now holds tests numbered above 999, which the trainer cannot show\n";
+    out << kProgram << ": " << summaryOf(files) << " added as test" << (tests.size() == 1 ? " " : "s ") << first
+        << (tests.size() == 1 ? "" : "-" + std::to_string(last)) << "; wrote " << a[1] << " and " << a[2] << '\n';
   } catch (const DosError& e) {
     throw Failure(a[1] + ", " + a[2] + ": cannot add to the collection (error " + std::to_string(e.number) +
                   "); nothing was changed");
@@ -196,8 +197,8 @@ void listCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
-      {"to-mazovia", 2, toMazovia},         {"to-utf8", 2, toUtf8Command},   {"build-tests", 3, buildTests},
-      {"append", 3, appendTestsCommand},    {"build-rules", 2, buildRulesCommand}, {"list", 1, listCommand},
+      {"to-mazovia", 2, toMazovia},      {"to-utf8", 2, toUtf8Command},         {"build-tests", 3, buildTests},
+      {"append", 3, appendTestsCommand}, {"build-rules", 2, buildRulesCommand}, {"list", 1, listCommand},
   };
   return list;
 }
@@ -224,8 +225,8 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (c.name != name) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() != c.arguments)
-      return usage(err, name + " takes " + std::to_string(c.arguments) + " file names, not " +
-                            std::to_string(rest.size()));
+      return usage(err,
+                   name + " takes " + std::to_string(c.arguments) + " file names, not " + std::to_string(rest.size()));
     try {
       c.run(rest, out, err);
     } catch (const Failure& f) {

@@ -38,8 +38,9 @@ std::string describeDosError(int number) {
 void Faults::check() const {
   if (faults_.empty()) return;
   std::vector<Fault> sorted = faults_;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Fault& a, const Fault& b) { return std::tie(a.line, a.column) < std::tie(b.line, b.column); });
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Fault& a, const Fault& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
   std::vector<std::string> messages;
   for (const Fault& f : sorted) messages.push_back(f.message);
   throw Failure(std::move(messages));

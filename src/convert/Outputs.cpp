@@ -95,7 +95,9 @@ void requireDistinct(const std::vector<std::string>& inputs, const std::vector<s
   for (const std::string& out : outputs) {
     const std::string id = identityOf(out);
     for (const auto& [other, name] : seen)
-      if (other == id) throw Failure(out + " and " + name + " are the same file: the inputs and outputs of a command must be different files");
+      if (other == id)
+        throw Failure(out + " and " + name +
+                      " are the same file: the inputs and outputs of a command must be different files");
     seen.push_back({id, out});
   }
 }

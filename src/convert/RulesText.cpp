@@ -41,8 +41,7 @@ Text buildRules(std::string_view utf8, std::string_view name) {
     if (shown > kShownChars)
       fail(name, line.number, 0, std::to_string(shown) + " characters shown; a rules line has room for 78");
   }
-  if (pageLines > 0)
-    fail(name, lines.back().number, 0, "the last page has no separator line (\"*\") after it");
+  if (pageLines > 0) fail(name, lines.back().number, 0, "the last page has no separator line (\"*\") after it");
   Text out;
   for (const SourceLine& line : lines) out += line.text + "\r\n";
   return out;

@@ -9,7 +9,7 @@
 
 namespace lk::convert {
 
-inline constexpr std::size_t kPageLines = 21;  // rows 3 to 23
+inline constexpr std::size_t kPageLines = 21;   // rows 3 to 23
 inline constexpr std::size_t kShownChars = 78;  // columns 2 to 79
 
 // ZASADY.TXT from its UTF-8 source, refusing a file the viewer would not show whole and in the

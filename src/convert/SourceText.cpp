@@ -24,7 +24,8 @@ std::string bytesText(std::string_view bytes) {
   std::string s;
   for (char b : bytes) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%s%02X", s.empty() ? "" : " ", static_cast<unsigned>(static_cast<unsigned char>(b)));
+    std::snprintf(buf, sizeof buf, "%s%02X", s.empty() ? "" : " ",
+                  static_cast<unsigned>(static_cast<unsigned char>(b)));
     s += buf;
   }
   return s;

@@ -30,8 +30,9 @@ void checkStoredLine(std::string_view line, std::string_view name, std::size_t l
     if (line[i] == '"')
       faults.add(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
     else if (byteAt(line, i) > limits::kLastTextCode)
-      faults.add(name, lineNumber, i + 1,
-                 "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
+      faults.add(
+          name, lineNumber, i + 1,
+          "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
   }
   if (line.size() > limits::kLineWidth)
     faults.add(name, lineNumber, limits::kLineWidth + 1,
@@ -39,7 +40,8 @@ void checkStoredLine(std::string_view line, std::string_view name, std::size_t l
   // The trainer takes a text line with "*" at the 4th, 5th or 6th place of its record for the end
   // marker; behind a record number of one to three digits those are the first three characters.
   if (std::size_t star = line.substr(0, 3).find('*'); star != std::string_view::npos)
-    faults.add(name, lineNumber, star + 1, "\"*\" among the first three characters would be taken for the end of the test");
+    faults.add(name, lineNumber, star + 1,
+               "\"*\" among the first three characters would be taken for the end of the test");
 }
 
 void closeTest(TestText& t, std::string_view name, Faults& faults) {
@@ -110,7 +112,8 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
         break;
       }
       if (blanksOnly(line.text))
-        faults.add(name, line.number, 0, "line of blanks only at the start of a test (tests are separated by an empty line)");
+        faults.add(name, line.number, 0,
+                   "line of blanks only at the start of a test (tests are separated by an empty line)");
       tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}, {}, {}});
       tooLong = false;
       if (title != nullptr && title->number + 1 == line.number)
@@ -238,7 +241,8 @@ Collection readTestFile(const std::string& path) {
         c.tests.push_back({number, index, {}, {}, {}});
         open = true;
       } else if (number != c.tests.back().number) {
-        warn(index, "record number " + std::to_string(number) + " inside test " + std::to_string(c.tests.back().number));
+        warn(index,
+             "record number " + std::to_string(number) + " inside test " + std::to_string(c.tests.back().number));
       }
       c.tests.back().lines.push_back({std::move(rec.text), index});
     }

@@ -8,9 +8,7 @@ Text acrossLine(const BoxGlyphs& g, std::uint8_t left, int inner, std::uint8_t r
 
 Text topLine(const BoxGlyphs& g, int inner) { return acrossLine(g, g.topLeft, inner, g.topRight); }
 
-Text sideLine(const BoxGlyphs& g, int inner) {
-  return chr(g.vertical) + repeatChar(inner, 0) + chr(g.vertical);
-}
+Text sideLine(const BoxGlyphs& g, int inner) { return chr(g.vertical) + repeatChar(inner, 0) + chr(g.vertical); }
 
 Text bottomLine(const BoxGlyphs& g, int inner) { return acrossLine(g, g.bottomLeft, inner, g.bottomRight); }
 

@@ -55,9 +55,7 @@ constexpr ErrorScreen kScreens[] = {
 
 constexpr ErrorScreen kGeneralScreen = {
     0,
-    {{{13, 30, "Brak miejsca w pamięci"_mz},
-      {14, 29, "Uruchom program ponownie"_mz},
-      {15, 29, kPressAnyKey}}},
+    {{{13, 30, "Brak miejsca w pamięci"_mz}, {14, 29, "Uruchom program ponownie"_mz}, {15, 29, kPressAnyKey}}},
     Then::KeyThenEnd,
 };
 
@@ -93,12 +91,8 @@ void fileErrorHandler(Pc& pc) {
   }
 
   switch (shown.then) {
-    case Then::KeyThenRestart:
-      pc.waitKey();
-      break;
-    case Then::PauseThenRestart:
-      pc.delay(4);
-      break;
+    case Then::KeyThenRestart: pc.waitKey(); break;
+    case Then::PauseThenRestart: pc.delay(4); break;
     case Then::KeyThenEnd:
       pc.waitKey();
       setColours(pc, colour::kConsole);

@@ -63,14 +63,10 @@ static_assert(fitsTheWindow(kChooseTestPage) && fitsTheWindow(kRulesPage) && fit
 
 std::span<const HelpLine> mainHelpPage(int item) {
   switch (item) {
-    case 1:
-      return kChooseTestPage;
-    case 2:
-      return kRulesPage;
-    case 3:
-      return kUpdatePage;
-    default:
-      return {};
+    case 1: return kChooseTestPage;
+    case 2: return kRulesPage;
+    case 3: return kUpdatePage;
+    default: return {};
   }
 }
 

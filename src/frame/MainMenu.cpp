@@ -126,12 +126,8 @@ void runMainMenu(Pc& pc, const Destinations& go) {
       setColours(s, colour::kWorkArea);
       next = go.chooseTestKind;
       break;
-    case 2:
-      next = go.showRules;
-      break;
-    default:
-      next = go.runUpdateMenu;
-      break;
+    case 2: next = go.showRules; break;
+    default: next = go.runUpdateMenu; break;
   }
   if (next) next(pc);
   // Every screen ends in a clean restart; one that came back (or is missing) ends the same way.

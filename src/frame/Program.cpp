@@ -23,9 +23,7 @@ EndProgram runProgram(Pc& pc, const Destinations& go) {
   for (;;) {
     try {
       switch (next) {
-        case Next::StartUp:
-          go.startUp(pc);
-          unreachable();
+        case Next::StartUp: go.startUp(pc); unreachable();
         case Next::MainMenu:
           resetProgramState(pc);
           // The screens that set key traps have all been unwound; their handlers went with them.
@@ -34,9 +32,7 @@ EndProgram runProgram(Pc& pc, const Destinations& go) {
           drawMainScreen(pc.screen);
           runMainMenu(pc, go);
           unreachable();
-        case Next::ErrorHandler:
-          pc.errorHandler()(pc);
-          unreachable();
+        case Next::ErrorHandler: pc.errorHandler()(pc); unreachable();
       }
       unreachable();
     } catch (const Restart&) {

@@ -9,11 +9,11 @@ namespace lk {
 
 struct Destinations {
   using Screen = void (*)(Pc&);
-  Screen startUp = nullptr;           // from the program start to the first main menu
-  Screen chooseTestKind = nullptr;    // " Wybór testu "
-  Screen showRules = nullptr;         // " Zasady pisowni "
-  Screen runUpdateMenu = nullptr;     // " Aktualizacja "
-  Screen runExitMenu = nullptr;       // ESC in the main menu
+  Screen startUp = nullptr;                       // from the program start to the first main menu
+  Screen chooseTestKind = nullptr;                // " Wybór testu "
+  Screen showRules = nullptr;                     // " Zasady pisowni "
+  Screen runUpdateMenu = nullptr;                 // " Aktualizacja "
+  Screen runExitMenu = nullptr;                   // ESC in the main menu
   void (*showMainHelp)(Pc&, int item) = nullptr;  // F1 in the main menu
   Pc::ErrorHandler fileErrorHandler = nullptr;
 };

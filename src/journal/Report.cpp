@@ -186,8 +186,9 @@ Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
   ranked.reserve(g.words.size());
   for (const auto& [word, count] : g.words) ranked.push_back({&word, count, dictionaryKey(word)});
   const std::size_t top = std::min(kTopWords, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(top), ranked.end(),
-                    [](const Ranked& a, const Ranked& b) { return a.count != b.count ? a.count > b.count : a.key < b.key; });
+  std::partial_sort(
+      ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(top), ranked.end(),
+      [](const Ranked& a, const Ranked& b) { return a.count != b.count ? a.count > b.count : a.key < b.key; });
   for (std::size_t i = 0; i < top; ++i) f.misspelt.push_back({*ranked[i].word, ranked[i].count});
   return f;
 }
@@ -204,17 +205,12 @@ struct Loaded {
 // The usual reasons in Polish, like the rest of the report; any other as the system says it.
 std::string reason(int error) {
   switch (error) {
-    case ENOENT:
-      return "nie ma takiego pliku ani folderu";
+    case ENOENT: return "nie ma takiego pliku ani folderu";
     case EACCES:
-    case EPERM:
-      return "brak uprawnień";
-    case EISDIR:
-      return "to jest folder";
-    case ENOTDIR:
-      return "to nie jest folder";
-    default:
-      return std::strerror(error);
+    case EPERM: return "brak uprawnień";
+    case EISDIR: return "to jest folder";
+    case ENOTDIR: return "to nie jest folder";
+    default: return std::strerror(error);
   }
 }
 
@@ -389,9 +385,9 @@ void writeCsv(const Report& report, std::ostream& out) {
                      "wynik", "sekundy"});
   for (const Figures& f : report.groups)
     for (const Row& r : f.last)
-      writeCsvLine(out, {f.user, f.kind, r.time, std::to_string(r.test), std::to_string(r.gaps),
-                         std::to_string(r.answered), std::to_string(r.wrong), std::to_string(r.hints),
-                         outcomeText(r.outcome), std::to_string(r.seconds)});
+      writeCsvLine(
+          out, {f.user, f.kind, r.time, std::to_string(r.test), std::to_string(r.gaps), std::to_string(r.answered),
+                std::to_string(r.wrong), std::to_string(r.hints), outcomeText(r.outcome), std::to_string(r.seconds)});
   out << "\r\n";
   writeCsvLine(out, {"użytkownik", "rodzaj", "wyraz", "błędy"});
   for (const Figures& f : report.groups)
@@ -417,18 +413,14 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
   const std::string dir = folder.value_or(".");
   const Loaded l = load(dir);
   switch (l.state) {
-    case Loaded::State::NoFolder:
-      err << "leksotron --wyniki: " << l.path << ": " << l.why << "\n";
-      return 1;
+    case Loaded::State::NoFolder: err << "leksotron --wyniki: " << l.path << ": " << l.why << "\n"; return 1;
     case Loaded::State::Failed:
       err << "leksotron --wyniki: nie można odczytać " << l.path << ": " << l.why << "\n";
       return 1;
     case Loaded::State::Absent:
-      (asCsv ? err : out) << "W folderze " << dir << " nie ma jeszcze dziennika wyników (" << kFileName
-                          << ").\n";
+      (asCsv ? err : out) << "W folderze " << dir << " nie ma jeszcze dziennika wyników (" << kFileName << ").\n";
       return 0;
-    case Loaded::State::Read:
-      break;
+    case Loaded::State::Read: break;
   }
   const Report report = summarise(l.bytes);
   if (asCsv) {

@@ -34,8 +34,8 @@ struct Figures {
   // left out); nothing when there are fewer than two tests or a half answered no gap.
   std::optional<double> firstHalf;
   std::optional<double> secondHalf;
-  std::vector<Row> last;               // up to ten, oldest first
-  std::vector<Misspelling> misspelt;   // up to fifteen, most often first
+  std::vector<Row> last;              // up to ten, oldest first
+  std::vector<Misspelling> misspelt;  // up to fifteen, most often first
 };
 
 struct Report {

@@ -73,12 +73,9 @@ void appendNumber(std::string& out, long long v) {
 
 std::string_view outcomeText(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Finished:
-      return "ukończony";
-    case Outcome::Solution:
-      return "rozwiązanie";
-    case Outcome::Abandoned:
-      break;
+    case Outcome::Finished: return "ukończony";
+    case Outcome::Solution: return "rozwiązanie";
+    case Outcome::Abandoned: break;
   }
   return "przerwany";
 }
@@ -138,8 +135,8 @@ std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) 
   bool kindKnown = false;
   for (std::string_view k : kKinds) kindKnown = kindKnown || f[2] == k;
   if (!kindKnown) return std::nullopt;
-  const auto test = count(f[3]), gaps = count(f[4]), answered = count(f[5]), wrong = count(f[6]),
-             hints = count(f[7]), seconds = count(f[9]);
+  const auto test = count(f[3]), gaps = count(f[4]), answered = count(f[5]), wrong = count(f[6]), hints = count(f[7]),
+             seconds = count(f[9]);
   const auto outcome = outcomeOf(f[8]);
   if (!test || !gaps || !answered || !wrong || !hints || !seconds || !outcome) return std::nullopt;
   // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
@@ -188,8 +185,8 @@ std::string isoTime(std::int64_t unixSeconds, int utcOffsetSeconds) {
 bool isIsoTime(std::string_view s) {
   if (s.size() != 20 && s.size() != 25) return false;
   if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':') return false;
-  const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2), h = digits(s, 11, 2),
-            mi = digits(s, 14, 2), se = digits(s, 17, 2);
+  const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2), h = digits(s, 11, 2), mi = digits(s, 14, 2),
+            se = digits(s, 17, 2);
   if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > daysIn(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 ||
       se > 60)
     return false;

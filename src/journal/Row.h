@@ -27,7 +27,7 @@ struct Row {
   long long wrong = 0;     // wrong letters typed
   long long hints = 0;
   Outcome outcome = Outcome::Abandoned;
-  long long seconds = 0;  // from ENTER on the text to the end
+  long long seconds = 0;           // from ENTER on the text to the end
   std::vector<std::string> words;  // the words with a wrong letter, spelt right, in the order met
   bool operator==(const Row&) const = default;
 };

@@ -1,4 +1,5 @@
-// The entry point of this layer, reached from the main menu: " Aktualizacja ": the update menu, the test editor and the test deletion.
+// The entry point of this layer, reached from the main menu: " Aktualizacja ": the update menu, the test editor and the
+// test deletion.
 #pragma once
 
 #include "platform/Pc.h"

@@ -1,8 +1,8 @@
+#include "collection/Collection.h"
 #include "frame/Furniture.h"
 #include "frame/MainMenu.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "collection/Collection.h"
 #include "frame/Unreachable.h"
 #include "maintenance/Maintenance.h"
 

@@ -1,7 +1,7 @@
+#include "collection/Collection.h"
 #include "frame/Furniture.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "collection/Collection.h"
 #include "frame/Unreachable.h"
 #include "maintenance/Maintenance.h"
 
@@ -11,9 +11,9 @@ namespace {
 
 constexpr int kLineWidth = static_cast<int>(limits::kLineWidth);
 constexpr int kMaxLines = static_cast<int>(limits::kMaxLines);
-constexpr int kTopRow = 4;       // line 0 is shown on row 4
-constexpr int kLeftColumn = 6;   // column index 0 is shown in column 6
-constexpr int kWarnAfter = 64;   // the 65th to 68th character of a line sound the warning
+constexpr int kTopRow = 4;      // line 0 is shown on row 4
+constexpr int kLeftColumn = 6;  // column index 0 is shown in column 6
+constexpr int kWarnAfter = 64;  // the 65th to 68th character of a line sound the warning
 constexpr int kLastLine = kMaxLines - 1;
 
 // Characters a test text may hold: the blank up to ż, except the double quote that ends a text item.

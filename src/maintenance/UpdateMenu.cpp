@@ -25,28 +25,19 @@ struct HelpLine {
 };
 
 constexpr HelpLine kAddingHelp[] = {
-    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"_mz},
-    {8, "nie własnych testów. Po wywołaniu tej  pod-"_mz},
-    {9, "opcji należy w oknie edycyjnym  wpisać wła-"_mz},
-    {10, "sną treść testu. Jedna linia tekstu składać"_mz},
-    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"_mz},
-    {12, "ków przed końcem linii uruchamia się sygna-"_mz},
-    {13, "lizator, informujący o zbliżaniu się do 68-"_mz},
-    {14, "go znaku. Przejście do następnej  linii na-"_mz},
-    {15, "stępuje samoczynnie lub za pomocą  klawisza"_mz},
-    {16, "ENTER. Po wpisaniu całej treści tekstu  na-"_mz},
-    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"_mz},
-    {18, "tego klawisza program upewnia się czy wpro-"_mz},
+    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"_mz}, {8, "nie własnych testów. Po wywołaniu tej  pod-"_mz},
+    {9, "opcji należy w oknie edycyjnym  wpisać wła-"_mz},   {10, "sną treść testu. Jedna linia tekstu składać"_mz},
+    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"_mz},  {12, "ków przed końcem linii uruchamia się sygna-"_mz},
+    {13, "lizator, informujący o zbliżaniu się do 68-"_mz},  {14, "go znaku. Przejście do następnej  linii na-"_mz},
+    {15, "stępuje samoczynnie lub za pomocą  klawisza"_mz},  {16, "ENTER. Po wpisaniu całej treści tekstu  na-"_mz},
+    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"_mz},  {18, "tego klawisza program upewnia się czy wpro-"_mz},
     {19, "wadzony tekst ma zostać zapisany  na  dysk."_mz},
 };
 
 constexpr HelpLine kDeletingHelp[] = {
-    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"_mz},
-    {8, "wolnego zapisanego na dysku testu. W tym   "_mz},
-    {9, "celu za odpowiednim komunikatem należy  po-"_mz},
-    {10, "dać numer testu, który ma zostać usunięty i"_mz},
-    {11, "na  żądanie programu potwierdzić  decyzję o"_mz},
-    {12, "usunięci testu o wybranym numerze."_mz},
+    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"_mz}, {8, "wolnego zapisanego na dysku testu. W tym   "_mz},
+    {9, "celu za odpowiednim komunikatem należy  po-"_mz},   {10, "dać numer testu, który ma zostać usunięty i"_mz},
+    {11, "na  żądanie programu potwierdzić  decyzję o"_mz},  {12, "usunięci testu o wybranym numerze."_mz},
 };
 
 void drawUpdateScreen(Screen& s) {

@@ -20,9 +20,7 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr char kEndOfData = 26;  // Ctrl-Z: nothing after it is part of the data
 constexpr int kNoByte = -1;
 
-[[noreturn]] void fail(int number, int where = __builtin_LINE()) {
-  throw DosError(number, where);
-}
+[[noreturn]] void fail(int number, int where = __builtin_LINE()) { throw DosError(number, where); }
 
 [[noreturn]] void failErrno(int negativeErrno, int where = __builtin_LINE()) {
   throw DosError(dosErrorFromErrno(-negativeErrno), where);
@@ -31,9 +29,8 @@ constexpr int kNoByte = -1;
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // A plain file name of the one directory: no path, no way out of it.
@@ -52,8 +49,7 @@ std::vector<std::string> listOrFail(FileSystem& fs, int where) {
 // The directory entry that a name means: the one spelt exactly so if there is one, else the first
 // (in byte order, so that the choice does not depend on the directory's order) that differs only in
 // letter case.
-std::optional<std::string> resolve(FileSystem& fs, std::string_view name,
-                                   int where = __builtin_LINE()) {
+std::optional<std::string> resolve(FileSystem& fs, std::string_view name, int where = __builtin_LINE()) {
   std::optional<std::string> found;
   for (std::string& entry : listOrFail(fs, where)) {
     if (entry == name) return entry;
@@ -166,9 +162,7 @@ void Disk::openFile(std::string_view name, char mode, int number) {
   if (mode == 'I' && !existing) fail(dos::kFileNotFound);
   // A file made anew gets the name as it was given.
   const std::string actual = existing ? *existing : std::string(name);
-  int flags = mode == 'I'   ? O_RDONLY
-              : mode == 'O' ? O_WRONLY | O_CREAT | O_TRUNC
-                            : O_WRONLY | O_CREAT | O_APPEND;
+  int flags = mode == 'I' ? O_RDONLY : mode == 'O' ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND;
   // Only a regular file (a link looked through) is a data file. A FIFO, a device or a directory of
   // that name is refused before it can block the open, spin a reader or be emptied.
   FileInfo info;

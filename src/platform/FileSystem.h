@@ -33,7 +33,7 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // open(2) flags and mode. Returns fd or -errno. Descriptors never pass to programs started later.
   virtual int open(const std::string& name, int flags, int mode) = 0;
-  virtual ssize_t read(int fd, void* buf, std::size_t n) = 0;         // bytes or -errno
+  virtual ssize_t read(int fd, void* buf, std::size_t n) = 0;  // bytes or -errno
   virtual ssize_t pread(int fd, void* buf, std::size_t n, off_t offset) = 0;
   virtual ssize_t write(int fd, const void* buf, std::size_t n) = 0;  // bytes or -errno
   virtual int close(int fd) = 0;

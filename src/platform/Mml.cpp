@@ -13,9 +13,7 @@ constexpr double kUnitsPerSecond = kTimerHz / 65536.0 * 32.0;
 // Note number 0 is C of octave 0; A of octave 3 (note 45) is 440 Hz.
 constexpr int kNoteOfA440 = 3 * 12 + 9;
 
-double noteFrequency(int note) {
-  return 440.0 * std::exp2((note - kNoteOfA440) / 12.0);
-}
+double noteFrequency(int note) { return 440.0 * std::exp2((note - kNoteOfA440) / 12.0); }
 
 class Reader {
  public:
@@ -60,9 +58,7 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool inRange(const std::optional<long>& n, long lo, long hi) {
-  return n && *n >= lo && *n <= hi;
-}
+bool inRange(const std::optional<long>& n, long lo, long hi) { return n && *n >= lo && *n <= hi; }
 
 // How long a note or pause of length `length` (1 whole, 4 quarter, ...) lasts, in units of 1/32 tick.
 double lengthUnits(int length, int dots, const MmlState& state) {
@@ -80,9 +76,7 @@ std::int64_t wholeUnits(double units) {
   return n < 1 ? 1 : n;
 }
 
-void addRest(MmlResult& r, double units) {
-  r.entries.push_back(ToneEntry{0, wholeUnits(units)});
-}
+void addRest(MmlResult& r, double units) { r.entries.push_back(ToneEntry{0, wholeUnits(units)}); }
 
 // A sounding note: the tone for its articulated part, then a silent entry for the rest of its length.
 void addNote(MmlResult& r, double frequency, double units, const MmlState& state) {
@@ -155,23 +149,12 @@ MmlResult parseMml(std::string_view text, MmlState& state) {
       if (state.octave > 0) --state.octave;
     } else if (c == 'M') {
       switch (in.next()) {
-        case 'N':
-          state.articulation = MmlState::Articulation::Normal;
-          break;
-        case 'L':
-          state.articulation = MmlState::Articulation::Legato;
-          break;
-        case 'S':
-          state.articulation = MmlState::Articulation::Staccato;
-          break;
-        case 'B':
-          state.background = true;
-          break;
-        case 'F':
-          state.background = false;
-          break;
-        default:
-          return fail();
+        case 'N': state.articulation = MmlState::Articulation::Normal; break;
+        case 'L': state.articulation = MmlState::Articulation::Legato; break;
+        case 'S': state.articulation = MmlState::Articulation::Staccato; break;
+        case 'B': state.background = true; break;
+        case 'F': state.background = false; break;
+        default: return fail();
       }
     } else {
       return fail();

@@ -39,12 +39,10 @@ void Screen::setCursorShape(int start, int stop) {
 }
 
 void Screen::setColours(int foreground, int background) {
-  if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-    throw DosError(dos::kIllegalFunctionCall);
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) throw DosError(dos::kIllegalFunctionCall);
   fg_ = foreground;
   bg_ = background;
-  attr_ = static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
-                                    (foreground >= 16 ? 0x80 : 0));
+  attr_ = static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) | (foreground >= 16 ? 0x80 : 0));
 }
 
 void Screen::put(std::uint8_t code) {

@@ -41,8 +41,8 @@ void Speaker::add(const ToneEntry& entry, Nanos now) {
   dropPlayed(now);
   ScheduledTone t;
   t.start = queue_.empty() ? now : std::max(now, queue_.back().end);
-  t.end = t.start + static_cast<Nanos>(
-                        std::llround(static_cast<double>(std::max<std::int64_t>(entry.units, 1)) * kUnitNs));
+  t.end =
+      t.start + static_cast<Nanos>(std::llround(static_cast<double>(std::max<std::int64_t>(entry.units, 1)) * kUnitNs));
   t.frequency = entry.frequency;
   queue_.push_back(t);
   if (out_) out_->scheduled(t);

@@ -19,7 +19,7 @@ namespace {
 constexpr int kRulesFile = 9;
 constexpr int kFirstRow = 3;
 constexpr int kLastRow = 23;
-constexpr std::size_t kShownChars = 78;  // columns 2..79
+constexpr std::size_t kShownChars = 78;   // columns 2..79
 constexpr std::size_t kHeaderChars = 79;  // columns 2..80
 
 constexpr std::string_view kHeader = "                                ZASADY PISOWNI                     Strona ";

@@ -1,7 +1,7 @@
 // The test text with its gaps, and the answering: one gap after the other, F1 for a hint, F2 for the
 // whole solution.
-#include "frame/Restart.h"
 #include "collection/Records.h"
+#include "frame/Restart.h"
 #include "frame/Unreachable.h"
 #include "spelling/TestScreen.h"
 
@@ -14,14 +14,10 @@ constexpr std::string_view kEndMarker = "*";
 
 std::string_view kindLabel(char kindCode) {
   switch (kindCode) {
-    case kind::kUO:
-      return " Pisownia wyrazów z u/ó "_mz;
-    case kind::kChH:
-      return " Pisownia wyrazów z ch/h "_mz;
-    case kind::kRzZ:
-      return " Pisownia wyrazów z rz/ż "_mz;
-    default:
-      return "";
+    case kind::kUO: return " Pisownia wyrazów z u/ó "_mz;
+    case kind::kChH: return " Pisownia wyrazów z ch/h "_mz;
+    case kind::kRzZ: return " Pisownia wyrazów z rz/ż "_mz;
+    default: return "";
   }
 }
 

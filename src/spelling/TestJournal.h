@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/Kinds.h"
 #include "journal/Row.h"
 #include "platform/Pc.h"
-#include "collection/Kinds.h"
 
 namespace lk {
 
@@ -39,9 +39,9 @@ class TestJournal {
   const TestState* test_ = nullptr;
   Nanos started_ = 0;
   bool ended_ = false;
-  std::vector<Text> words_;               // the words of the text that hold a gap, in Mazovia
-  std::vector<std::size_t> gap_word_;     // for each gap, its word
-  std::vector<std::size_t> missed_;       // words with a wrong letter, in the order typed
+  std::vector<Text> words_;            // the words of the text that hold a gap, in Mazovia
+  std::vector<std::size_t> gap_word_;  // for each gap, its word
+  std::vector<std::size_t> missed_;    // words with a wrong letter, in the order typed
 };
 
 }  // namespace lk

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/Kinds.h"
 #include "frame/Furniture.h"
 #include "platform/Pc.h"
-#include "collection/Kinds.h"
 #include "spelling/TestJournal.h"
 
 namespace lk {

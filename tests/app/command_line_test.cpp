@@ -50,16 +50,14 @@ TEST_P(CommandLine, AnswersOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
-    ::testing::Values(
-        Case{"NoArguments", {}, std::nullopt, "", ""},
-        Case{"Help", {"--help"}, 0, kUsageStart, ""},
-        Case{"Version", {"--version"}, 0, "leksotron " LK_PROJECT_VERSION "\n", ""},
-        Case{"ShortHelp", {"-h"}, 2, "", "leksotron: nieznany argument '-h'\n\n"},
-        Case{"CapitalHelp", {"--HELP"}, 2, "", "leksotron: nieznany argument '--HELP'\n\n"},
-        Case{"AFileName", {"TEST.TXT"}, 2, "", "leksotron: nieznany argument 'TEST.TXT'\n\n"},
-        Case{"AnEmptyArgument", {""}, 2, "", "leksotron: nieznany argument ''\n\n"},
-        Case{"HelpAndMore", {"--help", "x"}, 2, "", "leksotron: nieznany argument 'x'\n\n"},
-        Case{"TwoOptions", {"--help", "--version"}, 2, "", "leksotron: tylko jedna opcja naraz\n\n"}),
+    ::testing::Values(Case{"NoArguments", {}, std::nullopt, "", ""}, Case{"Help", {"--help"}, 0, kUsageStart, ""},
+                      Case{"Version", {"--version"}, 0, "leksotron " LK_PROJECT_VERSION "\n", ""},
+                      Case{"ShortHelp", {"-h"}, 2, "", "leksotron: nieznany argument '-h'\n\n"},
+                      Case{"CapitalHelp", {"--HELP"}, 2, "", "leksotron: nieznany argument '--HELP'\n\n"},
+                      Case{"AFileName", {"TEST.TXT"}, 2, "", "leksotron: nieznany argument 'TEST.TXT'\n\n"},
+                      Case{"AnEmptyArgument", {""}, 2, "", "leksotron: nieznany argument ''\n\n"},
+                      Case{"HelpAndMore", {"--help", "x"}, 2, "", "leksotron: nieznany argument 'x'\n\n"},
+                      Case{"TwoOptions", {"--help", "--version"}, 2, "", "leksotron: tylko jedna opcja naraz\n\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CommandLineUsage, ListsEveryOptionWithWhatItDoes) {

@@ -1,6 +1,7 @@
 // The record form of the test collection and the counter file, byte for byte, and its reading back.
 #include "collection/Records.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cerrno>
@@ -10,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/DosError.h"
 #include "platform/backends/PosixFileSystem.h"

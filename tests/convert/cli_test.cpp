@@ -159,8 +159,8 @@ TEST_F(ConvertCli, ReplacingKeepsModeLinkAndTheOldFile) {
   fs::create_directory(dir_ / "shared");
   write("shared/TEST.TXT", "old tests");
   write("RAPORT", "1\r\n");
-  fs::permissions(dir_ / "shared/TEST.TXT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                              fs::perms::group_write);
+  fs::permissions(dir_ / "shared/TEST.TXT",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
   fs::create_symlink("shared/TEST.TXT", dir_ / "TEST.TXT");
   ASSERT_EQ(run({"build-tests", path("tests.txt"), path("TEST.TXT"), path("RAPORT")}), kExitDone) << err_.str();
   EXPECT_TRUE(fs::is_symlink(dir_ / "TEST.TXT"));
@@ -194,11 +194,11 @@ TEST_F(ConvertCli, MalformedUtf8IsRefusedAndNeverEchoed) {
   struct Case {
     std::string bytes, named;
   } cases[] = {
-      {"\xC0\xAA", "C0 AA"},                // an overlong '*'
-      {"\xC0\xA2", "C0 A2"},                // an overlong '"'
+      {"\xC0\xAA", "C0 AA"},                       // an overlong '*'
+      {"\xC0\xA2", "C0 A2"},                       // an overlong '"'
       {"\xF8\x88\x80\x80\x80", "F8 88 80 80 80"},  // five bytes: no such form
-      {"\xED\xA0\x80", "ED A0 80"},         // a lone surrogate
-      {"\xF4\x90\x80\x80", "F4 90 80 80"},  // above U+10FFFF
+      {"\xED\xA0\x80", "ED A0 80"},                // a lone surrogate
+      {"\xF4\x90\x80\x80", "F4 90 80 80"},         // above U+10FFFF
   };
   for (const Case& c : cases) {
     write("in.txt", "ab" + c.bytes + "\n");
@@ -237,8 +237,9 @@ TEST_F(ConvertCli, AppendAddsTestsThatGoOnFromTheCount) {
   write("RAPORT", "1\r\n");
   write("new.txt", "# Chleb [ch/h]\nChleb\n\n# Rzeka [rz/ż]\nrzeka\n");
   ASSERT_EQ(run({"append", path("new.txt"), path("TEST.TXT"), path("RAPORT")}), kExitDone) << err_.str();
-  EXPECT_EQ(read("TEST.TXT"), "1,\"@\"\r\n1,\"kot\"\r\n1,\"*\"\r\n2,\"@\"\r\n2,\"Chleb\"\r\n2,\"*\"\r\n"
-                              "3,\"@\"\r\n3,\"rzeka\"\r\n3,\"*\"\r\n");
+  EXPECT_EQ(read("TEST.TXT"),
+            "1,\"@\"\r\n1,\"kot\"\r\n1,\"*\"\r\n2,\"@\"\r\n2,\"Chleb\"\r\n2,\"*\"\r\n"
+            "3,\"@\"\r\n3,\"rzeka\"\r\n3,\"*\"\r\n");
   EXPECT_EQ(read("RAPORT"), "3\r\n");
   EXPECT_THAT(out_.str(), HasSubstr("2 tests (ch/h 1, rz/ż 1), 2 lines added as tests 2-3"));
   // A source with a fault adds nothing; a collection that is not there is not made up.
@@ -253,8 +254,8 @@ TEST_F(ConvertCli, AppendAddsTestsThatGoOnFromTheCount) {
 TEST_F(ConvertCli, TheProgramExitsWithItsStatus) {
   write("bad.txt", "\"cytat\"\n");
   auto status = [&](const std::string& args) {
-    std::string command = std::string("'") + LK_CONVERT_PROGRAM + "' " + args + " >'" + path("out") + "' 2>'" +
-                          path("err") + "'";
+    std::string command =
+        std::string("'") + LK_CONVERT_PROGRAM + "' " + args + " >'" + path("out") + "' 2>'" + path("err") + "'";
     int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };

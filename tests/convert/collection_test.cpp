@@ -1,5 +1,3 @@
-#include "convert/TestCollection.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <fstream>
 
 #include "convert/Failure.h"
+#include "convert/TestCollection.h"
 
 namespace lk::convert {
 namespace {
@@ -38,9 +37,9 @@ TEST(Collection, RowsButTheLastAreFilledToSixtyEightLikeTheEditorDoes) {
   ASSERT_EQ(tests.size(), 1u);
   ASSERT_EQ(tests[0].lines.size(), 4u);
   EXPECT_EQ(tests[0].lines[0].text, "abcdefghij" + blanks(58));
-  EXPECT_EQ(tests[0].lines[1].text, full);         // a full row gets nothing added
-  EXPECT_EQ(tests[0].lines[2].text, blanks(68));   // an empty row inside a test
-  EXPECT_EQ(tests[0].lines[3].text, "end ");       // the last row as typed
+  EXPECT_EQ(tests[0].lines[1].text, full);        // a full row gets nothing added
+  EXPECT_EQ(tests[0].lines[2].text, blanks(68));  // an empty row inside a test
+  EXPECT_EQ(tests[0].lines[3].text, "end ");      // the last row as typed
   EXPECT_EQ(tests[0].lines[3].sourceLine, 4u);
 }
 
@@ -67,7 +66,9 @@ TEST(Collection, RowsTheRecordsCannotHoldAreRefused) {
     std::string message;
   } cases[] = {
       {"ok\nsay \"hi\"\n", "t.txt:2:5: a double quote cannot be stored"},
-      {"ok\n\xC2\xAB" "cytat\xC2\xBB\n", "t.txt:2:1: character \xC2\xAB\xC2\xAB\xC2\xBB (U+00AB) cannot be stored"},
+      {"ok\n\xC2\xAB"
+       "cytat\xC2\xBB\n",
+       "t.txt:2:1: character \xC2\xAB\xC2\xAB\xC2\xBB (U+00AB) cannot be stored"},
       {"cena 5 €\n", "t.txt:1:8: character \xC2\xAB\xE2\x82\xAC\xC2\xBB (U+20AC) has no Mazovia code"},
       {std::string(69, 'a') + "\n", "t.txt:1:69: line of 69 characters; a stored line holds at most 68"},
       {"ok\n*\n", "t.txt:2:1: \"*\" among the first three characters"},
@@ -93,8 +94,9 @@ TEST(Collection, RowsTooWideForAKindOrWithoutGapsGiveWarnings) {
   fiveH.resize(68, 'a');
   CollectionFiles files = buildCollection("Chleb i herbata\n" + fiveH + "\n\nKot pije mleko.\n", "t.txt");
   ASSERT_EQ(files.warnings.size(), 2u);
-  EXPECT_EQ(files.warnings[0], "t.txt:2: warning: 73 cells in the ch/h test (72 fit on a row); "
-                               "the trainer refuses this test for that kind");
+  EXPECT_EQ(files.warnings[0],
+            "t.txt:2: warning: 73 cells in the ch/h test (72 fit on a row); "
+            "the trainer refuses this test for that kind");
   EXPECT_EQ(files.warnings[1], "t.txt:4: warning: no letter of u/ó, ch/h or rz/ż to hide in this test");
   EXPECT_TRUE(buildCollection("Chleb i herbata\n", "t").warnings.empty());
 }
@@ -149,7 +151,10 @@ TEST(Collection, ASourceListsWithTheTitlesAndKindsOfItsTitleLines) {
 }
 
 TEST(Collection, ReadingATestFileStopsAtByte26) {
-  Collection c = TestFile("1,\"@\"\r\n1,\"a\"\r\n1,\"*\"\r\n\x1A" "2,\"@\"\r\n").read();
+  Collection c = TestFile(
+                     "1,\"@\"\r\n1,\"a\"\r\n1,\"*\"\r\n\x1A"
+                     "2,\"@\"\r\n")
+                     .read();
   EXPECT_TRUE(c.warnings.empty());
   EXPECT_EQ(c.tests.size(), 1u);
 }
@@ -163,7 +168,8 @@ TEST(Collection, ADamagedTestFileIsListedAsTheTrainerReadsIt) {
   } cases[] = {
       // A save of an older program that failed part-way: a test without its end marker.
       {"1,\"@\"\r\n1,\"a\"\r\n3,\"@\"\r\n3,\"b\"\r\n3,\"*\"\r\n",
-       {":1: warning: test 1 has no end marker", ":3: warning: test numbered 3 stands in place 2"}, 2},
+       {":1: warning: test 1 has no end marker", ":3: warning: test numbered 3 stands in place 2"},
+       2},
       {"1,\"@\"\r\n1,\"a\r\n",
        {":2: warning: the file ends inside a record; what stands before it is listed",
         ":2: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",

@@ -1,8 +1,7 @@
-#include "convert/RulesText.h"
-
 #include <gtest/gtest.h>
 
 #include "convert/Failure.h"
+#include "convert/RulesText.h"
 
 namespace lk::convert {
 namespace {

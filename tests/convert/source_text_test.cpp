@@ -1,8 +1,7 @@
-#include "convert/SourceText.h"
-
 #include <gtest/gtest.h>
 
 #include "convert/Failure.h"
+#include "convert/SourceText.h"
 
 namespace lk::convert {
 namespace {
@@ -26,8 +25,8 @@ TEST(SourceText, EveryPrintableCodeComesBackFromUtf8AsItself) {
 
 TEST(SourceText, PolishLettersTakeTheirMazoviaCodes) {
   Text bytes = mazoviaFromUtf8("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ", "x");
-  Text expected = {'\x86', '\x8D', '\x91', '\x92', '\xA4', '\xA2', '\x9E', '\xA6', '\xA7', ' ',
-                   '\x8F', '\x95', '\x90', '\x9C', '\xA5', '\xA3', '\x98', '\xA0', '\xA1', '\r', '\n'};
+  Text expected = {'\x86', '\x8D', '\x91', '\x92', '\xA4', '\xA2', '\x9E', '\xA6', '\xA7', ' ', '\x8F',
+                   '\x95', '\x90', '\x9C', '\xA5', '\xA3', '\x98', '\xA0', '\xA1', '\r',   '\n'};
   EXPECT_EQ(bytes, expected);
 }
 
@@ -63,7 +62,10 @@ TEST(SourceText, RefusalsNameFileLineAndColumn) {
 TEST(SourceText, MazoviaFileReadsBackAsUtf8Lines) {
   EXPECT_EQ(utf8FromMazovia("a\x86\r\nb\r\n", "x"), "aą\nb\n");
   EXPECT_EQ(utf8FromMazovia("a\nb\rc", "x"), "a\nb\nc");  // lone LF and CR end lines too
-  EXPECT_EQ(utf8FromMazovia("page\r\n*\r\n\x1A" "after the end mark", "x"), "page\n*\n");
+  EXPECT_EQ(utf8FromMazovia("page\r\n*\r\n\x1A"
+                            "after the end mark",
+                            "x"),
+            "page\n*\n");
 }
 
 TEST(SourceText, ControlBytesInAMazoviaFileAreRefusedWithTheirPlace) {

@@ -2,7 +2,6 @@
 // worth drilling with.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <locale.h>
 
 #include <algorithm>
@@ -70,8 +69,10 @@ std::vector<ShippedTest> shippedTests() {
       continue;
     }
     EXPECT_EQ(number, tests.back().number) << line;
-    if (text == "*") open = false;
-    else tests.back().lines.push_back(text);
+    if (text == "*")
+      open = false;
+    else
+      tests.back().lines.push_back(text);
   }
   EXPECT_FALSE(open) << "the last test has no end marker";
   return tests;
@@ -217,8 +218,8 @@ TEST(ShippedData, EveryRulesPageFitsTheViewer) {
 TEST(ShippedData, TheRulesCoverWhatTheirHelpPagePromises) {
   std::string rules = toUtf8(shipped("ZASADY.TXT"));
   for (std::string_view topic :
-       {"Z Ó", "Z U", "Z RZ", "Z Ż", "Z CH", "Z H", "ŁĄCZNA I ROZDZIELNA", "SKRÓTY", "Kropka", "Przecinek",
-        "Średnik", "Dwukropek", "Pauza", "Wielokropek", "Nawias", "Cudzysłów", "Pytajnik", "Wykrzyknik", "Łącznik"})
+       {"Z Ó", "Z U", "Z RZ", "Z Ż", "Z CH", "Z H", "ŁĄCZNA I ROZDZIELNA", "SKRÓTY", "Kropka", "Przecinek", "Średnik",
+        "Dwukropek", "Pauza", "Wielokropek", "Nawias", "Cudzysłów", "Pytajnik", "Wykrzyknik", "Łącznik"})
     EXPECT_NE(rules.find(topic), std::string::npos) << topic;
 }
 

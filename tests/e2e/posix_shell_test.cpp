@@ -157,12 +157,12 @@ TEST_P(PosixShellHangUp, EndsTheInterpreterThenTheProgram) {
   EXPECT_EQ(now.sa_handler, SIG_DFL) << "the program's own handling is back";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, PosixShellHangUp,
-    ::testing::Values(HangUp{"Sighup", SIGHUP, "kill -HUP $PPID; exec sleep 30"},
-                      HangUp{"Sigterm", SIGTERM, "kill -TERM $PPID; exec sleep 30"},
-                      HangUp{"SighupIgnored", SIGHUP, "trap '' HUP; kill -HUP $PPID; exec sleep 30"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, PosixShellHangUp,
+                         ::testing::Values(HangUp{"Sighup", SIGHUP, "kill -HUP $PPID; exec sleep 30"},
+                                           HangUp{"Sigterm", SIGTERM, "kill -TERM $PPID; exec sleep 30"},
+                                           HangUp{"SighupIgnored", SIGHUP,
+                                                  "trap '' HUP; kill -HUP $PPID; exec sleep 30"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PosixShellTest, FallsBackToBinSh) {
   comspec_.unset();

@@ -42,8 +42,7 @@ void drawKnownContent(lk::Screen& s) {
   s.writeText(controls);
 
   s.setCursor(3, 1);
-  for (int c :
-       {218, 196, 191, 179, 192, 217, 201, 205, 187, 186, 200, 188, 203, 204, 185, 176, 177, 178, 219})
+  for (int c : {218, 196, 191, 179, 192, 217, 201, 205, 187, 186, 200, 188, 203, 204, 185, 176, 177, 178, 219})
     s.writeText(lk::chr(c));
 
   s.setCursor(4, 1);
@@ -92,9 +91,7 @@ void writeAt(lk::Screen& s, int row, const std::string& text) {
   s.setCursor(keep.row, keep.col);
 }
 
-std::string describe(const lk::Key& k) {
-  return (k.isExtended() ? "E" : "C") + std::to_string(k.code);
-}
+std::string describe(const lk::Key& k) { return (k.isExtended() ? "E" : "C") + std::to_string(k.code); }
 
 void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
   lk::Screen saved = screen;
@@ -133,40 +130,25 @@ void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
     writeAt(screen, 21, "last: " + describe(*key));
     if (!key->isChar()) continue;
     switch (key->code) {
-      case 'b':
-        screen.setCursorShape(0, 7);
-        break;
-      case 'u':
-        screen.setCursorShape(6, 7);
-        break;
-      case 'h':
-        screen.showCursor(false);
-        break;
-      case 's':
-        screen.showCursor(true);
-        break;
-      case 'm':
-        screen.setCursor(12, 40);
-        break;
+      case 'b': screen.setCursorShape(0, 7); break;
+      case 'u': screen.setCursorShape(6, 7); break;
+      case 'h': screen.showCursor(false); break;
+      case 's': screen.showCursor(true); break;
+      case 'm': screen.setCursor(12, 40); break;
       case 'e': {
         static constexpr char kNoise[] = "noise on stderr\n";
         [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kNoise, std::strlen(kNoise));
         break;
       }
-      case '!':
-        runShellUnderBanner(screen, terminal);
-        break;
+      case '!': runShellUnderBanner(screen, terminal); break;
       case '$':  // the interpreter over the screen as it stands
         terminal.suspend();
         lk::PosixShell().interactive();
         terminal.resume();
         break;
-      case 't':
-        throw std::runtime_error("the probe ends by an uncaught exception");
-      case 'q':
-        throw lk::EndProgram{0, {}};
-      default:
-        break;
+      case 't': throw std::runtime_error("the probe ends by an uncaught exception");
+      case 'q': throw lk::EndProgram{0, {}};
+      default: break;
     }
   }
 }

@@ -1,13 +1,12 @@
 // The real terminal backend, seen from a terminal emulator: the probe program shows known content
 // and echoes its keys; the tests read the cells back.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,8 +41,7 @@ class ProbeTest : public TrainerRig {
  protected:
   ProbeTest() : TrainerRig("/tmp/lk-e2e-XXXXXX") {}
 
-  VtHarness& start(std::vector<std::string> args = {},
-                   std::vector<std::pair<std::string, std::string>> env = {}) {
+  VtHarness& start(std::vector<std::string> args = {}, std::vector<std::pair<std::string, std::string>> env = {}) {
     Launch l;
     l.program = LK_SCREEN_PROBE;
     l.args = std::move(args);
@@ -145,6 +143,7 @@ TEST_F(ProbeTest, DecodesKeysAsThePcGivesThem) {
   };
   static const Case kCases[] = {
       // Polish letters typed in UTF-8 become their Mazovia codes (ą is 261 in curses, as KEY_RIGHT).
+      // clang-format off
       {"ą", "C134"},       {"ć", "C141"},      {"ę", "C145"},      {"ł", "C146"},
       {"ń", "C164"},       {"ó", "C162"},      {"ś", "C158"},      {"ź", "C166"},
       {"ż", "C167"},       {"Ą", "C143"},      {"Ż", "C161"},      {"Ę", "C144"},
@@ -158,12 +157,15 @@ TEST_F(ProbeTest, DecodesKeysAsThePcGivesThem) {
       {"\x1bOF", "E79"},   {"\x1b[4~", "E79"}, {key::PgUp, "E73"}, {key::PgDn, "E81"},
       {key::Enter, "C13"}, {"\n", "C13"},      {"\x1bOM", "C13"},  {key::Backspace, "C8"},
       {"\x08", "C8"},      {key::Esc, "C27"},  {key::Tab, "C9"},
+      // clang-format on
       {"\x03", "C3"},  // Ctrl-C is an ordinary key while the screen is shown
-      // Alt with a letter or a digit comes as ESC and the key: the PC's extended key for it.
+                       // Alt with a letter or a digit comes as ESC and the key: the PC's extended key for it.
+                       // clang-format off
       {"\x1b" "q", "E16"},   {"\x1b" "Q", "E16"},  {"\x1b" "p", "E25"},  {"\x1b" "w", "E17"},
       {"\x1b" "o", "E24"},   {"\x1b" "O", "E24"},  {"\x1b" "a", "E30"},  {"\x1b" "L", "E38"},
       {"\x1b" "z", "E44"},   {"\x1b" "M", "E50"},  {"\x1b" "x", "E45"},  {"\x1b" "1", "E120"},
       {"\x1b" "9", "E128"},  {"\x1b" "0", "E129"},
+                       // clang-format on
   };
   start();
   for (const Case& c : kCases)
@@ -286,6 +288,7 @@ TEST_P(NoticeTest, SaysWhatIsNeededInTheWindowItHas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, NoticeTest,
+    // clang-format off
     ::testing::Values(
         NoticeCase{"Size80x24", 24, 80,
                    {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno ma 80 kolumn i 24 wiersze.",
@@ -296,6 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"Size122x1", 1, 122, {"Okno za małe: 122x1, trzeba 80x25. Ctrl-C: koniec."}},
         NoticeCase{"Size10x5", 5, 10, {"Okno 10x5,", "trzeba", "80x25.", "Ctrl-C:", "koniec."}},
         NoticeCase{"Size6x3", 3, 6, {"Okno", "6x3,", "trzeba"}}),
+    // clang-format on
     [](const auto& p) { return std::string(p.param.name); });
 
 // There Ctrl-C ends the program as SIGINT would, with the terminal restored; other keys do nothing.
@@ -364,8 +368,7 @@ TEST_F(ProbeTest, CtrlLRepaintsOverWhatAnotherProgramWrote) {
   ASSERT_TRUE(vt.waitForTextAnywhere("and here")) << vt.screenText();
   int keys = keyCount();
   vt.sendKeys("\x0c");
-  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("written by") == std::string::npos; }))
-      << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("written by") == std::string::npos; })) << vt.screenText();
   vt.waitQuiet();
   EXPECT_EQ(vt.text(2, 1, 33), kControlGlyphs);
   EXPECT_EQ(vt.text(15), std::string(80, ' '));
@@ -661,8 +664,7 @@ TEST_F(ProbeTest, ShellOutputIsClearedWhereTheScreenDidNotChange) {
   vt.sendKeys("$");
   ASSERT_TRUE(vt.waitForTextAnywhere("left behind")) << vt.screenText();
   vt.sendKeys("\r");
-  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("left behind") == std::string::npos; }))
-      << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("left behind") == std::string::npos; })) << vt.screenText();
   vt.waitQuiet();
   EXPECT_EQ(vt.text(10), std::string(80, ' '));
   EXPECT_EQ(vt.text(15), std::string(80, ' '));

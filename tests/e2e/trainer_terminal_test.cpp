@@ -327,9 +327,9 @@ TEST_F(Shell, AResizeInsideTheShellIsSeenWhenItEnds) {
 // screen back, and the user's normal screen holds only what it held before.
 struct Leaver {
   const char* name;
-  const char* program;          // that must be installed
-  std::string line;             // typed in the shell
-  std::string_view thenType;    // once `showing` is on the screen
+  const char* program;        // that must be installed
+  std::string line;           // typed in the shell
+  std::string_view thenType;  // once `showing` is on the screen
   const char* showing;
 };
 
@@ -387,11 +387,11 @@ TEST_F(TrainerTerminal, WithoutAnAlternateScreenTheEndingClearsWhatWasShown) {
 
 // Listed from inside the shell, on its screen: nothing but the terminal (and the script it reads).
 TEST_F(Shell, NoDescriptorOfTheTrainerReachesTheShell) {
-  const std::string lister = shellFile(
-      "lister",
-      "#!/bin/sh\n"
-      "for f in /proc/$$/fd/*; do printf 'fd %s ' \"${f##*/}\"; readlink \"$f\" || echo gone; done\n"
-      "echo listed\nread line\n");
+  const std::string lister =
+      shellFile("lister",
+                "#!/bin/sh\n"
+                "for f in /proc/$$/fd/*; do printf 'fd %s ' \"${f##*/}\"; readlink \"$f\" || echo gone; done\n"
+                "echo listed\nread line\n");
   VtHarness& vt = start({{"COMSPEC", lister}});
   keys({key::Esc});
   vt.sendKeys("o");

@@ -34,8 +34,8 @@ inline const std::string kMainStatusLine =
 inline std::vector<std::string> expectedMainScreen() {
   std::vector<std::string> rows(25, std::string(80, ' '));
   rows[0] = "╔" + repeated(29, "═") + "TEST Z LEKSOTRONU" + repeated(32, "═") + "╗";
-  rows[1] = "║  " + std::string(" Wybór testu ") + std::string(12, ' ') + " Zasady pisowni " +
-            std::string(9, ' ') + " Aktualizacja " + " " + "F1 - help" + "  ║";
+  rows[1] = "║  " + std::string(" Wybór testu ") + std::string(12, ' ') + " Zasady pisowni " + std::string(9, ' ') +
+            " Aktualizacja " + " " + "F1 - help" + "  ║";
   rows[2] = "╚" + repeated(74, "═") + "LKS" + "═" + "╝";
   rows[22] = " " + kMainStatusLine + " ";
   return rows;
@@ -109,8 +109,7 @@ class AppRig : public ::testing::Test {
     ASSERT_TRUE(vt.waitFor([&] { return titleShown(); }, 10s)) << vt.screenText();
     vt.waitQuiet();
     vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitFor([&] { return mainMenuShown() && highlightedItem() == 1; }, 10s))
-        << vt.screenText();
+    ASSERT_TRUE(vt.waitFor([&] { return mainMenuShown() && highlightedItem() == 1; }, 10s)) << vt.screenText();
     vt.waitQuiet();
   }
 
@@ -133,8 +132,8 @@ class AppRig : public ::testing::Test {
     for (int r = 1; r <= 25; ++r) {
       std::string got = vt_->text(r);
       if (got != expected[static_cast<std::size_t>(r - 1)])
-        out += "row " + std::to_string(r) + ": [" + got + "] expected [" +
-               expected[static_cast<std::size_t>(r - 1)] + "]\n";
+        out += "row " + std::to_string(r) + ": [" + got + "] expected [" + expected[static_cast<std::size_t>(r - 1)] +
+               "]\n";
     }
     return out;
   }

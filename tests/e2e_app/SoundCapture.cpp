@@ -15,13 +15,9 @@
 
 namespace lk::e2e::capture {
 
-double pcFrequency(double requested) {
-  return kTimerHz / std::ceil(kTimerHz / requested);
-}
+double pcFrequency(double requested) { return kTimerHz / std::ceil(kTimerHz / requested); }
 
-double unitsToSamples(double units) {
-  return units * kSamplesPerUnit;
-}
+double unitsToSamples(double units) { return units * kSamplesPerUnit; }
 
 double frequencyIn(const std::vector<std::int16_t>& samples, std::int64_t from, std::int64_t to) {
   from = std::max<std::int64_t>(from, 0);
@@ -142,9 +138,7 @@ void Capture::comeBack() {
 }
 
 // Without O_NONBLOCK the opening would wait for a writer, and reading could not be stopped.
-int Capture::openForReading() const {
-  return ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
+int Capture::openForReading() const { return ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 void Capture::read() {
   char buf[65536];
@@ -236,8 +230,8 @@ void Capture::refresh() {
 
 std::string describe(const Burst& b) {
   char text[96];
-  std::snprintf(text, sizeof text, "%.2f Hz, %lld samples at %lld", b.frequency,
-                static_cast<long long>(b.length), static_cast<long long>(b.start));
+  std::snprintf(text, sizeof text, "%.2f Hz, %lld samples at %lld", b.frequency, static_cast<long long>(b.length),
+                static_cast<long long>(b.start));
   return text;
 }
 

@@ -96,7 +96,7 @@ class Capture {
   std::atomic<bool> stop_{false};
   std::atomic<bool> away_{false};     // asked to go away
   std::atomic<bool> present_{false};  // the reader holds the FIFO open
-  std::mutex mutex_;  // guards the two below, which the reader fills
+  std::mutex mutex_;                  // guards the two below, which the reader fills
   std::vector<std::int16_t> received_;
   std::vector<Opening> receivedOpenings_;
   bool inOpening_ = false;  // the reader's own: a writer is sending

@@ -60,8 +60,7 @@ std::vector<TuneStep> rewardTune() {
   t.push_back({"B2", 8, S});
   t.push_back({"G#2", 8, S});
   // E8G#8B8G#8B8O3E8O2B8G#8E8G#8 and B8G#8B8O3E8
-  for (const char* n :
-       {"E2", "G#2", "B2", "G#2", "B2", "E3", "B2", "G#2", "E2", "G#2", "B2", "G#2", "B2", "E3"})
+  for (const char* n : {"E2", "G#2", "B2", "G#2", "B2", "E3", "B2", "G#2", "E2", "G#2", "B2", "G#2", "B2", "E3"})
     t.push_back({n, 8, S});
   // O2MNB4P8MSBBMNB4, P8MSBBMNB4P8MSBBMNB4P8MSBB
   quarterAndTwo();
@@ -83,9 +82,7 @@ std::vector<TuneStep> rewardTune() {
 // A note of length L at tempo T lasts 240 / (L * T) s; the speaker counts in whole 1/32-tick units,
 // the sounding part rounded on its own and the rest of the note silent.
 constexpr double kTempo = 155;
-double noteUnits(int length) {
-  return 240.0 / (length * kTempo) / capture::kSecondsPerUnit;
-}
+double noteUnits(int length) { return 240.0 / (length * kTempo) / capture::kSecondsPerUnit; }
 
 struct ExpectedSound {
   std::string what;
@@ -264,8 +261,7 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
       const auto from = b.start + std::llround(unitsToSamples(at)) + 4;
       at += parts[k];
       const auto to = b.start + std::llround(unitsToSamples(at)) - 4;
-      EXPECT_NEAR(capture::frequencyIn(capture_->samples(), from, to), hz,
-                  hz * 0.6 / static_cast<double>(to - from))
+      EXPECT_NEAR(capture::frequencyIn(capture_->samples(), from, to), hz, hz * 0.6 / static_cast<double>(to - from))
           << "part " << k + 1;
     }
     EXPECT_TRUE(b.startsHigh);
@@ -289,8 +285,12 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
 // The capture's cutting into bursts: a burst ends at its opening's end, and the next opening's sound
 // is a burst of its own, however close in the capture.
 TEST(BurstsOfACapture, NeverRunFromOneOpeningIntoTheNext) {
-  auto sound = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), static_cast<std::size_t>(n), std::int16_t{1000}); };
-  auto quiet = [](std::vector<std::int16_t>& s, int n) { s.insert(s.end(), static_cast<std::size_t>(n), std::int16_t{0}); };
+  auto sound = [](std::vector<std::int16_t>& s, int n) {
+    s.insert(s.end(), static_cast<std::size_t>(n), std::int16_t{1000});
+  };
+  auto quiet = [](std::vector<std::int16_t>& s, int n) {
+    s.insert(s.end(), static_cast<std::size_t>(n), std::int16_t{0});
+  };
   struct Case {
     const char* what;
     bool firstClosed;
@@ -428,8 +428,7 @@ TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   ASSERT_TRUE(vt.waitExit()) << vt.screenText();
   EXPECT_EQ(vt.exitCode(), 0);
   for (const char* word : {"SDL", "udio", "nosuch", "rror", "ALSA"})
-    EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n"
-                                                             << vt.screenText();
+    EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
 }
 
 // Where the dynamic loader finds SDL2 for a program of this machine, the links resolved; empty
@@ -457,19 +456,20 @@ TEST_F(SoundOfTheRealProgram, WithSdlHiddenTheProgramRunsSilentlyAndSaysNothing)
   if (::access(unshare, X_OK) != 0) GTEST_SKIP() << "no " << unshare << " to make the namespace";
   write("empty.so", "");
   const std::string hide = "mount --bind \"$1\" \"$2\" && exec \"$3\"";
-  const std::string probe = std::string(unshare) + " --mount --propagation private /bin/sh -c '" + hide +
-                            "' sh " + (dir_ / "empty.so").string() + " " + library + " /bin/true >/dev/null 2>&1";
-  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "this machine refuses a private mount namespace with a bind mount";
+  const std::string probe = std::string(unshare) + " --mount --propagation private /bin/sh -c '" + hide + "' sh " +
+                            (dir_ / "empty.so").string() + " " + library + " /bin/true >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0)
+    GTEST_SKIP() << "this machine refuses a private mount namespace with a bind mount";
 
   writeEmptyData();
   capture_ = std::make_unique<capture::Capture>(dir_ / "capture.fifo");
   Launch l;
   l.program = unshare;
-  l.args = {"--mount", "--propagation", "private", "/bin/sh", "-c", hide, "sh", (dir_ / "empty.so").string(), library,
-            LK_BINARY_DIR "/leksotron"};
+  l.args = {"--mount", "--propagation",           "private", "/bin/sh", "-c", hide, "sh", (dir_ / "empty.so").string(),
+            library,   LK_BINARY_DIR "/leksotron"};
   l.workdir = dir_.string();
-  l.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture_->file().string()},
-           {"XDG_STATE_HOME", dir_.string()}};
+  l.env = {
+      {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture_->file().string()}, {"XDG_STATE_HOME", dir_.string()}};
   vt_ = std::make_unique<VtHarness>(l);
   VtHarness& vt = *vt_;
 

@@ -156,25 +156,22 @@ TEST_P(ExitMenuKeys, ActAsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExitMenuKeys,
-    ::testing::Values(KeyCase{"RightHighlightsOsShell", {}, keys::Right, 2, {kClick}},
-                      KeyCase{"RightAgainStaysAndClicks", {keys::Right}, keys::Right, 2, {kClick}},
-                      KeyCase{"LeftGoesBack", {keys::Right}, keys::Left, 1, {kClick}},
-                      KeyCase{"LeftOnWyjscieDoesNotWrap", {}, keys::Left, 1, {kClick}},
-                      KeyCase{"PgUpDoesNothing", {keys::Right}, keys::PgUp, 2, {}},
-                      KeyCase{"PgDnDoesNothing", {}, keys::PgDn, 1, {}},
-                      KeyCase{"HomeDoesNothing", {keys::Right}, keys::Home, 2, {}},
-                      KeyCase{"EndDoesNothing", {}, keys::End, 1, {}},
-                      KeyCase{"UpDoesNothing", {}, keys::Up, 1, {}},
-                      KeyCase{"DownDoesNothing", {keys::Right}, keys::Down, 2, {}},
-                      KeyCase{"F1DoesNothing", {}, keys::F1, 1, {}},
-                      KeyCase{"F2DoesNothing", {keys::Right}, keys::F2, 2, {}},
-                      KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}},
-                      KeyCase{"OtherLetterBeeps", {keys::Right}, Key::ch('x'), 2, {kErrorBeep}},
-                      KeyCase{"QuestionMarkBeepsLikeAnyOtherKey", {}, Key::ch('?'), 1, {kErrorBeep}},
-                      KeyCase{"CapitalBeeps", {}, Key::ch('S'), 1, {kErrorBeep}},
-                      KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, {kErrorBeep}},
-                      KeyCase{"PolishLetterBeeps", {}, Key::ch(162), 1, {kErrorBeep}},
-                      KeyCase{"BackspaceBeeps", {}, keys::Backspace, 1, {kErrorBeep}}),
+    ::testing::Values(
+        KeyCase{"RightHighlightsOsShell", {}, keys::Right, 2, {kClick}},
+        KeyCase{"RightAgainStaysAndClicks", {keys::Right}, keys::Right, 2, {kClick}},
+        KeyCase{"LeftGoesBack", {keys::Right}, keys::Left, 1, {kClick}},
+        KeyCase{"LeftOnWyjscieDoesNotWrap", {}, keys::Left, 1, {kClick}},
+        KeyCase{"PgUpDoesNothing", {keys::Right}, keys::PgUp, 2, {}}, KeyCase{"PgDnDoesNothing", {}, keys::PgDn, 1, {}},
+        KeyCase{"HomeDoesNothing", {keys::Right}, keys::Home, 2, {}}, KeyCase{"EndDoesNothing", {}, keys::End, 1, {}},
+        KeyCase{"UpDoesNothing", {}, keys::Up, 1, {}}, KeyCase{"DownDoesNothing", {keys::Right}, keys::Down, 2, {}},
+        KeyCase{"F1DoesNothing", {}, keys::F1, 1, {}}, KeyCase{"F2DoesNothing", {keys::Right}, keys::F2, 2, {}},
+        KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}},
+        KeyCase{"OtherLetterBeeps", {keys::Right}, Key::ch('x'), 2, {kErrorBeep}},
+        KeyCase{"QuestionMarkBeepsLikeAnyOtherKey", {}, Key::ch('?'), 1, {kErrorBeep}},
+        KeyCase{"CapitalBeeps", {}, Key::ch('S'), 1, {kErrorBeep}},
+        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, {kErrorBeep}},
+        KeyCase{"PolishLetterBeeps", {}, Key::ch(162), 1, {kErrorBeep}},
+        KeyCase{"BackspaceBeeps", {}, keys::Backspace, 1, {kErrorBeep}}),
     caseName);
 
 struct ConfirmCase {
@@ -206,14 +203,15 @@ TEST_P(ExitMenuConfirm, LeavesOrRunsTheShell) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ExitMenuConfirm,
-                         ::testing::Values(ConfirmCase{"EnterOnWyjscie", {keys::Enter}, true},
-                                           ConfirmCase{"EnterOnOsShell", {keys::Right, keys::Enter}, false},
-                                           ConfirmCase{"SmallWWhileOsShellIsHighlighted", {keys::Right, Key::ch('w')}, true},
-                                           ConfirmCase{"CapitalW", {Key::ch('W')}, true},
-                                           ConfirmCase{"SmallOWhileWyjscieIsHighlighted", {Key::ch('o')}, false},
-                                           ConfirmCase{"CapitalOAfterMoving", {keys::Right, keys::Left, Key::ch('O')}, false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ExitMenuConfirm,
+    ::testing::Values(ConfirmCase{"EnterOnWyjscie", {keys::Enter}, true},
+                      ConfirmCase{"EnterOnOsShell", {keys::Right, keys::Enter}, false},
+                      ConfirmCase{"SmallWWhileOsShellIsHighlighted", {keys::Right, Key::ch('w')}, true},
+                      ConfirmCase{"CapitalW", {Key::ch('W')}, true},
+                      ConfirmCase{"SmallOWhileWyjscieIsHighlighted", {Key::ch('o')}, false},
+                      ConfirmCase{"CapitalOAfterMoving", {keys::Right, keys::Left, Key::ch('O')}, false}),
+    caseName);
 
 TEST_F(ExitMenuTest, EscGoesBackToTheMainMenuWithItemOneAndNoPreview) {
   openExitMenu({keys::End});

@@ -101,7 +101,7 @@ struct KeyCase {
   const char* name;
   std::vector<Key> before;  // keys that bring the menu to its starting point
   Key key;
-  int selection;            // highlighted afterwards
+  int selection;  // highlighted afterwards
   bool preview;
   std::vector<double> heard;
 };
@@ -125,26 +125,25 @@ TEST_P(MainMenuKeys, MovesTheHighlightAsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MainMenuKeys,
-    ::testing::Values(
-        KeyCase{"LeftOnFirstWrapsToThirdWithPreview", {}, keys::Left, 3, true, {kClick}},
-        KeyCase{"LeftFromThirdHidesPreview", {keys::End}, keys::Left, 2, false, {kClick}},
-        KeyCase{"RightMovesOn", {}, keys::Right, 2, false, {kClick}},
-        KeyCase{"RightOnThirdWrapsAndHidesPreview", {keys::End}, keys::Right, 1, false, {kClick}},
-        KeyCase{"SpaceFromSecondShowsPreview", {keys::Right}, keys::Space, 3, true, {kClick}},
-        KeyCase{"SpaceOnThirdWraps", {keys::Right, keys::Space}, keys::Space, 1, false, {kClick}},
-        KeyCase{"EndGoesToThirdWithPreview", {}, keys::End, 3, true, {kClick}},
-        KeyCase{"PgDnGoesToThirdWithPreview", {}, keys::PgDn, 3, true, {kClick}},
-        KeyCase{"HomeGoesToFirst", {keys::End}, keys::Home, 1, false, {kClick}},
-        KeyCase{"PgUpGoesToFirst", {keys::End}, keys::PgUp, 1, false, {kClick}},
-        KeyCase{"HomeOnFirstClicksAgain", {}, keys::Home, 1, false, {kClick}},
-        KeyCase{"UpDoesNothing", {keys::Right}, keys::Up, 2, false, {}},
-        KeyCase{"F3DoesNothing", {keys::End}, keys::F3, 3, true, {}},
-        KeyCase{"LetterBeeps", {keys::Right}, Key::ch('a'), 2, false, {kErrorBeep}},
-        KeyCase{"CapitalBeeps", {}, Key::ch('W'), 1, false, {kErrorBeep}},
-        KeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, true, {kErrorBeep}},
-        KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}},
-        // Without a help page F1 means nothing, and the question mark that stands in for it beeps.
-        KeyCase{"QuestionMarkWithoutHelpBeeps", {keys::Right}, Key::ch('?'), 2, false, {kErrorBeep}}),
+    ::testing::Values(KeyCase{"LeftOnFirstWrapsToThirdWithPreview", {}, keys::Left, 3, true, {kClick}},
+                      KeyCase{"LeftFromThirdHidesPreview", {keys::End}, keys::Left, 2, false, {kClick}},
+                      KeyCase{"RightMovesOn", {}, keys::Right, 2, false, {kClick}},
+                      KeyCase{"RightOnThirdWrapsAndHidesPreview", {keys::End}, keys::Right, 1, false, {kClick}},
+                      KeyCase{"SpaceFromSecondShowsPreview", {keys::Right}, keys::Space, 3, true, {kClick}},
+                      KeyCase{"SpaceOnThirdWraps", {keys::Right, keys::Space}, keys::Space, 1, false, {kClick}},
+                      KeyCase{"EndGoesToThirdWithPreview", {}, keys::End, 3, true, {kClick}},
+                      KeyCase{"PgDnGoesToThirdWithPreview", {}, keys::PgDn, 3, true, {kClick}},
+                      KeyCase{"HomeGoesToFirst", {keys::End}, keys::Home, 1, false, {kClick}},
+                      KeyCase{"PgUpGoesToFirst", {keys::End}, keys::PgUp, 1, false, {kClick}},
+                      KeyCase{"HomeOnFirstClicksAgain", {}, keys::Home, 1, false, {kClick}},
+                      KeyCase{"UpDoesNothing", {keys::Right}, keys::Up, 2, false, {}},
+                      KeyCase{"F3DoesNothing", {keys::End}, keys::F3, 3, true, {}},
+                      KeyCase{"LetterBeeps", {keys::Right}, Key::ch('a'), 2, false, {kErrorBeep}},
+                      KeyCase{"CapitalBeeps", {}, Key::ch('W'), 1, false, {kErrorBeep}},
+                      KeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, true, {kErrorBeep}},
+                      KeyCase{"DigitBeeps", {}, Key::ch('1'), 1, false, {kErrorBeep}},
+                      // Without a help page F1 means nothing, and the question mark that stands in for it beeps.
+                      KeyCase{"QuestionMarkWithoutHelpBeeps", {keys::Right}, Key::ch('?'), 2, false, {kErrorBeep}}),
     caseName);
 
 TEST_F(MainMenuTest, EnterRemovesTheHighlightAndStartsTheItemsScreen) {

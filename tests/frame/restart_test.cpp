@@ -9,8 +9,7 @@ namespace {
 
 TEST(UnreachableDeathTest, StopsTheProgramAndNamesThePlace) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(unreachable("frame/Example.cpp", 42),
-               "a call that never returns came back \\(frame/Example.cpp:42\\)");
+  EXPECT_DEATH(unreachable("frame/Example.cpp", 42), "a call that never returns came back \\(frame/Example.cpp:42\\)");
   // The place defaults to where the call stands.
   EXPECT_DEATH(unreachable(), "restart_test.cpp:[0-9]+");
 }

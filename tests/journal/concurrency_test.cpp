@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "collection/Records.h"
 #include "journal/Row.h"
 #include "platform/Text.h"
-#include "collection/Records.h"
 
 extern char** environ;
 
@@ -72,8 +72,8 @@ TEST_P(TrainersAtOnce, WriteEveryRowWholeAndNeverMixed) {
   std::vector<pid_t> children;
   for (int i = 1; i <= kTrainers; ++i) {
     const std::string user = "uczen" + std::to_string(i);
-    std::vector<std::string> args = {LK_JOURNAL_DRIVER, dir.string(), user, std::to_string(kTestsEach),
-                                     std::to_string(kGaps), go};
+    std::vector<std::string> args = {LK_JOURNAL_DRIVER,          dir.string(),          user,
+                                     std::to_string(kTestsEach), std::to_string(kGaps), go};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

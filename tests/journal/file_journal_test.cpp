@@ -51,7 +51,12 @@ class JournalFile : public ::testing::Test {
     posix = std::make_unique<PosixFileSystem>(dir.string());
     faulty = std::make_unique<FaultyFileSystem>(*posix);
     // 12:03:09 UTC, 14:03:09 in a Warsaw summer.
-    journal = std::make_unique<FileJournal>(*faulty, [] { return WallTime{1714996989, 7200}; }, "ola", log);
+    journal = std::make_unique<FileJournal>(
+        *faulty,
+        [] {
+          return WallTime{1714996989, 7200};
+        },
+        "ola", log);
   }
   void TearDown() override {
     std::error_code ec;
@@ -105,9 +110,15 @@ TEST_F(JournalFile, AFileInAnotherLetterCaseIsTheJournal) {
 }
 
 TEST_F(JournalFile, AUserNameWithACommaIsQuoted) {
-  FileJournal named(*faulty, [] { return WallTime{1714996989, 7200}; }, "Nowak, Ola", log);
+  FileJournal named(
+      *faulty,
+      [] {
+        return WallTime{1714996989, 7200};
+      },
+      "Nowak, Ola", log);
   named.add(testRow());
-  EXPECT_EQ(read("WYNIKI.CSV"), kHeader + "2024-05-06T14:03:09+02:00,\"Nowak, Ola\",u/ó,7,9,9,1,2,ukończony,41,góra\r\n");
+  EXPECT_EQ(read("WYNIKI.CSV"),
+            kHeader + "2024-05-06T14:03:09+02:00,\"Nowak, Ola\",u/ó,7,9,9,1,2,ukończony,41,góra\r\n");
 }
 
 struct FailureCase {
@@ -140,13 +151,19 @@ TEST_P(JournalFailure, IsOnlyLoggedAndLeavesTheFileWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Table, JournalFailure,
     ::testing::Values(
-        FailureCase{"DiskFullOnTheFirstRow", {Call::Write, 1, ENOSPC, std::nullopt, false, {}}, false,
+        FailureCase{"DiskFullOnTheFirstRow",
+                    {Call::Write, 1, ENOSPC, std::nullopt, false, {}},
+                    false,
                     "No space left on device"},
-        FailureCase{"DiskFullOnALaterRow", {Call::Write, 1, ENOSPC, std::nullopt, false, {}}, true,
-                    "No space left on device"},
-        FailureCase{"ReadOnlyFileSystem", {Call::Open, 1, EROFS, std::nullopt, false, "WYNIKI.CSV"}, false,
+        FailureCase{
+            "DiskFullOnALaterRow", {Call::Write, 1, ENOSPC, std::nullopt, false, {}}, true, "No space left on device"},
+        FailureCase{"ReadOnlyFileSystem",
+                    {Call::Open, 1, EROFS, std::nullopt, false, "WYNIKI.CSV"},
+                    false,
                     "Read-only file system"},
-        FailureCase{"NoPermissionOnAnExistingFile", {Call::Open, 1, EACCES, std::nullopt, true, "WYNIKI.CSV"}, true,
+        FailureCase{"NoPermissionOnAnExistingFile",
+                    {Call::Open, 1, EACCES, std::nullopt, true, "WYNIKI.CSV"},
+                    true,
                     "Permission denied"},
         FailureCase{"WriteError", {Call::Write, 1, EIO, std::nullopt, false, {}}, true, "Input/output error"}),
     [](const auto& c) { return std::string(c.param.name); });

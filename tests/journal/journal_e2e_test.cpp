@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "collection/Records.h"
 #include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
-#include "collection/Records.h"
 
 namespace lk::e2e {
 namespace {
@@ -24,7 +24,8 @@ class JournalInATerminal : public TrainerRig {
   JournalInATerminal() : TrainerRig("/tmp/lk-journal-e2e-XXXXXX") {}
   void SetUp() override {
     TrainerRig::SetUp();
-    write("TEST.TXT", recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
+    write("TEST.TXT",
+          recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
     write("RAPORT", countBytes(1));
     write("ZASADY.TXT", "Zasady\r\n*\r\n");
   }

@@ -1,5 +1,7 @@
 // The progress report on journals made by hand: rows of several users and kinds, quoted fields, a
 // second header, damaged lines, and the journal missing or unreadable.
+#include "journal/Report.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "journal/Report.h"
 
 namespace lk::journal {
 namespace {
@@ -22,19 +22,18 @@ const std::string kHeader =
 
 // Three users' rows as two trainers and a hand in a spreadsheet left them: a byte order mark, a second
 // header, lines ending in CR LF and in LF, and three damaged lines.
-const std::string kClassJournal =
-    "\xEF\xBB\xBF" + kHeader + "\r\n" +
-    "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra Ósemka pszczoła\r\n"
-    "2024-05-06T10:05:00+02:00,ala,u/ó,2,10,5,1,2,przerwany,30,góra\r\n"
-    "2024-05-06T10:06:00+02:00,ala,u/ó,2,10\r\n" +
-    kHeader + "\r\n" +
-    "2024-05-06T10:10:00+02:00,ala,u/ó,3,10,10,0,0,ukończony,40,\n"
-    "2024-05-06T10:20:00+02:00,ala,u/ó,1,10,10,2,1,ukończony,50,\"ósemka ósmy\"\r\n"
-    "2024-05-06T10:30:00+02:00,\"Nowak, Ola\",rz/ż,4,8,3,2,0,rozwiązanie,20,może\r\n"
-    "\"2024-05-06T10:31:00+02:00,ala,ch/h,1,5,5,0,0,ukończony,15,\r\n"
-    "\r\n"
-    "2024-05-06T10:31:00+02:00,ala,ch/h,1,5,5,0,0,ukończony,15,\r\n"
-    "06.05.2024 10:40;ala;ch/h;1;5;5;0;0;ukończony;15;\r\n";
+const std::string kClassJournal = "\xEF\xBB\xBF" + kHeader + "\r\n" +
+                                  "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra Ósemka pszczoła\r\n"
+                                  "2024-05-06T10:05:00+02:00,ala,u/ó,2,10,5,1,2,przerwany,30,góra\r\n"
+                                  "2024-05-06T10:06:00+02:00,ala,u/ó,2,10\r\n" +
+                                  kHeader + "\r\n" +
+                                  "2024-05-06T10:10:00+02:00,ala,u/ó,3,10,10,0,0,ukończony,40,\n"
+                                  "2024-05-06T10:20:00+02:00,ala,u/ó,1,10,10,2,1,ukończony,50,\"ósemka ósmy\"\r\n"
+                                  "2024-05-06T10:30:00+02:00,\"Nowak, Ola\",rz/ż,4,8,3,2,0,rozwiązanie,20,może\r\n"
+                                  "\"2024-05-06T10:31:00+02:00,ala,ch/h,1,5,5,0,0,ukończony,15,\r\n"
+                                  "\r\n"
+                                  "2024-05-06T10:31:00+02:00,ala,ch/h,1,5,5,0,0,ukończony,15,\r\n"
+                                  "06.05.2024 10:40;ala;ch/h;1;5;5;0;0;ukończony;15;\r\n";
 
 class ReportOfAFolder : public ::testing::Test {
  protected:
@@ -65,44 +64,45 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
   ASSERT_EQ(run({dir.string()}), 0);
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(out.str(),
-            "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() + "\n"
-            "\n"
-            "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
-            "  Testy: 1, ukończone: 0\n"
-            "  Błędne litery na 100 luk: 66,7\n"
-            "  Podpowiedzi na test: 0,0\n"
-            "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-            "  Ostatnie wyniki:\n"
-            "    2024-05-06 10:30  test 4     rozwiązanie  luki 3/8      błędy 2    podpowiedzi 0    20 s\n"
-            "  Najczęściej mylone wyrazy:\n"
-            "    może: 1\n"
-            "\n"
-            "Użytkownik: ala (pisownia u/ó)\n"
-            "  Testy: 4, ukończone: 3\n"
-            "  Błędne litery na 100 luk: 20,0\n"
-            "  Podpowiedzi na test: 0,8\n"
-            "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 błędnych liter na 100 luk (-23,3)\n"
-            "  Ostatnie wyniki:\n"
-            "    2024-05-06 10:00  test 1     ukończony    luki 10/10    błędy 4    podpowiedzi 0    60 s\n"
-            "    2024-05-06 10:05  test 2     przerwany    luki 5/10     błędy 1    podpowiedzi 2    30 s\n"
-            "    2024-05-06 10:10  test 3     ukończony    luki 10/10    błędy 0    podpowiedzi 0    40 s\n"
-            "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
-            "  Najczęściej mylone wyrazy:\n"
-            "    góra: 2\n"
-            "    ósemka: 2\n"
-            "    ósmy: 1\n"
-            "    pszczoła: 1\n"
-            "\n"
-            "Użytkownik: ala (pisownia ch/h)\n"
-            "  Testy: 1, ukończone: 1\n"
-            "  Błędne litery na 100 luk: 0,0\n"
-            "  Podpowiedzi na test: 0,0\n"
-            "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-            "  Ostatnie wyniki:\n"
-            "    2024-05-06 10:31  test 1     ukończony    luki 5/5      błędy 0    podpowiedzi 0    15 s\n"
-            "  Najczęściej mylone wyrazy: brak\n"
-            "\n"
-            "Pominięto 3 uszkodzone wiersze.\n");
+            "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
+                "\n"
+                "\n"
+                "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
+                "  Testy: 1, ukończone: 0\n"
+                "  Błędne litery na 100 luk: 66,7\n"
+                "  Podpowiedzi na test: 0,0\n"
+                "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                "  Ostatnie wyniki:\n"
+                "    2024-05-06 10:30  test 4     rozwiązanie  luki 3/8      błędy 2    podpowiedzi 0    20 s\n"
+                "  Najczęściej mylone wyrazy:\n"
+                "    może: 1\n"
+                "\n"
+                "Użytkownik: ala (pisownia u/ó)\n"
+                "  Testy: 4, ukończone: 3\n"
+                "  Błędne litery na 100 luk: 20,0\n"
+                "  Podpowiedzi na test: 0,8\n"
+                "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 błędnych liter na 100 luk (-23,3)\n"
+                "  Ostatnie wyniki:\n"
+                "    2024-05-06 10:00  test 1     ukończony    luki 10/10    błędy 4    podpowiedzi 0    60 s\n"
+                "    2024-05-06 10:05  test 2     przerwany    luki 5/10     błędy 1    podpowiedzi 2    30 s\n"
+                "    2024-05-06 10:10  test 3     ukończony    luki 10/10    błędy 0    podpowiedzi 0    40 s\n"
+                "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
+                "  Najczęściej mylone wyrazy:\n"
+                "    góra: 2\n"
+                "    ósemka: 2\n"
+                "    ósmy: 1\n"
+                "    pszczoła: 1\n"
+                "\n"
+                "Użytkownik: ala (pisownia ch/h)\n"
+                "  Testy: 1, ukończone: 1\n"
+                "  Błędne litery na 100 luk: 0,0\n"
+                "  Podpowiedzi na test: 0,0\n"
+                "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                "  Ostatnie wyniki:\n"
+                "    2024-05-06 10:31  test 1     ukończony    luki 5/5      błędy 0    podpowiedzi 0    15 s\n"
+                "  Najczęściej mylone wyrazy: brak\n"
+                "\n"
+                "Pominięto 3 uszkodzone wiersze.\n");
 }
 
 TEST_F(ReportOfAFolder, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
@@ -144,8 +144,8 @@ TEST(Report, KeepsTheLastTenResultsAndTheFifteenWordsMissedMost) {
   std::string journal = kHeader + "\r\n";
   // Twelve tests, the later ones missing more words: word i of the list is missed in the last i + 1
   // tests, so the counts run from 1 (bóbr) to 12 (pióro). Five more words are missed once each.
-  const std::vector<std::string> words = {"bóbr", "chór", "dół", "góra", "hura", "jeż", "król", "lód",
-                                          "mur", "nóż", "ołówek", "pióro"};
+  const std::vector<std::string> words = {"bóbr", "chór", "dół", "góra", "hura",   "jeż",
+                                          "król", "lód",  "mur", "nóż",  "ołówek", "pióro"};
   for (int t = 0; t < 12; ++t) {
     std::string missed;
     for (int w = 0; w <= t; ++w) missed += (missed.empty() ? "" : " ") + words[static_cast<std::size_t>(11 - t + w)];
@@ -185,8 +185,9 @@ TEST(Report, CountsWordsWithoutRegardToCase) {
 }
 
 TEST(Report, HasNoRateWhereNoGapWasAnswered) {
-  const std::string journal = "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,0,0,0,przerwany,3,\r\n"
-                              "2024-05-06T10:01:00+02:00,ala,u/ó,1,10,0,0,1,rozwiązanie,4,\r\n";
+  const std::string journal =
+      "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,0,0,0,przerwany,3,\r\n"
+      "2024-05-06T10:01:00+02:00,ala,u/ó,1,10,0,0,1,rozwiązanie,4,\r\n";
   const Figures f = summarise(journal).groups.at(0);
   EXPECT_FALSE(f.wrongPer100.has_value());
   EXPECT_FALSE(f.firstHalf.has_value());
@@ -257,7 +258,9 @@ TEST_P(ReportRefuses, WithAMessageAndItsExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReportRefuses,
     ::testing::Values(
-        BadCase{"UnknownOption", {"--html"}, 2,
+        BadCase{"UnknownOption",
+                {"--html"},
+                2,
                 "leksotron --wyniki: nieznana opcja --html\nużycie: leksotron --wyniki [--csv] [FOLDER]\n"},
         BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: podaj najwyżej jeden folder\n"},
         BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
@@ -275,8 +278,8 @@ TEST_F(ReportOfAFolder, NamesTheFolderThatIsNone) {
 TEST_F(ReportOfAFolder, AJournalThatIsAFolderCannotBeRead) {
   fs::create_directory(dir / "WYNIKI.CSV");
   EXPECT_EQ(run({dir.string()}), 1);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() +
-                           ": to nie jest zwykły plik\n");
+  EXPECT_EQ(err.str(),
+            "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() + ": to nie jest zwykły plik\n");
 }
 
 TEST_F(ReportOfAFolder, AJournalWithoutReadPermissionCannotBeRead) {
@@ -284,7 +287,8 @@ TEST_F(ReportOfAFolder, AJournalWithoutReadPermissionCannotBeRead) {
   write("WYNIKI.CSV", kHeader + "\r\n");
   fs::permissions(dir / "WYNIKI.CSV", fs::perms::owner_write);
   EXPECT_EQ(run({dir.string()}), 1);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() + ": brak uprawnień\n");
+  EXPECT_EQ(err.str(),
+            "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() + ": brak uprawnień\n");
 }
 
 struct PluralCase {

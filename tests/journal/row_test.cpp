@@ -1,12 +1,13 @@
 // The journal's rows: the quoting of a field, a row as it is written, and every way a line can fail to
 // be a row when it is read back.
+#include "journal/Row.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "journal/Csv.h"
-#include "journal/Row.h"
 
 namespace lk::journal {
 namespace {
@@ -31,15 +32,15 @@ TEST_P(Field, IsQuotedOnlyWhenItMustBeAndReadsBack) {
   EXPECT_EQ(fields, std::vector<std::string>{c.field});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Field,
-    ::testing::Values(FieldCase{"Plain", "ala", "ala"}, FieldCase{"Empty", "", ""},
-                      FieldCase{"PolishLetters", "żółw góra", "żółw góra"},
-                      FieldCase{"Comma", "Kowalski, Jan", "\"Kowalski, Jan\""},
-                      FieldCase{"Quote", "jan \"mały\"", "\"jan \"\"mały\"\"\""},
-                      FieldCase{"OnlyAQuote", "\"", "\"\"\"\""},
-                      FieldCase{"LeadingBlank", " ala", "\" ala\""}, FieldCase{"TrailingBlank", "ala ", "\"ala \""}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Field,
+                         ::testing::Values(FieldCase{"Plain", "ala", "ala"}, FieldCase{"Empty", "", ""},
+                                           FieldCase{"PolishLetters", "żółw góra", "żółw góra"},
+                                           FieldCase{"Comma", "Kowalski, Jan", "\"Kowalski, Jan\""},
+                                           FieldCase{"Quote", "jan \"mały\"", "\"jan \"\"mały\"\"\""},
+                                           FieldCase{"OnlyAQuote", "\"", "\"\"\"\""},
+                                           FieldCase{"LeadingBlank", " ala", "\" ala\""},
+                                           FieldCase{"TrailingBlank", "ala ", "\"ala \""}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 struct SplitCase {
   const char* name;
@@ -61,18 +62,17 @@ TEST_P(Split, TakesTheUsualQuotingAndRefusesBrokenQuotes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Split,
-    ::testing::Values(SplitCase{"ThreeFields", "a,b,c", true, {"a", "b", "c"}},
-                      SplitCase{"EmptyFields", ",,", true, {"", "", ""}},
-                      SplitCase{"EmptyLine", "", true, {""}},
-                      SplitCase{"QuotedComma", "\"a,b\",c", true, {"a,b", "c"}},
-                      SplitCase{"DoubledQuote", "\"a\"\"b\"", true, {"a\"b"}},
-                      SplitCase{"EmptyQuoted", "\"\",x", true, {"", "x"}},
-                      SplitCase{"QuoteLeftOpen", "\"a,b", false, {}},
-                      SplitCase{"TextAfterClosingQuote", "\"a\"b,c", false, {}},
-                      SplitCase{"QuoteInsidePlainField", "a\"b,c", false, {}}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Split,
+                         ::testing::Values(SplitCase{"ThreeFields", "a,b,c", true, {"a", "b", "c"}},
+                                           SplitCase{"EmptyFields", ",,", true, {"", "", ""}},
+                                           SplitCase{"EmptyLine", "", true, {""}},
+                                           SplitCase{"QuotedComma", "\"a,b\",c", true, {"a,b", "c"}},
+                                           SplitCase{"DoubledQuote", "\"a\"\"b\"", true, {"a\"b"}},
+                                           SplitCase{"EmptyQuoted", "\"\",x", true, {"", "x"}},
+                                           SplitCase{"QuoteLeftOpen", "\"a,b", false, {}},
+                                           SplitCase{"TextAfterClosingQuote", "\"a\"b,c", false, {}},
+                                           SplitCase{"QuoteInsidePlainField", "a\"b,c", false, {}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 Row sample() {
   Row r;
@@ -92,8 +92,9 @@ Row sample() {
 
 TEST(JournalRow, IsWrittenAsOneLineWithItsColumnsInOrder) {
   EXPECT_EQ(formatRow(sample()), "2024-05-06T14:03:09+02:00,ala,rz/ż,3,12,12,2,1,ukończony,95,może Żółw\r\n");
-  EXPECT_EQ(headerLine(),
-            "czas,użytkownik,rodzaj,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy,wyrazy z błędami\r\n");
+  EXPECT_EQ(
+      headerLine(),
+      "czas,użytkownik,rodzaj,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy,wyrazy z błędami\r\n");
 }
 
 TEST(JournalRow, QuotesAUserNameWithACommaAndReadsItBack) {
@@ -178,15 +179,15 @@ TEST_P(IsoTime, ShowsTheLocalTimeWithItsOffset) {
   EXPECT_TRUE(isIsoTime(c.iso));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IsoTime,
-    ::testing::Values(TimeCase{"Epoch", 0, 0, "1970-01-01T00:00:00+00:00"},
-                      TimeCase{"SummerInWarsaw", 1714997589, 7200, "2024-05-06T14:13:09+02:00"},
-                      TimeCase{"WinterInWarsaw", 1704067199, 3600, "2024-01-01T00:59:59+01:00"},
-                      TimeCase{"OffsetCrossesTheYear", 1704067199, -18000, "2023-12-31T18:59:59-05:00"},
-                      TimeCase{"HalfHourOffset", 1709164800, 19800, "2024-02-29T05:30:00+05:30"},
-                      TimeCase{"BeforeTheEpoch", -1, 0, "1969-12-31T23:59:59+00:00"}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, IsoTime,
+                         ::testing::Values(TimeCase{"Epoch", 0, 0, "1970-01-01T00:00:00+00:00"},
+                                           TimeCase{"SummerInWarsaw", 1714997589, 7200, "2024-05-06T14:13:09+02:00"},
+                                           TimeCase{"WinterInWarsaw", 1704067199, 3600, "2024-01-01T00:59:59+01:00"},
+                                           TimeCase{"OffsetCrossesTheYear", 1704067199, -18000,
+                                                    "2023-12-31T18:59:59-05:00"},
+                                           TimeCase{"HalfHourOffset", 1709164800, 19800, "2024-02-29T05:30:00+05:30"},
+                                           TimeCase{"BeforeTheEpoch", -1, 0, "1969-12-31T23:59:59+00:00"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(IsoTime, AcceptsUtcWrittenAsZ) {
   EXPECT_TRUE(isIsoTime("2024-05-06T12:03:09Z"));

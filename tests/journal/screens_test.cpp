@@ -1,6 +1,8 @@
 // The journal rows of tests taken on the real screens: a test finished, one ended by its solution,
 // one left with ESC or by the end of the program, and the tests that were never begun. Then the
 // journal on a disk that fails, which must leave every screen, tone and moment as it was.
+#include "frame/Screens.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -15,13 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "collection/Records.h"
 #include "frame/Program.h"
-#include "frame/Screens.h"
 #include "platform/FileJournal.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
-#include "collection/Records.h"
 #include "spelling/Screens.h"
 #include "support/MainMenuProbe.h"
 
@@ -36,9 +37,11 @@ Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
 
 // 1 (u/ó): gaps Ó, u, u, ó.   2 (ch/h): C h, h / h.   3 (rz/ż): R z, ż.   4 (ch/h): c h, h.
 // 5: no letter of u/ó at all.
-const std::vector<std::vector<std::string>> kTests = {
-    {"Ósemka ułoży, u góry."}, {"Chleb i herbata,", "\"hak\" i rzeka."}, {"Rzeka może."}, {"Duch i hak."},
-    {"Ala ma kota."}};
+const std::vector<std::vector<std::string>> kTests = {{"Ósemka ułoży, u góry."},
+                                                      {"Chleb i herbata,", "\"hak\" i rzeka."},
+                                                      {"Rzeka może."},
+                                                      {"Duch i hak."},
+                                                      {"Ala ma kota."}};
 
 std::string collection() {
   std::string bytes;
@@ -135,32 +138,55 @@ TEST_P(JournalOfATest, GetsOneRowWhenTheTestEnds) {
   EXPECT_EQ(s.journal().rows(), std::vector<Row>{c.row}) << describe(s.journal().rows());
 }
 
-const Key kO = Key::ch(162);  // ó
+const Key kO = Key::ch(162);     // ó
 const Key kBigO = Key::ch(163);  // Ó
-const Key kZ = Key::ch(167);  // ż
+const Key kZ = Key::ch(167);     // ż
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JournalOfATest,
     ::testing::Values(
-        RunCase{"FinishedWithTwoWrongLettersAndAHint", 1, "1",
+        RunCase{"FinishedWithTwoWrongLettersAndAHint",
+                1,
+                "1",
                 {kO, Key::ch('u'), keys::F1, Key::ch('u'), Key::ch('u')},
                 expectedRow("u/ó", 1, 4, 4, 2, 1, Outcome::Finished, 5, {"Ósemka", "góry"})},
-        RunCase{"FinishedWithoutAFault", 1, "1", {kBigO, Key::ch('u'), Key::ch('u'), kO},
+        RunCase{"FinishedWithoutAFault",
+                1,
+                "1",
+                {kBigO, Key::ch('u'), Key::ch('u'), kO},
                 expectedRow("u/ó", 1, 4, 4, 0, 0, Outcome::Finished, 0, {})},
-        RunCase{"WordsOfTheSecondLineWithoutTheirQuotes", 2, "2", {Key::ch('C'), Key::ch('h'), Key::ch('c'), Key::ch('x')},
+        RunCase{"WordsOfTheSecondLineWithoutTheirQuotes",
+                2,
+                "2",
+                {Key::ch('C'), Key::ch('h'), Key::ch('c'), Key::ch('x')},
                 expectedRow("ch/h", 2, 4, 4, 2, 0, Outcome::Finished, 4, {"herbata", "hak"})},
-        RunCase{"BothLettersOfAPairWrongNameTheWordOnce", 3, "3", {Key::ch('r'), kZ, kZ},
+        RunCase{"BothLettersOfAPairWrongNameTheWordOnce",
+                3,
+                "3",
+                {Key::ch('r'), kZ, kZ},
                 expectedRow("rz/ż", 3, 3, 3, 2, 0, Outcome::Finished, 4, {"Rzeka"})},
-        RunCase{"SolutionAfterTwoGaps", 1, "1", {kO, Key::ch('u'), keys::F2},
+        RunCase{"SolutionAfterTwoGaps",
+                1,
+                "1",
+                {kO, Key::ch('u'), keys::F2},
                 expectedRow("u/ó", 1, 4, 2, 1, 0, Outcome::Solution, 2, {"Ósemka"})},
-        RunCase{"SolutionAtTheFirstGap", 2, "4", {keys::F1, keys::F2},
+        RunCase{"SolutionAtTheFirstGap",
+                2,
+                "4",
+                {keys::F1, keys::F2},
                 expectedRow("ch/h", 4, 3, 0, 0, 1, Outcome::Solution, 1, {})},
-        RunCase{"EscapeAfterOneGap", 1, "1", {kBigO, keys::Esc},
+        RunCase{"EscapeAfterOneGap",
+                1,
+                "1",
+                {kBigO, keys::Esc},
                 expectedRow("u/ó", 1, 4, 1, 0, 0, Outcome::Abandoned, 0, {})},
-        RunCase{"EscapeAfterAWrongLetter", 3, "3", {Key::ch('R'), Key::ch('s'), keys::Esc},
+        RunCase{"EscapeAfterAWrongLetter",
+                3,
+                "3",
+                {Key::ch('R'), Key::ch('s'), keys::Esc},
                 expectedRow("rz/ż", 3, 3, 2, 1, 0, Outcome::Abandoned, 2, {"Rzeka"})},
-        RunCase{"EscapeAtTheFirstGap", 2, "2", {keys::Esc},
-                expectedRow("ch/h", 2, 4, 0, 0, 0, Outcome::Abandoned, 0, {})}),
+        RunCase{
+            "EscapeAtTheFirstGap", 2, "2", {keys::Esc}, expectedRow("ch/h", 2, 4, 0, 0, 0, Outcome::Abandoned, 0, {})}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(JournalOfATest, TheEndOfTheProgramWhileAnsweringLeavesAnAbandonedRow) {
@@ -196,7 +222,8 @@ TEST(JournalOfATest, AnotherTestAfterSpaceHasOnlyItsOwnWords) {
   s.type("4");
   s.press({keys::Enter, keys::Enter, Key::ch('C'), Key::ch('h'), Key::ch('H')});
   ASSERT_TRUE(resultBoxShown(s));
-  EXPECT_EQ(s.journal().rows(), std::vector<Row>{expectedRow("ch/h", 4, 3, 3, 2, 0, Outcome::Finished, 4, {"Duch", "hak"})});
+  EXPECT_EQ(s.journal().rows(),
+            std::vector<Row>{expectedRow("ch/h", 4, 3, 3, 2, 0, Outcome::Finished, 4, {"Duch", "hak"})});
 }
 
 TEST(JournalOfATest, EveryTestTakenAddsItsOwnRow) {
@@ -234,13 +261,13 @@ TEST_P(NoJournalRow, WhenTheAnsweringNeverBegan) {
   EXPECT_TRUE(s.journal().rows().empty()) << describe(s.journal().rows());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NoJournalRow,
-    ::testing::Values(NotBegunCase{"EscapeOnTheText", 1, "1", {keys::Esc}},
-                      NotBegunCase{"SpaceThenNoNumber", 1, "1", {keys::Space, Key::ch('0'), keys::Enter}},
-                      NotBegunCase{"ATextWithoutAGapOfTheKind", 1, "5", {keys::Enter}},
-                      NotBegunCase{"ANumberThatIsNoTest", 1, "-1", {keys::Enter}}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, NoJournalRow,
+                         ::testing::Values(NotBegunCase{"EscapeOnTheText", 1, "1", {keys::Esc}},
+                                           NotBegunCase{
+                                               "SpaceThenNoNumber", 1, "1", {keys::Space, Key::ch('0'), keys::Enter}},
+                                           NotBegunCase{"ATextWithoutAGapOfTheKind", 1, "5", {keys::Enter}},
+                                           NotBegunCase{"ANumberThatIsNoTest", 1, "-1", {keys::Enter}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // ---- WYNIKI.CSV on a disk that works, and on one that fails
 
@@ -286,7 +313,12 @@ class JournalOnDisk : public ::testing::Test {
  protected:
   JournalOnDisk() {
     writeData(s);
-    journal = std::make_unique<FileJournal>(*faulty, [] { return WallTime{1714996989, 7200}; }, "ola", log);
+    journal = std::make_unique<FileJournal>(
+        *faulty,
+        [] {
+          return WallTime{1714996989, 7200};
+        },
+        "ola", log);
     s.pc().setJournal(journal.get());
   }
   // What a pupil sees with no journal at all.

@@ -2,10 +2,9 @@
 // file error handler wired in, over a file system that can be made to fail at a chosen call.
 #pragma once
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -150,23 +150,30 @@ const std::vector<double> kMessageThenMenu{kErrorBeepHz, kErrorBeepHz, kClickHz}
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, DeletionCases,
     ::testing::Values(
+        // clang-format off
         DeleteCase{"First", kThree, count(3), "1", true, {},
                    testRecords(1, {"Kot ma Ale,", "a pies ma budę."}) + testRecords(2, {"Żółw."}), count(2)},
+        // clang-format on
         DeleteCase{"Middle", kThree, count(3), "2", true, {}, kTest1 + testRecords(2, {"Żółw."}), count(2)},
         DeleteCase{"Last", kThree, count(3), "3", true, {}, kTest1 + kTest2, count(2)},
         DeleteCase{"TheOnlyOne", kTest1, count(1), "1", true, {}, "", count(0)},
+        // clang-format off
         DeleteCase{"NegativeRenumbersEverything", kTest1 + testRecords(2, {"b"}) + testRecords(2, {"c"}), count(2),
                    "-1", true, {}, kTest1 + testRecords(2, {"b"}) + testRecords(3, {"c"}), count(3)},
         DeleteCase{"TwoTestsWithOneNumberGoTogether", kTest1 + testRecords(2, {"b"}) + testRecords(2, {"c"}) +
                                                           testRecords(3, {"d"}),
                    count(3), "2", true, {}, kTest1 + testRecords(2, {"d"}), count(2)},
+        // clang-format on
         DeleteCase{"CounterTooHighIsCorrected", kThree, count(5), "5", true, {}, kThree, count(3)},
         DeleteCase{"CounterTooHighAnotherNumber", kThree, count(5), "4", true, {}, kThree, count(3)},
+        // clang-format off
         DeleteCase{"ALineOfOnlyAnEndMarkerCountsAsOne", testRecords(1, {"a", "*", "b"}) + testRecords(2, {"c"}),
                    count(2), "-7", true, {},
+                   // clang-format on
                    rec(1, "@") + rec(1, "a") + rec(1, "*") + rec(2, "b") + rec(2, "*") + testRecords(3, {"c"}),
                    count(3)},
-        DeleteCase{"TrailingLettersAreIgnored", kTest1 + testRecords(2, {"x"}), "2\r\n", "2x", true, {}, kTest1, count(1)},
+        DeleteCase{
+            "TrailingLettersAreIgnored", kTest1 + testRecords(2, {"x"}), "2\r\n", "2x", true, {}, kTest1, count(1)},
         DeleteCase{"NumberAboveTheCount", kThree, count(3), "4", false, kMessageThenMenu, "", ""},
         DeleteCase{"NumberAboveAnyTestNumber", kThree, count(3), "40000", false, kMessageThenMenu, "", ""},
         DeleteCase{"NumberBelowAnyTestNumber", kThree, count(3), "-40000", false, kMessageThenMenu, "", ""},
@@ -193,14 +200,12 @@ TEST_P(DeletionAnswers, DecideWhetherTheTestGoes) {
   EXPECT_EQ(s.readFile("RAPORT"), count(GetParam().deleted ? 2 : 3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeletionAnswers,
-                         ::testing::Values(AnswerCase{"CapitalT", Key::ch('T'), true},
-                                           AnswerCase{"SmallT", Key::ch('t'), true},
-                                           AnswerCase{"CapitalN", Key::ch('N'), false},
-                                           AnswerCase{"SmallN", Key::ch('n'), false},
-                                           AnswerCase{"Escape", keys::Esc, false},
-                                           AnswerCase{"Enter", keys::Enter, false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeletionAnswers,
+    ::testing::Values(AnswerCase{"CapitalT", Key::ch('T'), true}, AnswerCase{"SmallT", Key::ch('t'), true},
+                      AnswerCase{"CapitalN", Key::ch('N'), false}, AnswerCase{"SmallN", Key::ch('n'), false},
+                      AnswerCase{"Escape", keys::Esc, false}, AnswerCase{"Enter", keys::Enter, false}),
+    caseName);
 
 TEST_F(DeletionTest, OtherKeysAtTheQuestionBeepAndAskAgain) {
   openDeletion(kThree, count(3));

@@ -45,8 +45,7 @@ class EditorTest : public ::testing::Test {
     for (Key k : keys) s.press(k);
   }
   bool questionShown() const {
-    return s.text(14, 30, 48) == "Zapisać na dysk    " && s.text(14, 49, 51) == " T " &&
-           s.coloured(14, 49, 51, 31, 9);
+    return s.text(14, 30, 48) == "Zapisać na dysk    " && s.text(14, 49, 51) == " T " && s.coloured(14, 49, 51, 31, 9);
   }
   // The cursor as (row, column).
   std::pair<int, int> cursor() const { return {s.screen().cursor().row, s.screen().cursor().col}; }
@@ -157,22 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
     EdgeCases, EditorCases,
     ::testing::Values(
         EditCase{"EscapeAtOnce", {}, {4, 6}, false, {}},
-        EditCase{"EverythingErasedAgain", chars("ab") + one(keys::Enter) + times(68, keys::Backspace), {4, 6}, false, {}},
+        EditCase{
+            "EverythingErasedAgain", chars("ab") + one(keys::Enter) + times(68, keys::Backspace), {4, 6}, false, {}},
         EditCase{"OneCharacter", chars("x"), {4, 7}, true, {"x"}},
         EditCase{"EnterFirstGivesALineOfBlanks", one(keys::Enter), {5, 6}, true, {blanks(68)}},
-        EditCase{"EnterAtTheEndOfAFullLineAddsNoBlanks", times(68, Key::ch('x')) + one(keys::Enter) + chars("y"),
-                 {5, 7}, true, {repeated(68, 'x'), "y"}},
-        EditCase{"The69thCharacterStartsTheNextLine", times(69, Key::ch('x')), {5, 7}, true,
-                 {repeated(68, 'x'), "x"}},
+        EditCase{"EnterAtTheEndOfAFullLineAddsNoBlanks",
+                 times(68, Key::ch('x')) + one(keys::Enter) + chars("y"),
+                 {5, 7},
+                 true,
+                 {repeated(68, 'x'), "y"}},
+        EditCase{"The69thCharacterStartsTheNextLine", times(69, Key::ch('x')), {5, 7}, true, {repeated(68, 'x'), "x"}},
         EditCase{"BackspaceAcrossALineEndTakesABlank",
-                 chars("ab") + one(keys::Enter) + one(keys::Backspace) + chars("c"), {4, 74}, true,
+                 chars("ab") + one(keys::Enter) + one(keys::Backspace) + chars("c"),
+                 {4, 74},
+                 true,
                  {"ab" + blanks(65) + "c"}},
-        EditCase{"BackspaceOverTypedLineEnd", times(69, Key::ch('x')) + times(2, keys::Backspace), {4, 73}, true,
+        EditCase{"BackspaceOverTypedLineEnd",
+                 times(69, Key::ch('x')) + times(2, keys::Backspace),
+                 {4, 73},
+                 true,
                  {repeated(67, 'x')}},
         EditCase{"BackspaceOnAnEmptyText", one(keys::Backspace), {4, 6}, false, {}},
         EditCase{"FullTextDropsFurtherCharacters", kFullText + chars("bc"), {21, 74}, true, kFullLines},
-        EditCase{"EnterOnTheLastLineFillsIt", times(17, keys::Enter) + chars("xyz") + one(keys::Enter) + chars("q"),
-                 {21, 74}, true,
+        EditCase{"EnterOnTheLastLineFillsIt",
+                 times(17, keys::Enter) + chars("xyz") + one(keys::Enter) + chars("q"),
+                 {21, 74},
+                 true,
                  [] {
                    std::vector<std::string> l(17, blanks(68));
                    l.push_back("xyz" + blanks(65));
@@ -181,12 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"QuotesControlCodesAndHighCodesAreNotStored",
                  KeyList{Key::ch('a'), Key::ch('"'), Key::ch(1), Key::ch(9), Key::ch(168), Key::ch(255), keys::Up,
                          keys::F1, keys::F2, Key::ch('b')},
-                 {4, 8}, true, {"ab"}},
+                 {4, 8},
+                 true,
+                 {"ab"}},
         EditCase{"MarkersAreStoredAsTyped", chars("@*x*"), {4, 10}, true, {"@*x*"}},
         // Here the question mark is a character, not the stand-in for F1 it is elsewhere.
         EditCase{"AQuestionMarkIsStoredAsTyped", chars("Kto?"), {4, 10}, true, {"Kto?"}},
         EditCase{"ALineThatIsOnlyAnEndMarkerGetsATrailingBlank", chars("*"), {4, 7}, true, {"* "}},
-        EditCase{"ALastLineOfOnlyAnEndMarkerGetsATrailingBlank", times(68, Key::ch('z')) + chars("*"), {5, 7}, true,
+        EditCase{"ALastLineOfOnlyAnEndMarkerGetsATrailingBlank",
+                 times(68, Key::ch('z')) + chars("*"),
+                 {5, 7},
+                 true,
                  {repeated(68, 'z'), "* "}}),
     caseName);
 
@@ -253,8 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"Character65", times(64, Key::ch('w')), Key::ch('w'), {kWarning}},
                       WarnCase{"Character68", times(67, Key::ch('w')), Key::ch('w'), {kWarning}},
                       WarnCase{"Character69", times(68, Key::ch('w')), Key::ch('w'), {}},
-                      WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'),
-                               {kWarning}},
+                      WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'), {kWarning}},
                       WarnCase{"EnterNearTheEnd", times(66, Key::ch('w')), keys::Enter, {}},
                       WarnCase{"BackspaceNearTheEnd", times(67, Key::ch('w')), keys::Backspace, {}},
                       WarnCase{"QuoteNearTheEnd", times(66, Key::ch('w')), Key::ch('"'), {kWarning}},
@@ -262,8 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"ControlCodeNearTheEnd", times(65, Key::ch('w')), Key::ch(1), {kWarning}},
                       WarnCase{"ArrowNearTheEnd", times(66, Key::ch('w')), keys::Left, {}},
                       // Then the question opens: the end of the typing and its box each beep.
-                      WarnCase{"EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc,
-                               {kWarning, kErrorBeep, kErrorBeep}},
+                      WarnCase{
+                          "EscapeNearTheEnd", times(66, Key::ch('w')), keys::Esc, {kWarning, kErrorBeep, kErrorBeep}},
                       WarnCase{"DroppedCharacter", kFullText, Key::ch('w'), {kWarning}},
                       WarnCase{"EnterOnTheLastLine", times(17, keys::Enter), keys::Enter, {kWarning}}),
     caseName);
@@ -274,8 +287,7 @@ TEST_F(EditorTest, TheWorkedExample) {
   rig.openUpdateMenu();
   s.press(Key::ch('d'));
   press(chars("abcdefghij") + one(keys::Enter) + chars("klm") + one(keys::Esc) + one(Key::ch('T')));
-  EXPECT_EQ(s.readFile("TEST.TXT"), old + "8,\"@\"\r\n8,\"abcdefghij" + blanks(58) +
-                                        "\"\r\n8,\"klm\"\r\n8,\"*\"\r\n");
+  EXPECT_EQ(s.readFile("TEST.TXT"), old + "8,\"@\"\r\n8,\"abcdefghij" + blanks(58) + "\"\r\n8,\"klm\"\r\n8,\"*\"\r\n");
   EXPECT_EQ(s.readFile("RAPORT"), "8\r\n");
   EXPECT_THAT(saveLeftovers(s.dir()), IsEmpty());
 }
@@ -285,8 +297,8 @@ TEST_F(EditorTest, PolishLettersTypedInUtf8AreStoredInMazovia) {
   s.type("Żółw źle ćwiczy ąę ŁŃŚ");
   EXPECT_EQ(s.text(4, 6, 27), "Żółw źle ćwiczy ąę ŁŃŚ");
   press({keys::Esc, keys::Enter});
-  EXPECT_EQ(s.readFile("TEST.TXT"),
-            kOldCollection + rec(3, "@") + rec(3, "\xA1\xA2\x92w \xA6le \x8Dwiczy \x86\x91 \x9C\xA5\x98") + rec(3, "*"));
+  EXPECT_EQ(s.readFile("TEST.TXT"), kOldCollection + rec(3, "@") +
+                                        rec(3, "\xA1\xA2\x92w \xA6le \x8Dwiczy \x86\x91 \x9C\xA5\x98") + rec(3, "*"));
 }
 
 struct CounterCase {
@@ -333,19 +345,16 @@ TEST_P(EditorAnswers, DecideWhetherTheTextIsStored) {
   EXPECT_TRUE(questionShown());
   s.press(GetParam().key);
   EXPECT_TRUE(rig.inMainMenu());
-  EXPECT_EQ(s.readFile("TEST.TXT"),
-            GetParam().saved ? kOldCollection + testRecords(3, {"Pies."}) : kOldCollection);
+  EXPECT_EQ(s.readFile("TEST.TXT"), GetParam().saved ? kOldCollection + testRecords(3, {"Pies."}) : kOldCollection);
   EXPECT_EQ(s.readFile("RAPORT"), count(GetParam().saved ? 3 : 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditorAnswers,
-                         ::testing::Values(AnswerCase{"CapitalT", Key::ch('T'), true},
-                                           AnswerCase{"SmallT", Key::ch('t'), true},
-                                           AnswerCase{"Enter", keys::Enter, true},
-                                           AnswerCase{"CapitalN", Key::ch('N'), false},
-                                           AnswerCase{"SmallN", Key::ch('n'), false},
-                                           AnswerCase{"Escape", keys::Esc, false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorAnswers,
+    ::testing::Values(AnswerCase{"CapitalT", Key::ch('T'), true}, AnswerCase{"SmallT", Key::ch('t'), true},
+                      AnswerCase{"Enter", keys::Enter, true}, AnswerCase{"CapitalN", Key::ch('N'), false},
+                      AnswerCase{"SmallN", Key::ch('n'), false}, AnswerCase{"Escape", keys::Esc, false}),
+    caseName);
 
 TEST_F(EditorTest, F1IsIgnoredWhileTyping) {
   openEditor();

@@ -18,8 +18,8 @@ namespace {
 
 using Call = FaultyFileSystem::Call;
 
-const std::string kOld = testRecords(1, {"Ala ma kota."}) + testRecords(2, {"Kot ma Ale,", "a pies budę."}) +
-                         testRecords(3, {"Żółw."});
+const std::string kOld =
+    testRecords(1, {"Ala ma kota."}) + testRecords(2, {"Kot ma Ale,", "a pies budę."}) + testRecords(3, {"Żółw."});
 const std::string kOldCount = count(3);
 
 struct Failure {
@@ -40,12 +40,12 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"write", Call::Write},   {"fsync", Call::Fsync},        {"rename", Call::Rename},
-    {"unlink", Call::Unlink}, {"close", Call::Close},        {"directory sync", Call::SyncDirectory},
-    {"open", Call::Open},     {"read", Call::Read},          {"listing", Call::List},
-    {"link", Call::Link},     {"stat", Call::Stat},          {"fstat", Call::Fstat},
-    {"readlink", Call::ReadLink}, {"chmod", Call::Fchmod},   {"chown", Call::Fchown},
-    {"lock", Call::Lock},     {"truncate", Call::Ftruncate},
+    {"write", Call::Write},       {"fsync", Call::Fsync},        {"rename", Call::Rename},
+    {"unlink", Call::Unlink},     {"close", Call::Close},        {"directory sync", Call::SyncDirectory},
+    {"open", Call::Open},         {"read", Call::Read},          {"listing", Call::List},
+    {"link", Call::Link},         {"stat", Call::Stat},          {"fstat", Call::Fstat},
+    {"readlink", Call::ReadLink}, {"chmod", Call::Fchmod},       {"chown", Call::Fchown},
+    {"lock", Call::Lock},         {"truncate", Call::Ftruncate},
 };
 
 // What one operation of the program is: how to bring it to the point where files change, the key
@@ -62,7 +62,14 @@ const Operation kSave{[](MaintenanceRig& rig) {
                         rig.s.type("Nowy test: źdźbło.");
                         rig.s.press(keys::Esc);
                       },
-                      Key::ch('T'), kOld + testRecords(4, {"Nowy test: \xA6" "d" "\xA6" "b" "\x92" "o."}), count(4)};
+                      Key::ch('T'),
+                      kOld + testRecords(4, {"Nowy test: \xA6"
+                                             "d"
+                                             "\xA6"
+                                             "b"
+                                             "\x92"
+                                             "o."}),
+                      count(4)};
 
 const Operation kDeletion{[](MaintenanceRig& rig) {
                             rig.s.press(Key::ch('u'));

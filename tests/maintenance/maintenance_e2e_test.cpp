@@ -67,9 +67,13 @@ TEST_F(MaintenanceInATerminal, ATestTypedWithPolishLettersIsSaved) {
   vt.sendKeys("t");
   ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, std::chrono::milliseconds(8000))) << vt.screenText();
 
+  // clang-format off
   const std::string line1 = "\xA0" "d" "\xA6" "b" "\x92" "o \xA7yta, g\xA2ra i \x8Dma." + std::string(44, ' ');
+  // clang-format on
   EXPECT_EQ(read("TEST.TXT"), rec(1, "@") + rec(1, "Kot.") + rec(1, "*") + rec(2, "@") + rec(2, line1) +
+                                  // clang-format off
                                   rec(2, "\x9C\xA2" "d" "\xA6.") + rec(2, "*"));
+  // clang-format on
   EXPECT_EQ(read("RAPORT"), "2\r\n");
   EXPECT_FALSE(fs::exists(path("RAPORT.TMP")));
 }
@@ -92,8 +96,8 @@ TEST_F(MaintenanceInATerminal, ATestIsDeletedAndTheOthersMoveUp) {
   ASSERT_TRUE(vt.waitForText(6, 37, "USUNIĘTE !", std::chrono::milliseconds(8000))) << vt.screenText();
   ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, std::chrono::milliseconds(8000))) << vt.screenText();
 
-  EXPECT_EQ(read("TEST.TXT"), rec(1, "@") + rec(1, "Dwa \xA7\xA2\x92w.") + rec(1, "*") + rec(2, "@") +
-                                  rec(2, "Trzy.") + rec(2, "*"));
+  EXPECT_EQ(read("TEST.TXT"),
+            rec(1, "@") + rec(1, "Dwa \xA7\xA2\x92w.") + rec(1, "*") + rec(2, "@") + rec(2, "Trzy.") + rec(2, "*"));
   EXPECT_EQ(read("RAPORT"), "2\r\n");
   EXPECT_FALSE(fs::exists(path("TEST.TMP")));
   EXPECT_FALSE(fs::exists(path("RAPORT.TMP")));

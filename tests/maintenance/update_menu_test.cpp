@@ -126,27 +126,26 @@ TEST_P(UpdateMenuKeys, MoveTheHighlightAsTheTableSays) {
   EXPECT_TRUE(editorShown() == false && deletionShown() == false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UpdateMenuKeys,
-    ::testing::Values(KeyCase{"DownMovesOn", {}, keys::Down, 2, {kClickHz}},
-                      KeyCase{"DownOnSecondWrapsToFirst", {keys::Down}, keys::Down, 1, {kClickHz}},
-                      KeyCase{"UpOnFirstWrapsToSecond", {}, keys::Up, 2, {kClickHz}},
-                      KeyCase{"UpFromSecond", {keys::Down}, keys::Up, 1, {kClickHz}},
-                      KeyCase{"HomeOnFirstClicksAgain", {}, keys::Home, 1, {kClickHz}},
-                      KeyCase{"HomeFromSecond", {keys::Down}, keys::Home, 1, {kClickHz}},
-                      KeyCase{"PgUpFromSecond", {keys::End}, keys::PgUp, 1, {kClickHz}},
-                      KeyCase{"EndGoesToSecond", {}, keys::End, 2, {kClickHz}},
-                      KeyCase{"PgDnGoesToSecond", {}, keys::PgDn, 2, {kClickHz}},
-                      KeyCase{"EndOnSecondClicksAgain", {keys::End}, keys::End, 2, {kClickHz}},
-                      KeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}},
-                      KeyCase{"RightDoesNothing", {}, keys::Right, 1, {}},
-                      KeyCase{"F2DoesNothing", {}, keys::F2, 1, {}},
-                      KeyCase{"F3DoesNothing", {keys::Down}, keys::F3, 2, {}},
-                      KeyCase{"OtherLetterBeeps", {}, Key::ch('x'), 1, {kErrorBeepHz}},
-                      KeyCase{"CapitalBeeps", {keys::Down}, Key::ch('A'), 2, {kErrorBeepHz}},
-                      KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeepHz}},
-                      KeyCase{"PolishLetterBeeps", {}, Key::ch(167), 1, {kErrorBeepHz}}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, UpdateMenuKeys,
+                         ::testing::Values(KeyCase{"DownMovesOn", {}, keys::Down, 2, {kClickHz}},
+                                           KeyCase{"DownOnSecondWrapsToFirst", {keys::Down}, keys::Down, 1, {kClickHz}},
+                                           KeyCase{"UpOnFirstWrapsToSecond", {}, keys::Up, 2, {kClickHz}},
+                                           KeyCase{"UpFromSecond", {keys::Down}, keys::Up, 1, {kClickHz}},
+                                           KeyCase{"HomeOnFirstClicksAgain", {}, keys::Home, 1, {kClickHz}},
+                                           KeyCase{"HomeFromSecond", {keys::Down}, keys::Home, 1, {kClickHz}},
+                                           KeyCase{"PgUpFromSecond", {keys::End}, keys::PgUp, 1, {kClickHz}},
+                                           KeyCase{"EndGoesToSecond", {}, keys::End, 2, {kClickHz}},
+                                           KeyCase{"PgDnGoesToSecond", {}, keys::PgDn, 2, {kClickHz}},
+                                           KeyCase{"EndOnSecondClicksAgain", {keys::End}, keys::End, 2, {kClickHz}},
+                                           KeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}},
+                                           KeyCase{"RightDoesNothing", {}, keys::Right, 1, {}},
+                                           KeyCase{"F2DoesNothing", {}, keys::F2, 1, {}},
+                                           KeyCase{"F3DoesNothing", {keys::Down}, keys::F3, 2, {}},
+                                           KeyCase{"OtherLetterBeeps", {}, Key::ch('x'), 1, {kErrorBeepHz}},
+                                           KeyCase{"CapitalBeeps", {keys::Down}, Key::ch('A'), 2, {kErrorBeepHz}},
+                                           KeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeepHz}},
+                                           KeyCase{"PolishLetterBeeps", {}, Key::ch(167), 1, {kErrorBeepHz}}),
+                         caseName);
 
 struct ChoiceCase {
   const char* name;
@@ -165,7 +164,8 @@ TEST_P(UpdateMenuChoices, StartTheirScreen) {
 INSTANTIATE_TEST_SUITE_P(Table, UpdateMenuChoices,
                          ::testing::Values(ChoiceCase{"EnterOnFirst", {keys::Enter}, true},
                                            ChoiceCase{"EnterOnSecond", {keys::Down, keys::Enter}, false},
-                                           ChoiceCase{"SmallDWhileSecondIsHighlighted", {keys::Down, Key::ch('d')}, true},
+                                           ChoiceCase{
+                                               "SmallDWhileSecondIsHighlighted", {keys::Down, Key::ch('d')}, true},
                                            ChoiceCase{"CapitalD", {Key::ch('D')}, true},
                                            ChoiceCase{"SmallUWhileFirstIsHighlighted", {Key::ch('u')}, false},
                                            ChoiceCase{"CapitalU", {keys::End, Key::ch('U')}, false}),
@@ -181,7 +181,7 @@ TEST_F(UpdateMenuTest, EscapeGoesBackToTheMainMenu) {
 struct HelpCase {
   const char* name;
   std::vector<Key> before;
-  Key key;  // F1, or the question mark that stands in for it
+  Key key;                                         // F1, or the question mark that stands in for it
   std::vector<std::pair<int, std::string>> lines;  // row, text from column 19
 };
 
@@ -218,36 +218,27 @@ TEST_P(UpdateMenuHelp, F1ShowsThePageOfTheHighlightedItem) {
 }
 
 const std::vector<std::pair<int, std::string>> kAddingPage = {
-    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"},
-    {8, "nie własnych testów. Po wywołaniu tej  pod-"},
-    {9, "opcji należy w oknie edycyjnym  wpisać wła-"},
-    {10, "sną treść testu. Jedna linia tekstu składać"},
-    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"},
-    {12, "ków przed końcem linii uruchamia się sygna-"},
-    {13, "lizator, informujący o zbliżaniu się do 68-"},
-    {14, "go znaku. Przejście do następnej  linii na-"},
-    {15, "stępuje samoczynnie lub za pomocą  klawisza"},
-    {16, "ENTER. Po wpisaniu całej treści tekstu  na-"},
-    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"},
-    {18, "tego klawisza program upewnia się czy wpro-"},
+    {7, "Podopcja \"Dopisywanie\" umożliwia wprowadze-"}, {8, "nie własnych testów. Po wywołaniu tej  pod-"},
+    {9, "opcji należy w oknie edycyjnym  wpisać wła-"},   {10, "sną treść testu. Jedna linia tekstu składać"},
+    {11, "się może maksymalnie z 68 znaków. Na 5 zna-"},  {12, "ków przed końcem linii uruchamia się sygna-"},
+    {13, "lizator, informujący o zbliżaniu się do 68-"},  {14, "go znaku. Przejście do następnej  linii na-"},
+    {15, "stępuje samoczynnie lub za pomocą  klawisza"},  {16, "ENTER. Po wpisaniu całej treści tekstu  na-"},
+    {17, "leży nacisnąć  klawisz  ESC. Po naciśnięciu"},  {18, "tego klawisza program upewnia się czy wpro-"},
     {19, "wadzony tekst ma zostać zapisany  na  dysk."}};
 
 const std::vector<std::pair<int, std::string>> kDeletingPage = {
-    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"},
-    {8, "wolnego zapisanego na dysku testu. W tym   "},
-    {9, "celu za odpowiednim komunikatem należy  po-"},
-    {10, "dać numer testu, który ma zostać usunięty i"},
-    {11, "na  żądanie programu potwierdzić  decyzję o"},
-    {12, "usunięci testu o wybranym numerze."}};
+    {7, "Podopcja \"Usuwanie\" umożliwia usunięcie do-"}, {8, "wolnego zapisanego na dysku testu. W tym   "},
+    {9, "celu za odpowiednim komunikatem należy  po-"},   {10, "dać numer testu, który ma zostać usunięty i"},
+    {11, "na  żądanie programu potwierdzić  decyzję o"},  {12, "usunięci testu o wybranym numerze."}};
 
 // The question mark stands in for F1, which some terminals keep for their own help.
-INSTANTIATE_TEST_SUITE_P(
-    Pages, UpdateMenuHelp,
-    ::testing::Values(HelpCase{"Dopisywanie", {}, keys::F1, kAddingPage},
-                      HelpCase{"Usuwanie", {keys::Down}, keys::F1, kDeletingPage},
-                      HelpCase{"DopisywanieByQuestionMark", {}, Key::ch('?'), kAddingPage},
-                      HelpCase{"UsuwanieByQuestionMark", {keys::Down}, Key::ch('?'), kDeletingPage}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Pages, UpdateMenuHelp,
+                         ::testing::Values(HelpCase{"Dopisywanie", {}, keys::F1, kAddingPage},
+                                           HelpCase{"Usuwanie", {keys::Down}, keys::F1, kDeletingPage},
+                                           HelpCase{"DopisywanieByQuestionMark", {}, Key::ch('?'), kAddingPage},
+                                           HelpCase{
+                                               "UsuwanieByQuestionMark", {keys::Down}, Key::ch('?'), kDeletingPage}),
+                         caseName);
 
 }  // namespace
 }  // namespace lk::test

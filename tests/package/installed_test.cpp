@@ -61,9 +61,9 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
   // The sample data as the repository ships them, byte for byte.
   for (const char* f : {"TEST.TXT", "RAPORT", "ZASADY.TXT", "src/tests.txt", "src/zasady.txt"})
     EXPECT_EQ(readAll(usr("share/leksotron") / f), readAll(fs::path(LK_SOURCE_DIR) / "data" / f)) << f;
-  for (const char* f : {"share/man/man1/leksotron.1.gz", "share/man/man1/leksotron-convert.1.gz",
-                        "share/doc/leksotron/README.md", "share/doc/leksotron/LICENSE",
-                        "share/doc/leksotron/changelog.gz", "share/doc/leksotron/copyright"})
+  for (const char* f :
+       {"share/man/man1/leksotron.1.gz", "share/man/man1/leksotron-convert.1.gz", "share/doc/leksotron/README.md",
+        "share/doc/leksotron/LICENSE", "share/doc/leksotron/changelog.gz", "share/doc/leksotron/copyright"})
     EXPECT_TRUE(fs::is_regular_file(usr(f))) << f;
 }
 

@@ -70,9 +70,11 @@ TEST(NumberConversion, LeadingNumberRoundedHalvesToEven) {
     const char* text;
     long long value;
   } cases[] = {
+      // clang-format off
       {"3x", 3},     {"abc", 0},  {" 2.5", 2},  {"3.5", 4},     {"-1", -1},   {"", 0},
       {"  7", 7},    {"12 3", 12}, {"1e2", 100}, {"-0.5", 0},    {"+4", 4},    {"-", 0},
       {".5", 0},     {"1.5", 2},  {"2D1", 20},  {"5e", 5},      {"0012", 12}, {"99999999999999999999999", LLONG_MAX},
+      // clang-format on
       {"-1e400", LLONG_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(roundHalfEven(leadingNumber(c.text)), c.value) << '"' << c.text << '"';
@@ -117,9 +119,9 @@ TEST(ScreenValue, TextWrapsPastColumn80AndNeverScrolls) {
 
 TEST(ScreenValue, OutOfRangeArgumentsFailWithError5) {
   Screen s;
-  const std::function<void()> bad[] = {
-      [&] { s.setCursor(26, 1); }, [&] { s.setCursor(1, 0); }, [&] { s.setColours(32, 0); },
-      [&] { s.setColours(0, 16); }, [&] { (void)repeatChar(-1, 0); }};
+  const std::function<void()> bad[] = {[&] { s.setCursor(26, 1); }, [&] { s.setCursor(1, 0); },
+                                       [&] { s.setColours(32, 0); }, [&] { s.setColours(0, 16); },
+                                       [&] { (void)repeatChar(-1, 0); }};
   for (auto& f : bad) {
     try {
       f();

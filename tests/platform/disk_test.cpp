@@ -1,6 +1,10 @@
 // The numbered files of the PC on a real temporary directory, with the fault seam where the machine
 // cannot make the failure itself.
+#include "platform/Disk.h"
+
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "platform/Disk.h"
 #include "platform/DosError.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
@@ -152,17 +152,26 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"EmptyQuotedText", "5,\"\"\r\n", {num(5), str(""), atEnd}},
         ItemCase{"UnquotedTextEndsAtCommaKeepingBlanks", "  7 ,  ab c ,x\r\n", {num(7), str("ab c "), str("x"), atEnd}},
         ItemCase{"NumberEndsAtBlank", "12 34\r\n", {num(12), num(34), atEnd}},
-        ItemCase{"SignsDecimalsExponents", "-5,\"x\"\r\n1.5E2,\"y\"\r\n", {num(-5), str("x"), num(150), str("y"), atEnd}},
+        ItemCase{
+            "SignsDecimalsExponents", "-5,\"x\"\r\n1.5E2,\"y\"\r\n", {num(-5), str("x"), num(150), str("y"), atEnd}},
         ItemCase{"NoNumberReadsAsZero", "abc,\"x\"\r\n", {num(0), str("x"), atEnd}},
         ItemCase{"TabIsNotSkippedBeforeANumber", "\t5,\"x\"\r\n", {num(0), str("x"), atEnd}},
         ItemCase{"CrWithAllItsLfs", "1,\"A\"\r\n\n\n2,\"B\"\r\n", {num(1), str("A"), num(2), str("B"), atEnd}},
-        ItemCase{"LoneLfWithTheCrsAndLfsAfterIt", "1,\"A\"\n\r\n\r2,\"B\"", {num(1), str("A"), num(2), str("B"), atEnd}},
-        ItemCase{"BlanksAndTabsAfterAnItemPassedOver", "1 \t,\"A\" \t ,\"B\"\t\r\n", {num(1), str("A"), str("B"), atEnd}},
+        ItemCase{
+            "LoneLfWithTheCrsAndLfsAfterIt", "1,\"A\"\n\r\n\r2,\"B\"", {num(1), str("A"), num(2), str("B"), atEnd}},
+        ItemCase{
+            "BlanksAndTabsAfterAnItemPassedOver", "1 \t,\"A\" \t ,\"B\"\t\r\n", {num(1), str("A"), str("B"), atEnd}},
         ItemCase{"QuotedTextTakesCrAndLf", "1,\"A\r\nB\"\r\n", {num(1), str("A\r\nB"), atEnd}},
-        ItemCase{"Byte26EndsTheData", "1,\"A\"\r\n\x1a" "2,\"B\"\r\n", {num(1), str("A"), atEnd, numFails(62), atEnd}},
-        ItemCase{"Byte26BeforeALongTail", "1,\"A\"\r\n\x1a" + std::string(6000, '7'),
+        ItemCase{"Byte26EndsTheData",
+                 "1,\"A\"\r\n\x1a"
+                 "2,\"B\"\r\n",
                  {num(1), str("A"), atEnd, numFails(62), atEnd}},
+        ItemCase{"Byte26BeforeALongTail",
+                 "1,\"A\"\r\n\x1a" + std::string(6000, '7'),
+                 {num(1), str("A"), atEnd, numFails(62), atEnd}},
+        // clang-format off
         ItemCase{"Byte26InsideAQuotedText", "1,\"A\x1a" "B\"\r\n", {num(1), strFails(62), atEnd}},
+        // clang-format on
         ItemCase{"NumberWithoutItsText", "4\r\n", {num(4), atEnd, strFails(62)}},
         ItemCase{"NumberAtTheVeryEnd", "4", {num(4), atEnd}},
         ItemCase{"TextWithoutClosingQuote", "4,\"abc", {num(4), strFails(62)}},
@@ -170,9 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"EmptyFile", "", {atEnd, numFails(62), strFails(62)}},
         ItemCase{"OnlyBlanksIsNoItem", "   ", {notAtEnd, numFails(62)}},
         ItemCase{"LongNumberCutAt255", std::string(254, '0') + "1" + "23\r\n", {num(1), num(23), atEnd}},
-        ItemCase{"LongUnquotedTextCutAt255", k300a + "\r\n", {str(k300a.substr(0, 255)), str(k300a.substr(255)), atEnd}},
+        ItemCase{
+            "LongUnquotedTextCutAt255", k300a + "\r\n", {str(k300a.substr(0, 255)), str(k300a.substr(255)), atEnd}},
         // The rest of a long quoted text is read as an unquoted one, its closing quote included.
-        ItemCase{"LongQuotedTextCutAt255", "\"" + k300a + "\"\r\n",
+        ItemCase{"LongQuotedTextCutAt255",
+                 "\"" + k300a + "\"\r\n",
                  {str(k300a.substr(0, 255)), str(k300a.substr(255) + "\""), atEnd}}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -206,12 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"CrLf", "AB\r\nCD\r\n", {"AB", "CD"}},
                       LineCase{"CrWithManyLfs", "AB\r\n\n\nCD", {"AB", "CD"}},
                       LineCase{"EmptyLine", "\r\n\r\nX\r\n", {"", "", "X"}},
-                      LineCase{"LfInsideALineStays", "A\nB\r\n", {"A\nB"}},
-                      LineCase{"CrAlone", "A\rB", {"A", "B"}},
+                      LineCase{"LfInsideALineStays", "A\nB\r\n", {"A\nB"}}, LineCase{"CrAlone", "A\rB", {"A", "B"}},
                       LineCase{"LongLineCutAt255", k300x + "\r\n", {k300x.substr(0, 255), k300x.substr(255)}},
                       LineCase{"LineOfExactly255", k300x.substr(0, 255) + "\r\n", {k300x.substr(0, 255)}},
-                      LineCase{"Byte26", "1,\"x\"\x1aMORE\r\n", {"1,\"x\""}},
-                      LineCase{"Empty", "", {}}),
+                      LineCase{"Byte26", "1,\"x\"\x1aMORE\r\n", {"1,\"x\""}}, LineCase{"Empty", "", {}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(DiskTest, LongFilesAreReadAcrossChunks) {
@@ -293,10 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenErrors,
                                            OpenCase{"BadMode", "X", 'R', 1, 54},
                                            OpenCase{"NumberZero", "X", 'O', 0, 52},
                                            OpenCase{"NumberSixteen", "X", 'O', 16, 52},
-                                           OpenCase{"EmptyName", "", 'O', 1, 64},
-                                           OpenCase{"Dot", ".", 'O', 1, 64},
-                                           OpenCase{"DotDot", "..", 'I', 1, 64},
-                                           OpenCase{"Slash", "sub/X", 'O', 1, 64},
+                                           OpenCase{"EmptyName", "", 'O', 1, 64}, OpenCase{"Dot", ".", 'O', 1, 64},
+                                           OpenCase{"DotDot", "..", 'I', 1, 64}, OpenCase{"Slash", "sub/X", 'O', 1, 64},
                                            OpenCase{"Backslash", "..\\X", 'O', 1, 64}),
                          [](const auto& c) { return std::string(c.param.name); });
 
@@ -343,10 +350,10 @@ TEST_F(DiskTest, EachItemIsInTheFileAtOnce) {
     const char* fileAfter;
   };
   const std::vector<WriteStep> steps = {{[&] { disk.writeNumber(1, 12); }, "12"},
-                                   {[&] { disk.writeSeparator(1); }, "12,"},
-                                   {[&] { disk.writeString(1, "txt"); }, "12,\"txt\""},
-                                   {[&] { disk.endRecord(1); }, "12,\"txt\"\r\n"},
-                                   {[&] { disk.writeNumber(1, -7); }, "12,\"txt\"\r\n-7"}};
+                                        {[&] { disk.writeSeparator(1); }, "12,"},
+                                        {[&] { disk.writeString(1, "txt"); }, "12,\"txt\""},
+                                        {[&] { disk.endRecord(1); }, "12,\"txt\"\r\n"},
+                                        {[&] { disk.writeNumber(1, -7); }, "12,\"txt\"\r\n-7"}};
   for (const WriteStep& s : steps) {
     const int writesBefore = faulty.calls(Call::Write);
     s.write();
@@ -376,8 +383,8 @@ TEST_F(DiskTest, WriteFailuresCarryTheirNumbers) {
     int err;
     int number;
   };
-  for (const Case c : {Case{ENOSPC, 61}, Case{EDQUOT, 61}, Case{EFBIG, 61}, Case{EROFS, 70}, Case{EIO, 72},
-                       Case{EACCES, 75}}) {
+  for (const Case c :
+       {Case{ENOSPC, 61}, Case{EDQUOT, 61}, Case{EFBIG, 61}, Case{EROFS, 70}, Case{EIO, 72}, Case{EACCES, 75}}) {
     disk.openFile("OUT", 'O', 1);
     faulty.clearFaults();
     faulty.failNth(Call::Write, 1, c.err);
@@ -388,7 +395,9 @@ TEST_F(DiskTest, WriteFailuresCarryTheirNumbers) {
 
 TEST_F(DiskTest, ByteTwentySixIsNeverWritten) {
   disk.openFile("OUT", 'O', 1);
+  // clang-format off
   EXPECT_EQ(errorOf([&] { disk.writeString(1, "a\x1a" "b"); }), dos::kIllegalFunctionCall);
+  // clang-format on
   EXPECT_EQ(errorOf([&] { disk.writeBytes(1, "1,\"\x1a\"\r\n"); }), dos::kIllegalFunctionCall);
   EXPECT_EQ(faulty.calls(Call::Write), 0);
   EXPECT_EQ(dir.get("OUT"), "");
@@ -494,8 +503,8 @@ void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteFiles : public DiskTest, public ::testing::WithParamInterface<DeleteCase> {};
 
-const std::vector<std::string> kAllNames = {"TEST.TXT", "TEST.TMP", "DANE.TMP", "raport", "ZASADY.TXT", "TEST",
-                                            "SUB.TMP"};
+const std::vector<std::string> kAllNames = {"TEST.TXT",   "TEST.TMP", "DANE.TMP", "raport",
+                                            "ZASADY.TXT", "TEST",     "SUB.TMP"};
 
 TEST_P(DeleteFiles, DeletesTheMatchingFiles) {
   for (const auto& n : kAllNames)
@@ -509,18 +518,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DeleteFiles,
     ::testing::Values(
         DeleteCase{"OneName", "TEST.TMP", 0, {"TEST.TXT", "DANE.TMP", "raport", "ZASADY.TXT", "TEST", "SUB.TMP"}},
-        DeleteCase{"OneNameOtherCase", "Raport", 0, {"TEST.TXT", "TEST.TMP", "DANE.TMP", "ZASADY.TXT", "TEST", "SUB.TMP"}},
+        DeleteCase{
+            "OneNameOtherCase", "Raport", 0, {"TEST.TXT", "TEST.TMP", "DANE.TMP", "ZASADY.TXT", "TEST", "SUB.TMP"}},
         DeleteCase{"WithDrive", "C:dane.tmp", 0, {"TEST.TXT", "TEST.TMP", "raport", "ZASADY.TXT", "TEST", "SUB.TMP"}},
         DeleteCase{"StarExtension", "*.tmp", 0, {"TEST.TXT", "raport", "ZASADY.TXT", "TEST", "SUB.TMP"}},
         DeleteCase{"NameStarTakesNoExtensionToo", "TEST.*", 0, {"DANE.TMP", "raport", "ZASADY.TXT", "SUB.TMP"}},
         DeleteCase{"QuestionMarks", "T??T.T?T", 0, {"TEST.TMP", "DANE.TMP", "raport", "ZASADY.TXT", "TEST", "SUB.TMP"}},
-        DeleteCase{"StarDotStar", "*.*", 0, {"SUB.TMP"}},
-        DeleteCase{"Star", "*", 0, {"SUB.TMP"}},
-        DeleteCase{"Drive", "A:", 0, {"SUB.TMP"}},
-        DeleteCase{"Directory", "C:\\", 0, {"SUB.TMP"}},
+        DeleteCase{"StarDotStar", "*.*", 0, {"SUB.TMP"}}, DeleteCase{"Star", "*", 0, {"SUB.TMP"}},
+        DeleteCase{"Drive", "A:", 0, {"SUB.TMP"}}, DeleteCase{"Directory", "C:\\", 0, {"SUB.TMP"}},
         DeleteCase{"NoneMatches", "NIC.TXT", 53, kAllNames},
         DeleteCase{"OnlyADirectoryMatches", "SUB.TMP", 53, kAllNames},
-        DeleteCase{"QuestionMarkIsOneCharacter", "TES?", 0, {"TEST.TXT", "TEST.TMP", "DANE.TMP", "raport", "ZASADY.TXT", "SUB.TMP"}},
+        DeleteCase{"QuestionMarkIsOneCharacter",
+                   "TES?",
+                   0,
+                   {"TEST.TXT", "TEST.TMP", "DANE.TMP", "raport", "ZASADY.TXT", "SUB.TMP"}},
         DeleteCase{"PathIsBadName", "SUB.TMP/X", 64, kAllNames}),
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -563,7 +574,10 @@ TEST_F(DiskTest, NoDescriptorIsEverLost) {
     disk.writeNumber(9, i);
     disk.closeFile(1);
     ASSERT_EQ(errorOf([&] { disk.openFile("MISSING", 'I', 2); }), dos::kFileNotFound);
-    if (i % 2 == 0) disk.closeFile(9); else disk.closeAll();
+    if (i % 2 == 0)
+      disk.closeFile(9);
+    else
+      disk.closeAll();
     if (i % 100 == 0) disk.deleteFiles("*.TMP");
   }
   {

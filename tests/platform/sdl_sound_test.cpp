@@ -5,11 +5,9 @@
 // closed and the next tone opens a new one; an opening that fails stays silent until its retry time;
 // without the library every tone is silent; an opening held up in the driver does not hold up the
 // end; the descriptors the device opens are closed on exec. Nothing reaches file descriptor 2.
-#include "platform/backends/SdlSound.h"
-
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +26,7 @@
 
 #include "platform/backends/RealClock.h"
 #include "platform/backends/SdlLibrary.h"
+#include "platform/backends/SdlSound.h"
 
 namespace lk {
 namespace {
@@ -216,7 +215,7 @@ TEST_F(SdlSoundOnDisk, NothingIsLoadedOrStartedBeforeTheFirstTone) {
 TEST_F(SdlSoundOnDisk, PlaysClosesWhenIdleAndOpensAgainForALateTone) {
   openDevice();
   const Nanos start = clock_.now() + 100 * kMs;  // apart from the opening tone
-  const Nanos end = start + 50 * kMs;           // 2400 samples
+  const Nanos end = start + 50 * kMs;            // 2400 samples
   sound_->scheduled(ScheduledTone{start, end, 1000});
   std::vector<Burst> first = waitForBursts(dir_ / "first.raw", 2);
   ASSERT_EQ(first.size(), 2u);

@@ -16,9 +16,7 @@
 
 namespace lk {
 
-void PrintTo(const ToneEntry& e, std::ostream* os) {
-  *os << "{" << e.frequency << " Hz, " << e.units << " units}";
-}
+void PrintTo(const ToneEntry& e, std::ostream* os) { *os << "{" << e.frequency << " Hz, " << e.units << " units}"; }
 
 namespace {
 
@@ -67,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DurationCase{"QuarterLegato", "ML T120 L4 C", {291}},
                       DurationCase{"QuarterNormalIsTheDefault", "T120 L4 C", {255, -36}},
                       DurationCase{"QuarterStaccato", "MS T120 L4 C", {218, -73}},
-                      DurationCase{"DottedEighth", "ML T120 C8.", {218}},     // 0.375 s
+                      DurationCase{"DottedEighth", "ML T120 C8.", {218}},    // 0.375 s
                       DurationCase{"TwoDotsLegato", "ML T120 C4..", {655}},  // 0.5 * 1.5 * 1.5 s
                       DurationCase{"TwoDotsNormal", "L4 C..", {574, -81}},   // T120 by default: 2.25 quarters
                       DurationCase{"OwnLengthWins", "ML T120 L8 C4 C", {291, 146}},
@@ -77,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DurationCase{"PausesIgnoreTheArticulation", "T120 P4 P8.", {-291, -218}},
                       DurationCase{"N0Rests", "T120 L4 N0", {-291}},
                       DurationCase{"Shortest", "T255 L64 ML C", {9}},  // 8.57 units
-                      DurationCase{"BlanksAndCase", "  m l   t 120  c 4 ", {291}},
-                      DurationCase{"NoNotes", "MB MF", {}},
+                      DurationCase{"BlanksAndCase", "  m l   t 120  c 4 ", {291}}, DurationCase{"NoNotes", "MB MF", {}},
                       DurationCase{"FortyDotsStopAtTheLongestSound", "D5" + dots(40), {2097120}},
                       DurationCase{"FourHundredDots", "D5" + dots(400), {2097120}},
                       DurationCase{"TwoThousandDots", "D5" + dots(2000), {2097120}}),
@@ -88,9 +85,7 @@ struct PitchCase {
   const char* text;
   double hertz;
 };
-void PrintTo(const PitchCase& c, std::ostream* os) {
-  *os << '"' << c.text << '"';
-}
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class MmlPitch : public ::testing::TestWithParam<PitchCase> {};
 
@@ -102,14 +97,14 @@ TEST_P(MmlPitch, NotesAreEquallyTemperedWithA440InOctaveThree) {
   EXPECT_NEAR(r.entries.front().frequency, GetParam().hertz, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MmlPitch,
-    ::testing::Values(PitchCase{"O3A", 440.0}, PitchCase{"A", 880.0},  // octave 4 by default
-                      PitchCase{"O3C", 261.63}, PitchCase{"O0C", 32.70}, PitchCase{"O2G#", 207.65},
-                      PitchCase{"O2A-", 207.65}, PitchCase{"O2G+", 207.65}, PitchCase{"O2B", 246.94},
-                      PitchCase{"N1", 32.70}, PitchCase{"N46", 440.0}, PitchCase{"N84", 3951.07},
-                      PitchCase{"O3>A", 880.0}, PitchCase{"O3<A", 220.0}, PitchCase{"O6>A", 3520.0},
-                      PitchCase{"O0<C", 32.70}));
+INSTANTIATE_TEST_SUITE_P(Table, MmlPitch,
+                         ::testing::Values(PitchCase{"O3A", 440.0}, PitchCase{"A", 880.0},  // octave 4 by default
+                                           PitchCase{"O3C", 261.63}, PitchCase{"O0C", 32.70}, PitchCase{"O2G#", 207.65},
+                                           PitchCase{"O2A-", 207.65}, PitchCase{"O2G+", 207.65},
+                                           PitchCase{"O2B", 246.94}, PitchCase{"N1", 32.70}, PitchCase{"N46", 440.0},
+                                           PitchCase{"N84", 3951.07}, PitchCase{"O3>A", 880.0},
+                                           PitchCase{"O3<A", 220.0}, PitchCase{"O6>A", 3520.0},
+                                           PitchCase{"O0<C", 32.70}));
 
 TEST(Mml, MalformedTextFailsAndKeepsTheEntriesBeforeIt) {
   for (const char* bad : {"H",  "O7",  "O",  "L0",  "L65", "T31", "T256",
@@ -176,8 +171,8 @@ TEST(TimerDivisor, RoundsUpToAWholeDivisor) {
     double hertz;
     int divisor;
   };
-  for (Case c : {Case{800, 1492}, Case{500, 2387}, Case{1900, 628}, Case{37, 32249}, Case{440, 2712},
-                 Case{1193182, 1}, Case{10, 65535}, Case{0, 0}}) {
+  for (Case c : {Case{800, 1492}, Case{500, 2387}, Case{1900, 628}, Case{37, 32249}, Case{440, 2712}, Case{1193182, 1},
+                 Case{10, 65535}, Case{0, 0}}) {
     EXPECT_EQ(timerDivisor(c.hertz), c.divisor) << c.hertz;
   }
   EXPECT_NEAR(timerFrequency(800), 799.72, 0.005);
@@ -269,8 +264,8 @@ int zeroCrossings(const std::vector<std::int16_t>& s, std::size_t from, std::siz
   return n;
 }
 
-std::vector<std::int16_t> render(const std::vector<ScheduledTone>& tones, const SampleClock& clock,
-                                 std::int64_t first, std::size_t count) {
+std::vector<std::int16_t> render(const std::vector<ScheduledTone>& tones, const SampleClock& clock, std::int64_t first,
+                                 std::size_t count) {
   std::vector<std::int16_t> out(count, 1234);  // not silent to begin with: the renderer must clear it
   renderSquareWave(tones, clock, first, out);
   return out;
@@ -346,9 +341,8 @@ TEST(SquareWave, PausesAndArticulationTailsAreSilent) {
 TEST(SquareWave, RenderingInBuffersGivesTheSameSamplesAsAllAtOnce) {
   // The device asks for a buffer at a time; tones straddle the buffers, one begins before the first.
   const SampleClock clock{1'000'000'000, kRate};
-  const std::vector<ScheduledTone> tones = {{900'000'000, 1'050'000'000, 1900},
-                                            {1'050'000'000, 1'060'000'000, 0},
-                                            {1'060'000'000, 1'200'000'000, 523.25}};
+  const std::vector<ScheduledTone> tones = {
+      {900'000'000, 1'050'000'000, 1900}, {1'050'000'000, 1'060'000'000, 0}, {1'060'000'000, 1'200'000'000, 523.25}};
   const std::size_t count = 512 * 20;
   auto whole = render(tones, clock, 0, count);
   std::vector<std::int16_t> pieces;
@@ -369,8 +363,7 @@ TEST(SampleClock, MapsMomentsToSamplesBothWays) {
   EXPECT_EQ(sampleAt(clock, 1'000'011'338), 1);  // 0.50001 sample
   // Two days in, still exact.
   EXPECT_EQ(sampleAt(clock, 1'000'000'000 + 172'800'000'000'000), 172'800LL * 44100);
-  for (std::int64_t n : {0LL, 1LL, 44099LL, -7LL, 123456789LL})
-    EXPECT_EQ(sampleAt(clock, timeOfSample(clock, n)), n);
+  for (std::int64_t n : {0LL, 1LL, 44099LL, -7LL, 123456789LL}) EXPECT_EQ(sampleAt(clock, timeOfSample(clock, n)), n);
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ std::vector<StoredTest> testsIn(const fs::path& dir) {
   Disk disk(files);
   std::vector<StoredTest> tests;
   for (const Record& r : readCollection(disk, "TEST.TXT", 1)) {
-    if (r.text == "@") tests.push_back({recordNumber(r), {}});
-    else if (r.text != "*" && !tests.empty()) tests.back().lines.push_back(r.text);
+    if (r.text == "@")
+      tests.push_back({recordNumber(r), {}});
+    else if (r.text != "*" && !tests.empty())
+      tests.back().lines.push_back(r.text);
   }
   return tests;
 }
@@ -189,7 +191,8 @@ TEST_F(ClassFolder, ADeletionRacingSavesLosesNoNewTest) {
     const std::vector<StoredTest> tests = testsIn(dir_);
     EXPECT_EQ(tests.size(), static_cast<std::size_t>(kOldTests - 1 + 4)) << "round " << round;
     EXPECT_EQ(timesTyped(tests, "Stary test 1 u"), 0) << "round " << round;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(timesTyped(tests, "Nowy " + std::to_string(i) + " u"), 1) << "round " << round;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(timesTyped(tests, "Nowy " + std::to_string(i) + " u"), 1) << "round " << round;
   }
 }
 
@@ -220,7 +223,8 @@ TEST_F(ClassFolder, ATrainerKilledWithTheLockHeldHoldsUpNobody) {
     Trainer killed(dir_, "append", "Zabity u", "kill=" + std::to_string(killAt) + " mode=after");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::vector<std::unique_ptr<Trainer>> others;
-    for (int i = 0; i < 3; ++i) others.push_back(std::make_unique<Trainer>(dir_, "append", "Inny " + std::to_string(i) + " u"));
+    for (int i = 0; i < 3; ++i)
+      others.push_back(std::make_unique<Trainer>(dir_, "append", "Inny " + std::to_string(i) + " u"));
     EXPECT_EQ(killed.wait(), 128 + SIGKILL);
     for (auto& t : others) ASSERT_EQ(t->wait(), 0);
     ASSERT_EQ(checkCollection(dir_), "") << "round " << round;
@@ -252,8 +256,8 @@ TEST_F(ClassFolder, ASaveThatWaitsTooLongChangesNothing) {
 TEST_F(ClassFolder, TheStartUpRepairWaitsForASaveInProgress) {
   reset();
   // The files a save leaves half-way: a save of its own, stopped before it ended.
-  const std::string stopped = std::string(LK_CRASH_DRIVER) + " '" + dir_.string() +
-                              "' append 'W toku u' kill=12 mode=after >/dev/null 2>&1";
+  const std::string stopped =
+      std::string(LK_CRASH_DRIVER) + " '" + dir_.string() + "' append 'W toku u' kill=12 mode=after >/dev/null 2>&1";
   ASSERT_NE(std::system(stopped.c_str()), 0);
   ASSERT_FALSE(test::saveLeftovers(dir_).empty());
   const auto half = test::saveLeftovers(dir_);

@@ -82,7 +82,9 @@ class KillingFileSystem : public PowerCutFileSystem {
     if (written) done();
     return r;
   }
-  int fsync(int fd) override { return step("fsync", names_[fd], [&] { return PowerCutFileSystem::fsync(fd); }); }
+  int fsync(int fd) override {
+    return step("fsync", names_[fd], [&] { return PowerCutFileSystem::fsync(fd); });
+  }
   int ftruncate(int fd, off_t size) override {
     return step("ftruncate", names_[fd], [&] { return PowerCutFileSystem::ftruncate(fd, size); });
   }
@@ -148,7 +150,8 @@ class KillingFileSystem : public PowerCutFileSystem {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: crash_driver DIR append|delete|start ARG [kill=N] [mode=M] [fail=K] [error=E|short=S]\n");
+    std::fprintf(stderr,
+                 "usage: crash_driver DIR append|delete|start ARG [kill=N] [mode=M] [fail=K] [error=E|short=S]\n");
     return 2;
   }
   const std::string op = argv[2];
@@ -158,11 +161,19 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const std::size_t eq = a.find('=');
     const std::string key = a.substr(0, eq), value = eq == std::string::npos ? "" : a.substr(eq + 1);
-    if (key == "kill") plan.killAt = std::atoi(value.c_str());
-    else if (key == "mode") plan.mode = value;
-    else if (key == "fail") plan.failAt = std::atoi(value.c_str());
-    else if (key == "error") plan.error = value == "ENOSPC" ? ENOSPC : value == "EIO" ? EIO : value == "EACCES" ? EACCES : std::atoi(value.c_str());
-    else if (key == "short") plan.shortWrite = std::atol(value.c_str());
+    if (key == "kill")
+      plan.killAt = std::atoi(value.c_str());
+    else if (key == "mode")
+      plan.mode = value;
+    else if (key == "fail")
+      plan.failAt = std::atoi(value.c_str());
+    else if (key == "error")
+      plan.error = value == "ENOSPC"   ? ENOSPC
+                   : value == "EIO"    ? EIO
+                   : value == "EACCES" ? EACCES
+                                       : std::atoi(value.c_str());
+    else if (key == "short")
+      plan.shortWrite = std::atol(value.c_str());
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;

@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
-#include <set>
 #include <vector>
 
 #include "collection/Records.h"
@@ -139,8 +139,8 @@ const std::vector<std::pair<std::string, std::string>> kUsersFiles = {
 struct Case {
   const char* name;
   int tests;
-  std::string op;   // append or delete
-  std::string arg;  // the text typed, or the number of the test deleted
+  std::string op;            // append or delete
+  std::string arg;           // the text typed, or the number of the test deleted
   bool repairKills = false;  // also stop the start-up repair at each of its changes
 };
 
@@ -148,7 +148,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // One way a run fails before it is stopped: the change it strikes and the failure.
 struct Fault {
-  int at = 0;  // 0: none
+  int at = 0;       // 0: none
   std::string how;  // driver options: "error=ENOSPC", "short=7", ...
   std::string options() const { return at == 0 ? "" : "fail=" + std::to_string(at) + " " + how; }
   std::string describe() const { return at == 0 ? "no failure" : "change " + std::to_string(at) + " failing " + how; }
@@ -185,10 +185,16 @@ class CrashSafety : public ::testing::TestWithParam<Case> {
     const bool counterOld = counter == oldCounter_, counterNew = counter == newCounter_;
     std::string wrong;
     if (!(collectionOld || collectionNew) || !(counterOld || counterNew) || collectionOld != counterOld) {
-      wrong = std::string("TEST.TXT ") + (collectionOld ? "old" : collectionNew ? "new" : "neither old nor new") +
-              ", RAPORT " + (counterOld ? "old" : counterNew ? "new" : "neither old nor new") + " (counts " +
-              std::to_string(roundHalfEven(leadingNumber(counter))) + ", " + std::to_string(endMarkers(collection)) +
-              " tests in TEST.TXT)";
+      wrong = std::string("TEST.TXT ") +
+              (collectionOld   ? "old"
+               : collectionNew ? "new"
+                               : "neither old nor new") +
+              ", RAPORT " +
+              (counterOld   ? "old"
+               : counterNew ? "new"
+                            : "neither old nor new") +
+              " (counts " + std::to_string(roundHalfEven(leadingNumber(counter))) + ", " +
+              std::to_string(endMarkers(collection)) + " tests in TEST.TXT)";
     } else if (std::string reading = readEveryTest(dir_); !reading.empty()) {
       wrong = reading;
     }

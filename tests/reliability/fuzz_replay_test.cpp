@@ -70,9 +70,7 @@ void mutate(std::string& b, std::mt19937& rng) {
     case 1:
       if (!b.empty()) b[at(b.size() - 1)] = kTelling[rng() % sizeof kTelling];
       break;
-    case 2:
-      b.insert(b.begin() + static_cast<std::ptrdiff_t>(at(b.size())), kTelling[rng() % sizeof kTelling]);
-      break;
+    case 2: b.insert(b.begin() + static_cast<std::ptrdiff_t>(at(b.size())), kTelling[rng() % sizeof kTelling]); break;
     case 3:
       if (!b.empty()) b.erase(at(b.size() - 1), 1);
       break;
@@ -83,9 +81,7 @@ void mutate(std::string& b, std::mt19937& rng) {
         b.insert(at(b.size()), b.substr(from, len));
       }
       break;
-    default:
-      b.resize(at(b.size()));
-      break;
+    default: b.resize(at(b.size())); break;
   }
 }
 

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "collection/Records.h"
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
-#include "support/MainMenuProbe.h"
-#include "collection/Records.h"
 #include "spelling/Screens.h"
 #include "support/Cases.h"
 #include "support/MainMenuProbe.h"
@@ -92,7 +91,9 @@ TEST_F(HostileData, ControlBytesAndEscapeSequencesInTheRulesShowAsPictures) {
 }
 
 TEST_F(HostileData, NothingAfterAByte26IsShown) {
-  const std::string rules = "pierwsza\r\n*\r\n\x1a" "ukryta strona\r\n*\r\n";
+  const std::string rules =
+      "pierwsza\r\n*\r\n\x1a"
+      "ukryta strona\r\n*\r\n";
   s.writeFile("ZASADY.TXT", rules);
   openRules();
   EXPECT_EQ(s.text(3, 2, 9), "pierwsza");
@@ -114,7 +115,8 @@ TEST_F(HostileData, ALineOfThreeHundredBytesIsCutAndNeverReachesColumn80) {
 }
 
 TEST_F(HostileData, AnEmptyOrOnlyByte26RulesFileShowsNoPageAndEscLeaves) {
-  for (const std::string& rules : {std::string(), std::string("\x1a" "strona\r\n*\r\n")}) {
+  for (const std::string& rules : {std::string(), std::string("\x1a"
+                                                              "strona\r\n*\r\n")}) {
     Scenario fresh;
     fresh.writeFile("TEST.TXT", "");
     fresh.writeFile("RAPORT", "0\r\n");
@@ -158,16 +160,15 @@ TEST_P(AbsurdCount, IsShownAsANumberAndNeverBreaksTheSearch) {
   expectFilesUntouched(testFile({mz("Ogórek i ul")}), c.raport, "strona\r\n*\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AbsurdCount,
-    ::testing::Values(CountCase{"Huge", "1e300\r\n", " 9223372036854775807 ", true},
-                      CountCase{"Negative", "-5\r\n", "-5 ", false},
-                      CountCase{"NotANumber", "abc\r\n", " 0 ", false},
-                      CountCase{"ElevenDigits", "99999999999\r\n", " 99999999999 ", true},
-                      CountCase{"HalfRoundsToEven", "0.5\r\n", " 0 ", false},
-                      CountCase{"BlanksAndJunkAfter", "  7  ,junk\r\n", " 7 ", true},
-                      CountCase{"ControlBytes", std::string("3\x1b[2J\x07\r\n"), " 3 ", true}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, AbsurdCount,
+                         ::testing::Values(CountCase{"Huge", "1e300\r\n", " 9223372036854775807 ", true},
+                                           CountCase{"Negative", "-5\r\n", "-5 ", false},
+                                           CountCase{"NotANumber", "abc\r\n", " 0 ", false},
+                                           CountCase{"ElevenDigits", "99999999999\r\n", " 99999999999 ", true},
+                                           CountCase{"HalfRoundsToEven", "0.5\r\n", " 0 ", false},
+                                           CountCase{"BlanksAndJunkAfter", "  7  ,junk\r\n", " 7 ", true},
+                                           CountCase{"ControlBytes", std::string("3\x1b[2J\x07\r\n"), " 3 ", true}),
+                         caseName);
 
 TEST_F(HostileData, AnAbsurdCountAndAMissingTestEndInTheNoGapsMessage) {
   s.writeFile("RAPORT", "99999999999\r\n");
@@ -177,7 +178,10 @@ TEST_F(HostileData, AnAbsurdCountAndAMissingTestEndInTheNoGapsMessage) {
 }
 
 TEST_F(HostileData, AnEmptyCounterOrOneStartingWithByte26IsAnEndOfData) {
-  for (const std::string& raport : {std::string(), std::string("\x1a" "5\r\n"), std::string("   ")}) {
+  for (const std::string& raport : {std::string(),
+                                    std::string("\x1a"
+                                                "5\r\n"),
+                                    std::string("   ")}) {
     Scenario fresh;
     const std::string test = testFile({"tekst"});
     fresh.writeFile("TEST.TXT", test);

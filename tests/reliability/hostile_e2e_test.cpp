@@ -105,8 +105,10 @@ TEST(UnsafeOutput, TellsCursesOutputFromSmuggledControls) {
   EXPECT_TRUE(unsafeOutput("\x1b]0;pwned\x07"));
   EXPECT_TRUE(unsafeOutput("text\x07"));
   EXPECT_TRUE(unsafeOutput("\x1bP+q\x1b\\"));
+  // clang-format off
   EXPECT_TRUE(unsafeOutput("\xc2\x9b" "2J"));  // C1 CSI as UTF-8
   EXPECT_TRUE(unsafeOutput("\x9b" "2J"));      // C1 CSI as a raw byte
+  // clang-format on
   EXPECT_TRUE(unsafeOutput("\x1b[2"));
 }
 

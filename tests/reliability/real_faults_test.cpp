@@ -4,6 +4,7 @@
 // mounted in a private mount namespace, so nothing outside the test sees them; that needs root, and
 // the tests that need it say so and are skipped elsewhere. Each fault shows its screen, and the data
 // files are as they were.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -15,20 +16,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "collection/Records.h"
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "maintenance/Screens.h"
 #include "platform/testkit/Scenario.h"
 #include "rules/Screens.h"
+#include "spelling/Screens.h"
 #include "support/MainMenuProbe.h"
 #include "support/SaveLeftovers.h"
-#include "collection/Records.h"
-#include "spelling/Screens.h"
 
 namespace lk {
 namespace {
@@ -217,11 +217,11 @@ void expectDirectoryScreenPassed(Scenario& s, Nanos since) {
 
 TEST_F(GoneFiles, TheCurrentDirectoryMovedAwayShowsTheDirectoryScreenForEveryFile) {
   const fs::path moved = s.dir().string() + "-moved";
-  fs::rename(s.dir(), moved);  // as a command in the shell would
-  for (const std::vector<Key>& way : {std::vector<Key>{keys::Enter, keys::Enter},              // a test
-                                      std::vector<Key>{keys::Right, keys::Enter},              // the rules
-                                      std::vector<Key>{keys::End, keys::Enter, Key::ch('u'), Key::ch('1'),
-                                                       keys::Enter, Key::ch('T')}}) {  // a deletion
+  fs::rename(s.dir(), moved);                                                      // as a command in the shell would
+  for (const std::vector<Key>& way : {std::vector<Key>{keys::Enter, keys::Enter},  // a test
+                                      std::vector<Key>{keys::Right, keys::Enter},  // the rules
+                                      std::vector<Key>{keys::End, keys::Enter, Key::ch('u'), Key::ch('1'), keys::Enter,
+                                                       Key::ch('T')}}) {  // a deletion
     s.clearTones();
     const Nanos since = s.now();
     for (Key k : way) s.press(k);

@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "collection/Records.h"
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "maintenance/Screens.h"
 #include "platform/Sound.h"
 #include "platform/testkit/Scenario.h"
-#include "collection/Records.h"
 
 namespace lk {
 namespace {

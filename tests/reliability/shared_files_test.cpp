@@ -58,8 +58,8 @@ class SharedFiles : public ::testing::Test {
 
 // ---- Modes, owner and group ------------------------------------------------------------------------
 
-constexpr fs::perms kGroupShared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                   fs::perms::group_write;
+constexpr fs::perms kGroupShared =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
 
 TEST_F(SharedFiles, ASaveAndADeletionKeepTheModesOfTheFilesTheyReplace) {
   files(kTwo, countBytes(2));

@@ -27,7 +27,8 @@ constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 const std::string kCollection =
     "1,\"@\"\r\n1,\"Ula kupi\x92 g\xa2ry\"\r\n1,\"*\"\r\n"
     "2,\"@\"\r\n2,\"Chata nad rzek\x86\"\r\n2,\"*\"\r\n"
-    "3,\"@\"\r\n3,\"Morze i \xa7" "aba\"\r\n3,\"*\"\r\n";
+    "3,\"@\"\r\n3,\"Morze i \xa7"
+    "aba\"\r\n3,\"*\"\r\n";
 const std::string kCounter = "3\r\n";
 const std::string kRules = "Zasada pierwsza.\r\n*\r\nZasada druga.\r\n*\r\n";
 

@@ -21,8 +21,7 @@ namespace {
 using testcases::PrintTo;
 
 constexpr double kErrorBeep = 500;
-const std::string kMorePages =
-    "           Esc - powrót do Menu,   Dowolny klawisz - następna strona          ";
+const std::string kMorePages = "           Esc - powrót do Menu,   Dowolny klawisz - następna strona          ";
 const std::string kLastPage = "                             Esc - powrót do Menu                             ";
 
 // A rules file from UTF-8 lines, each ended by CR LF.
@@ -108,24 +107,26 @@ TEST_P(RulesPaging, ShowsEachPageAndEndsOnTheLast) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RulesPaging,
     ::testing::Values(
-        PagingCase{"FourLines", rulesFile({"Pierwsza strona", "*", "Druga strona", "*"}),
+        PagingCase{"FourLines",
+                   rulesFile({"Pierwsza strona", "*", "Druga strona", "*"}),
                    {{"Pierwsza strona"}, {"Druga strona"}}},
-        PagingCase{"WhatFollowsTheStarIsIgnored", rulesFile({"Jeden", "*** koniec strony 1", "Dwa", "*koniec"}),
+        PagingCase{"WhatFollowsTheStarIsIgnored",
+                   rulesFile({"Jeden", "*** koniec strony 1", "Dwa", "*koniec"}),
                    {{"Jeden"}, {"Dwa"}}},
-        PagingCase{"TwoSeparatorsInARowShowTheSecond", rulesFile({"Jeden", "*", "*", "Dwa", "*"}),
-                   {{"Jeden"}, {"*", "Dwa"}}},
-        PagingCase{"TheFirstLineOfTheFileIsShownWithItsStar", rulesFile({"* Zasady", "ó i u", "*"}),
-                   {{"* Zasady", "ó i u"}}},
+        PagingCase{
+            "TwoSeparatorsInARowShowTheSecond", rulesFile({"Jeden", "*", "*", "Dwa", "*"}), {{"Jeden"}, {"*", "Dwa"}}},
+        PagingCase{
+            "TheFirstLineOfTheFileIsShownWithItsStar", rulesFile({"* Zasady", "ó i u", "*"}), {{"* Zasady", "ó i u"}}},
         PagingCase{"AnEmptyLineIsAnEmptyRow", rulesFile({"Góra", "", "Dół", "*"}), {{"Góra", "", "Dół"}}},
-        PagingCase{"PolishLettersAsTheyAre", rulesFile({"żółć, źdźbło, Łódź, ŚĆŃ", "*"}),
-                   {{"żółć, źdźbło, Łódź, ŚĆŃ"}}},
-        PagingCase{"AnEndOfFileMarkEndsTheData", rulesFile({"Jeden", "*"}) + "\x1a" + "Dwa\r\n*\r\n",
-                   {{"Jeden"}}},
+        PagingCase{
+            "PolishLettersAsTheyAre", rulesFile({"żółć, źdźbło, Łódź, ŚĆŃ", "*"}), {{"żółć, źdźbło, Łódź, ŚĆŃ"}}},
+        PagingCase{"AnEndOfFileMarkEndsTheData", rulesFile({"Jeden", "*"}) + "\x1a" + "Dwa\r\n*\r\n", {{"Jeden"}}},
         PagingCase{"ALastSeparatorWithoutLineEnd", "Jeden\r\n*\r\nDwa\r\n*", {{"Jeden"}, {"Dwa"}}},
         // Files that do not end with a separator: the end of the file ends the last page, which is
         // shown whole.
         PagingCase{"LastPageOfOneLineWithoutSeparator", rulesFile({"Jeden", "*", "Dwa"}), {{"Jeden"}, {"Dwa"}}},
-        PagingCase{"LastPageOfTwoLinesWithoutSeparator", rulesFile({"Jeden", "*", "Dwa", "Trzy"}),
+        PagingCase{"LastPageOfTwoLinesWithoutSeparator",
+                   rulesFile({"Jeden", "*", "Dwa", "Trzy"}),
                    {{"Jeden"}, {"Dwa", "Trzy"}}},
         PagingCase{"OneLineFileWithoutLineEnd", "Jedyna", {{"Jedyna"}}},
         PagingCase{"AnEmptyLineAfterTheLastSeparator", rulesFile({"Jeden", "*", ""}), {{"Jeden"}, {}}},
@@ -215,8 +216,8 @@ TEST_F(RulesViewerTest, FromPageTenTheHeaderReachesColumn79) {
 struct EmphasisCase {
   const char* name;
   std::string file;
-  int turns;           // pages turned before looking
-  std::string text;    // rows from 3, column 1 (the blank of column 1 included)
+  int turns;         // pages turned before looking
+  std::string text;  // rows from 3, column 1 (the blank of column 1 included)
   std::string colours;
 };
 
@@ -236,23 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RulesEmphasis,
     ::testing::Values(
         EmphasisCase{"RedBetweenTheAts", rulesFile({"a@bc@d", "*"}), 0, " abcd", "\n..rr......."},
-        EmphasisCase{"BlueBetweenTheQuotes", rulesFile({"pisz \"ó\" tak", "*"}), 0, " pisz ó tak",
-                     "\n......b...."},
+        EmphasisCase{"BlueBetweenTheQuotes", rulesFile({"pisz \"ó\" tak", "*"}), 0, " pisz ó tak", "\n......b...."},
         // The blank of column 1 is written in the colours that are current, so it is blue too.
         EmphasisCase{"BlueAcrossALineEnd", rulesFile({"ab\"cd", "ef\"gh", "*"}), 0, " abcd\n efgh",
                      "\n...bb......\nbbb........"},
         EmphasisCase{"RedOverAnEmptyLine", rulesFile({"x@y", "", "z@w", "*"}), 0, " xy\n\n zw",
                      "\n..r........\nr..........\nrr........."},
         // The switches do not nest: switching one off is black even while the other is on.
-        EmphasisCase{"RedOffInsideBlueIsBlack", rulesFile({"a\"b@c@d\"e", "*"}), 0, " abcde",
-                     "\n..br......."},
-        EmphasisCase{"BlueOffInsideRedIsBlack", rulesFile({"a@b\"c\"d@e", "*"}), 0, " abcde",
-                     "\n..rb......."},
+        EmphasisCase{"RedOffInsideBlueIsBlack", rulesFile({"a\"b@c@d\"e", "*"}), 0, " abcde", "\n..br......."},
+        EmphasisCase{"BlueOffInsideRedIsBlack", rulesFile({"a@b\"c\"d@e", "*"}), 0, " abcde", "\n..rb......."},
         // A page starts in black, but a flag left on stays on: its next marker switches it off.
-        EmphasisCase{"BlueStillOnAfterAPageEnd", rulesFile({"a\"b", "*", "c\"d\"e", "*"}), 1, " cde",
-                     "\n...b......."},
-        EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, " cd",
-                     "\n..........."},
+        EmphasisCase{"BlueStillOnAfterAPageEnd", rulesFile({"a\"b", "*", "c\"d\"e", "*"}), 1, " cde", "\n...b......."},
+        EmphasisCase{"RedStillOnAfterAPageEnd", rulesFile({"a@b", "*", "c@d", "*"}), 1, " cd", "\n..........."},
         EmphasisCase{"MarkersTakeNoCell", rulesFile({"\"\"@@\"@x", "*"}), 0, " x", "\n.r........."}),
     caseName);
 
@@ -319,9 +315,8 @@ TEST_P(RulesTurningKeys, AnyKeyButEscTurnsThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RulesTurningKeys,
-                         ::testing::Values(keys::Space, keys::Enter, Key::ch('a'), Key::ch(167), Key::ch('?'),
-                                           keys::F1, keys::F2, keys::F3, keys::Left, keys::Down, keys::PgDn,
-                                           keys::Home),
+                         ::testing::Values(keys::Space, keys::Enter, Key::ch('a'), Key::ch(167), Key::ch('?'), keys::F1,
+                                           keys::F2, keys::F3, keys::Left, keys::Down, keys::PgDn, keys::Home),
                          keyCaseName);
 
 TEST_F(RulesViewerTest, AfterTheLastPageEveryKeyBeepsAndThePageStays) {

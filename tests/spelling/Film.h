@@ -8,6 +8,8 @@
 // and the program waits for a key, the run ends.
 #pragma once
 
+#include <stdlib.h>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,8 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 #include "platform/Control.h"
 #include "platform/Pc.h"

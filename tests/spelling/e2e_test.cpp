@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "collection/Records.h"
 #include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "platform/Text.h"
-#include "collection/Records.h"
 
 namespace lk::e2e {
 namespace {

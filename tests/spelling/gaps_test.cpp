@@ -1,11 +1,10 @@
 // How a text line becomes the line on the screen with its gaps, for each kind of test.
-#include "collection/Kinds.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "collection/Kinds.h"
 #include "support/Cases.h"
 
 namespace lk {
@@ -59,23 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A one-letter gap of rz/ż takes two cells; the pair «rz» two gaps of one cell each.
         GapCase{"RzWidenedAndPair", kind::kRzZ, "może trzy", "mo__e t__y", {{"ż", 7}, {"r", 12}, {"z", 13}}},
-        GapCase{"ChPairThenWidenedH", kind::kChH, "Chleb i herbata", "__leb i __erbata",
-                {{"C", 5}, {"h", 6}, {"h", 13}}},
+        GapCase{
+            "ChPairThenWidenedH", kind::kChH, "Chleb i herbata", "__leb i __erbata", {{"C", 5}, {"h", 6}, {"h", 13}}},
         GapCase{"CapitalCHIsNoPair", kind::kChH, "CHLEB", "C__LEB", {{"H", 6}}},
         GapCase{"SzIsAPairOfRzKind", kind::kRzZ, "szkoła", "__koła", {{"s", 5}, {"z", 6}}},
         GapCase{"CapitalSIsNoFirstLetter", kind::kRzZ, "Szkoła", "Szkoła", {}},
         GapCase{"UOOneCellEach", kind::kUO, "Ósemka ułoży", "_semka _łoży", {{"Ó", 5}, {"u", 12}}},
         GapCase{"UOAllFourLetters", kind::kUO, "Uój ó", "__j _", {{"U", 5}, {"ó", 6}, {"ó", 9}}},
-        GapCase{"RzOddPairsAndCapitalRZ", kind::kRzZ, "rż sS RZ Rz", "__ __ RZ __",
+        GapCase{"RzOddPairsAndCapitalRZ",
+                kind::kRzZ,
+                "rż sS RZ Rz",
+                "__ __ RZ __",
                 {{"r", 5}, {"ż", 6}, {"s", 8}, {"S", 9}, {"R", 14}, {"z", 15}}},
         GapCase{"FirstLetterAtTheEndIsPlain", kind::kRzZ, "już mur", "ju__ mur", {{"ż", 7}}},
         GapCase{"CapitalZDotWidened", kind::kRzZ, "Żaba", "__aba", {{"Ż", 5}}},
         GapCase{"LoneCIsPlain", kind::kChH, "noc", "noc", {}},
         GapCase{"LettersOfOtherKindsStay", kind::kUO, "chrząszcz", "chrząszcz", {}},
+        // clang-format off
         GapCase{"FourWidenedFillSeventyTwoCells", kind::kChH, lineWithH({1, 20, 40, 68}),
                 widened(lineWithH({1, 20, 40, 68})), {{"h", 5}, {"h", 25}, {"h", 46}, {"h", 75}}},
         GapCase{"FiveWidenedMakeSeventyThree", kind::kChH, lineWithH({1, 2, 3, 67, 68}),
                 widened(lineWithH({1, 2, 3, 67, 68})), {{"h", 5}, {"h", 7}, {"h", 9}, {"h", 74}, {"h", 76}}},
+        // clang-format on
         GapCase{"UnknownKindHidesNothing", 'x', "może", "może", {}}),
     caseName);
 

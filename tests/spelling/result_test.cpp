@@ -68,25 +68,19 @@ RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR##
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ResultBox,
-    ::testing::Values(ResultCase{0, 0, "    Zrobiłeś  0  błędów !!!", ""},
-                      ResultCase{1, 0, "     Zrobiłeś  1  błąd !", ""},
-                      ResultCase{2, 0, "    Zrobiłeś  2  błędy !!!", ""},
-                      ResultCase{3, 0, "    Zrobiłeś  3  błędy !!!", ""},
-                      ResultCase{4, 0, "    Zrobiłeś  4  błędy !!!", ""},
-                      ResultCase{5, 0, "    Zrobiłeś  5  błędów !!!", ""},
-                      ResultCase{11, 0, "    Zrobiłeś  11  błędów !!!", ""},
-                      ResultCase{12, 0, "    Zrobiłeś  12  błędów !!!", ""},
-                      ResultCase{14, 0, "    Zrobiłeś  14  błędów !!!", ""},
-                      ResultCase{21, 0, "    Zrobiłeś  21  błędów !!!", ""},
-                      ResultCase{22, 0, "    Zrobiłeś  22  błędy !!!", ""},
-                      ResultCase{25, 0, "    Zrobiłeś  25  błędów !!!", ""},
-                      ResultCase{101, 0, "    Zrobiłeś  101  błędów !!!", ""},
-                      ResultCase{112, 0, "    Zrobiłeś  112  błędy !!!", ""},
-                      ResultCase{0, 1, "    Zrobiłeś  0  błędów !!!", "     W tym  1  podpowiedź"},
-                      ResultCase{1, 2, "     Zrobiłeś  1  błąd !", "     W tym  2  podpowiedzi"},
-                      ResultCase{3, 3, "    Zrobiłeś  3  błędy !!!", "     W tym  3  podpowiedzi"},
-                      ResultCase{24, 5, "    Zrobiłeś  24  błędy !!!", "     W tym  5  podpowiedzi"},
-                      ResultCase{13, 12, "    Zrobiłeś  13  błędów !!!", "     W tym  12  podpowiedzi"}),
+    ::testing::Values(
+        ResultCase{0, 0, "    Zrobiłeś  0  błędów !!!", ""}, ResultCase{1, 0, "     Zrobiłeś  1  błąd !", ""},
+        ResultCase{2, 0, "    Zrobiłeś  2  błędy !!!", ""}, ResultCase{3, 0, "    Zrobiłeś  3  błędy !!!", ""},
+        ResultCase{4, 0, "    Zrobiłeś  4  błędy !!!", ""}, ResultCase{5, 0, "    Zrobiłeś  5  błędów !!!", ""},
+        ResultCase{11, 0, "    Zrobiłeś  11  błędów !!!", ""}, ResultCase{12, 0, "    Zrobiłeś  12  błędów !!!", ""},
+        ResultCase{14, 0, "    Zrobiłeś  14  błędów !!!", ""}, ResultCase{21, 0, "    Zrobiłeś  21  błędów !!!", ""},
+        ResultCase{22, 0, "    Zrobiłeś  22  błędy !!!", ""}, ResultCase{25, 0, "    Zrobiłeś  25  błędów !!!", ""},
+        ResultCase{101, 0, "    Zrobiłeś  101  błędów !!!", ""}, ResultCase{112, 0, "    Zrobiłeś  112  błędy !!!", ""},
+        ResultCase{0, 1, "    Zrobiłeś  0  błędów !!!", "     W tym  1  podpowiedź"},
+        ResultCase{1, 2, "     Zrobiłeś  1  błąd !", "     W tym  2  podpowiedzi"},
+        ResultCase{3, 3, "    Zrobiłeś  3  błędy !!!", "     W tym  3  podpowiedzi"},
+        ResultCase{24, 5, "    Zrobiłeś  24  błędy !!!", "     W tym  5  podpowiedzi"},
+        ResultCase{13, 12, "    Zrobiłeś  13  błędów !!!", "     W tym  12  podpowiedzi"}),
     caseNameOf);
 
 struct TuneCase {
@@ -120,8 +114,7 @@ TEST_P(RewardTune, IsQueuedBeforeTheBoxOnlyForAFaultlessTest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RewardTune,
-                         ::testing::Values(TuneCase{"Faultless", 0, 0, true},
-                                           TuneCase{"OneHint", 0, 1, false},
+                         ::testing::Values(TuneCase{"Faultless", 0, 0, true}, TuneCase{"OneHint", 0, 1, false},
                                            TuneCase{"OneWrongLetter", 1, 0, false},
                                            TuneCase{"WrongLettersAndHints", 2, 5, false}),
                          caseName);

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "Film.h"
+#include "collection/Records.h"
 #include "frame/Program.h"
 #include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
-#include "support/MainMenuProbe.h"
-#include "collection/Records.h"
 #include "spelling/Screens.h"
 #include "support/Cases.h"
 #include "support/MainMenuProbe.h"
@@ -221,7 +220,7 @@ struct WholeCase {
   const char* name;
   int kindItem;
   const char* number;
-  std::string shown;         // rows 2..4 from column 2, the text waiting for ENTER
+  std::string shown;  // rows 2..4 from column 2, the text waiting for ENTER
   std::string shownColours;
   int firstGap;              // the column of the first gap
   std::vector<Key> answers;  // the keys typed while answering, F1 included
@@ -257,8 +256,7 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)"));
   enterNumber(c.number);
   // The text with its gaps, the number and the kind on the frame, the status line; one error beep.
   EXPECT_TRUE(shows(s.screen(), {2, 2}, c.shown, c.shownColours));
-  EXPECT_TRUE(shows(s.screen(), {25, 4},
-                    "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ",
+  EXPECT_TRUE(shows(s.screen(), {25, 4}, "    Zmiana testu - SPACE      rozpoczęcie testu ENTER     ESC - Menu    ",
                     "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
   EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
   EXPECT_FALSE(s.screen().cursor().visible);
@@ -266,8 +264,8 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)"));
   s.press(keys::Enter);
   // Answering: the help label on the frame, only "ESC - Menu" still bright on the status line.
   EXPECT_TRUE(shows(s.screen(), {22, 56}, "═════ F1/F2 - pomoc ══╝", "WWWWWYYYYYYYYYYYYYYYWWW"));
-  EXPECT_TRUE(shows(s.screen(), {25, 4}, "",
-                    "ffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWW"));
+  EXPECT_TRUE(
+      shows(s.screen(), {25, 4}, "", "ffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWWWWWWWWWWWWWWWW"));
   EXPECT_EQ(s.screen().cursor().row, 4);
   EXPECT_EQ(s.screen().cursor().col, c.firstGap);
   EXPECT_TRUE(s.screen().cursor().visible);
@@ -303,6 +301,7 @@ RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR)"));
   EXPECT_TRUE(mainMenuBack(s.screen()));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, WholeTest,
     ::testing::Values(
@@ -342,6 +341,7 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)",
                   "║  moż_e trzy                                                               ║",
                   "WWWWWLWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}),
     caseName);
+// clang-format on
 
 TEST_F(SpellingScreen, AFaultlessTestPlaysTheTuneBeforeTheBox) {
   writeTests(kThreeKinds);
@@ -600,9 +600,7 @@ TEST_P(NumberEntry, LeadsWhereTheNumberSays) {
   s.clearTones();
   enterNumber(c.typed);
   switch (c.outcome) {
-    case Outcome::MainMenu:
-      EXPECT_TRUE(mainMenuBack(s.screen()));
-      break;
+    case Outcome::MainMenu: EXPECT_TRUE(mainMenuBack(s.screen())); break;
     case Outcome::Shown: {
       const std::string n = std::to_string(c.test);
       EXPECT_EQ(s.text(4, 5, 14 + static_cast<int>(n.size())), "test " + n + " _czy");
@@ -633,27 +631,26 @@ TEST_P(NumberEntry, LeadsWhereTheNumberSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NumberEntry,
-    ::testing::Values(NumberCase{"Three", "12\r\n", "3", Outcome::Shown, 3},
-                      NumberCase{"Twelve", "12\r\n", "12", Outcome::Shown, 12},
-                      NumberCase{"ThirteenOfTwelve", "12\r\n", "13", Outcome::TooBig},
-                      NumberCase{"Zero", "12\r\n", "0", Outcome::MainMenu},
-                      NumberCase{"Empty", "12\r\n", "", Outcome::MainMenu},
-                      NumberCase{"Letters", "12\r\n", "abc", Outcome::MainMenu},
-                      NumberCase{"DigitThenLetter", "12\r\n", "3x", Outcome::Shown, 3},
-                      NumberCase{"LeadingBlanks", "12\r\n", "  7", Outcome::Shown, 7},
-                      NumberCase{"HalfRoundsToEven", "12\r\n", "2.5", Outcome::Shown, 2},
-                      NumberCase{"MinusOne", "12\r\n", "-1", Outcome::NoText},
-                      NumberCase{"FarAboveTheWordRange", "12\r\n", "99999", Outcome::TooBig},
-                      NumberCase{"FarBelowTheWordRange", "12\r\n", "-99999", Outcome::NoText},
-                      NumberCase{"Huge", "12\r\n", "1e300", Outcome::TooBig},
-                      // Whatever the counter file holds, the screen goes on.
-                      NumberCase{"AbsurdCount", "1e30\r\n", "5", Outcome::Shown, 5},
-                      NumberCase{"AbsurdCountAndNumber", "1e30\r\n", "99999", Outcome::NoText},
-                      NumberCase{"NegativeCount", "-3\r\n", "1", Outcome::TooBig},
-                      NumberCase{"FractionalCount", "2.5\r\n", "3", Outcome::TooBig}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, NumberEntry,
+                         ::testing::Values(NumberCase{"Three", "12\r\n", "3", Outcome::Shown, 3},
+                                           NumberCase{"Twelve", "12\r\n", "12", Outcome::Shown, 12},
+                                           NumberCase{"ThirteenOfTwelve", "12\r\n", "13", Outcome::TooBig},
+                                           NumberCase{"Zero", "12\r\n", "0", Outcome::MainMenu},
+                                           NumberCase{"Empty", "12\r\n", "", Outcome::MainMenu},
+                                           NumberCase{"Letters", "12\r\n", "abc", Outcome::MainMenu},
+                                           NumberCase{"DigitThenLetter", "12\r\n", "3x", Outcome::Shown, 3},
+                                           NumberCase{"LeadingBlanks", "12\r\n", "  7", Outcome::Shown, 7},
+                                           NumberCase{"HalfRoundsToEven", "12\r\n", "2.5", Outcome::Shown, 2},
+                                           NumberCase{"MinusOne", "12\r\n", "-1", Outcome::NoText},
+                                           NumberCase{"FarAboveTheWordRange", "12\r\n", "99999", Outcome::TooBig},
+                                           NumberCase{"FarBelowTheWordRange", "12\r\n", "-99999", Outcome::NoText},
+                                           NumberCase{"Huge", "12\r\n", "1e300", Outcome::TooBig},
+                                           // Whatever the counter file holds, the screen goes on.
+                                           NumberCase{"AbsurdCount", "1e30\r\n", "5", Outcome::Shown, 5},
+                                           NumberCase{"AbsurdCountAndNumber", "1e30\r\n", "99999", Outcome::NoText},
+                                           NumberCase{"NegativeCount", "-3\r\n", "1", Outcome::TooBig},
+                                           NumberCase{"FractionalCount", "2.5\r\n", "3", Outcome::TooBig}),
+                         caseName);
 
 TEST_F(SpellingScreen, SpaceAsksForAnotherTestWithTheCountReadAtTheStart) {
   writeTests(twelveTests());
@@ -830,8 +827,7 @@ TEST_P(FilmedHint, DuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FilmedHint,
-                         ::testing::Values(HintKeyCase{"F1", keys::F1},
-                                           HintKeyCase{"QuestionMark", Key::ch('?')}),
+                         ::testing::Values(HintKeyCase{"F1", keys::F1}, HintKeyCase{"QuestionMark", Key::ch('?')}),
                          caseName);
 
 TEST_F(Filmed, ANumberAboveTheCountIsToldForTwoSeconds) {
@@ -854,9 +850,9 @@ struct FailureCase {
   const char* name;
   int kindItem;
   std::vector<std::string> lines;
-  bool pressEnter;  // the failure comes when answering starts
+  bool pressEnter;                                   // the failure comes when answering starts
   std::vector<std::pair<int, std::string>> message;  // rows 11..13: column, text
-  int linesShown;  // text lines on the screen while the message stands
+  int linesShown;                                    // text lines on the screen while the message stands
 };
 
 class FilmedFailure : public Filmed, public ::testing::WithParamInterface<FailureCase> {};
@@ -889,7 +885,8 @@ TEST_P(FilmedFailure, StandsFiveSecondsThenTheMainMenu) {
   for (const ScheduledTone& t : f.sound.entries())
     if (t.frequency > 0) tail.push_back(t.frequency);
   ASSERT_GE(tail.size(), 5u);
-  EXPECT_EQ(std::vector<double>(tail.end() - 5, tail.end() - 1), (std::vector<double>{kErrorBeep, kBeep, kBeep, kBeep}));
+  EXPECT_EQ(std::vector<double>(tail.end() - 5, tail.end() - 1),
+            (std::vector<double>{kErrorBeep, kBeep, kBeep, kBeep}));
 }
 
 std::string hLine(int count) {
@@ -905,12 +902,15 @@ const std::vector<std::pair<int, std::string>> kNoGaps = {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilmedFailure,
-    ::testing::Values(
-        FailureCase{"FiveWidenedGapsInALongLine", 2, {"krótki h", hLine(5), "dalej"}, false, kTooMany, 1},
-        FailureCase{"MoreThanTwoHundredGaps", 1, {std::string(68, 'u'), std::string(68, 'u'), std::string(65, 'u')},
-                    false, kTooMany, 2},
-        FailureCase{"ALineTooLongForTheFrame", 1, {std::string(73, 'a')}, false, kTooMany, 0},
-        FailureCase{"NoLetterOfTheKind", 2, {"tekst bez liter"}, true, kNoGaps, 1}),
+    ::testing::Values(FailureCase{"FiveWidenedGapsInALongLine", 2, {"krótki h", hLine(5), "dalej"}, false, kTooMany, 1},
+                      FailureCase{"MoreThanTwoHundredGaps",
+                                  1,
+                                  {std::string(68, 'u'), std::string(68, 'u'), std::string(65, 'u')},
+                                  false,
+                                  kTooMany,
+                                  2},
+                      FailureCase{"ALineTooLongForTheFrame", 1, {std::string(73, 'a')}, false, kTooMany, 0},
+                      FailureCase{"NoLetterOfTheKind", 2, {"tekst bez liter"}, true, kNoGaps, 1}),
     caseName);
 
 TEST_F(SpellingScreen, FourWidenedGapsInALongLineAreShown) {

@@ -15,9 +15,9 @@
 
 #include "frame/Program.h"
 #include "platform/Control.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "platform/Pc.h"
 #include "platform/Terminal.h"
+#include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/RecordingSound.h"
 #include "platform/testkit/TestClock.h"
 #include "platform/testkit/TestShell.h"

@@ -43,10 +43,9 @@ inline bool messageBoxAt(const Screen& s, int row, int col) {
             s.codes(row + 4, col, right) == chr(192) + repeatChar(30, 196) + chr(217);
   ok = ok && coloured(s, row, col, right, 15, 4) && coloured(s, row + 4, col, right, 15, 4);
   for (int r = row + 1; r <= row + 3; ++r) {
-    ok = ok && s.cell(r, col).code == 179 && s.cell(r, right).code == 179 &&
-         coloured(s, r, col, col, 15, 4) && coloured(s, r, right, right, 15, 4);
-    for (int c = col + 1; c < right; ++c)
-      ok = ok && s.cell(r, c).background() == 4;  // the texts have their own
+    ok = ok && s.cell(r, col).code == 179 && s.cell(r, right).code == 179 && coloured(s, r, col, col, 15, 4) &&
+         coloured(s, r, right, right, 15, 4);
+    for (int c = col + 1; c < right; ++c) ok = ok && s.cell(r, c).background() == 4;  // the texts have their own
   }
   for (int r = row + 1; r <= row + 4; ++r) ok = ok && coloured(s, r, right + 1, right + 2, 0, 0);
   return ok && coloured(s, row + 5, col + 2, right + 2, 0, 0);

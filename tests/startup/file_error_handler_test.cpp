@@ -36,28 +36,24 @@ struct Shown {
 };
 using Message = std::array<Shown, 3>;
 
-const Message kDiskFull{{{13, 30, "Brak miejsca na dysku !"},
-                         {14, 33, "Musisz coś usunąć"},
-                         {15, 29, "Naciśnij dowolny klawisz"}}};
+const Message kDiskFull{
+    {{13, 30, "Brak miejsca na dysku !"}, {14, 33, "Musisz coś usunąć"}, {15, 29, "Naciśnij dowolny klawisz"}}};
 const Message kWriteProtected{
     {{13, 30, "Dyskietka zabezpieczona"}, {14, 35, "przed zapisem."}, {15, 29, "Naciśnij dowolny klawisz"}}};
 const Message kFilesProtected{
     {{13, 30, "Zbiory są zabezpieczone"}, {14, 35, "przed zapisem."}, {15, 29, "Naciśnij dowolny klawisz"}}};
 const Message kDriveNotReady{
     {{13, 32, "Zamknij stację dysków"}, {14, 32, "         i"}, {15, 29, "Naciśnij dowolny klawisz"}}};
-const Message kDirectoryGone{{{13, 29, "Po wyjściu do  Dos Shell"},
-                              {14, 29, "zamknięty został katalog"},
-                              {15, 29, "        TEST.LEK"}}};
-const Message kGeneral{{{13, 30, "Brak miejsca w pamięci"},
-                        {14, 29, "Uruchom program ponownie"},
-                        {15, 29, "Naciśnij dowolny klawisz"}}};
+const Message kDirectoryGone{
+    {{13, 29, "Po wyjściu do  Dos Shell"}, {14, 29, "zamknięty został katalog"}, {15, 29, "        TEST.LEK"}}};
+const Message kGeneral{
+    {{13, 30, "Brak miejsca w pamięci"}, {14, 29, "Uruchom program ponownie"}, {15, 29, "Naciśnij dowolny klawisz"}}};
 
 void expectMessage(const Screen& s, const Message& m) {
   EXPECT_TRUE(check::messageBoxAt(s, 12, 25));
   for (const Shown& line : m) {
     EXPECT_EQ(check::shownAt(s, line.row, line.col, line.text), line.text);
-    EXPECT_TRUE(check::coloured(s, line.row, line.col, line.col + check::cells(line.text) - 1, 15, 4))
-        << line.text;
+    EXPECT_TRUE(check::coloured(s, line.row, line.col, line.col + check::cells(line.text) - 1, 15, 4)) << line.text;
   }
 }
 
@@ -69,12 +65,8 @@ Fault failing(Call call, int error, std::string name = {}) {
   f.name = std::move(name);
   return f;
 }
-Fault onWrite(int error) {
-  return failing(Call::Write, error);
-}
-Fault onOpen(int error) {
-  return failing(Call::Open, error);
-}
+Fault onWrite(int error) { return failing(Call::Write, error); }
+Fault onOpen(int error) { return failing(Call::Open, error); }
 Fault shortWrite(std::size_t keep) {
   Fault f = failing(Call::Write, 0);
   f.shortWrite = keep;
@@ -109,8 +101,7 @@ void openShell(Pc& pc) {
 
 // A fault-injecting file system that owns the real one under it.
 struct OwningFaulty : FaultyFileSystem {
-  explicit OwningFaulty(std::unique_ptr<PosixFileSystem> real)
-      : FaultyFileSystem(*real), real_(std::move(real)) {}
+  explicit OwningFaulty(std::unique_ptr<PosixFileSystem> real) : FaultyFileSystem(*real), real_(std::move(real)) {}
   std::unique_ptr<PosixFileSystem> real_;
 };
 
@@ -157,9 +148,7 @@ struct Case {
   Then then;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class HandlerScreens : public FileErrors, public ::testing::WithParamInterface<Case> {};
 
@@ -191,19 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HandlerScreens,
     ::testing::Values(
         Case{"NoSpaceLeft", appendToCollection, onWrite(ENOSPC), 0, &kDiskFull, keys::F1, Then::Restart},
-        Case{"QuotaExceeded", appendToCollection, onWrite(EDQUOT), 0, &kDiskFull, Key::ch('x'),
-             Then::Restart},
-        Case{"DiskTookOnlyPart", appendToCollection, shortWrite(3), 0, &kDiskFull, keys::Enter,
-             Then::Restart},
-        Case{"ReadOnlyFileSystem", appendToCollection, onOpen(EROFS), 0, &kWriteProtected, keys::Esc,
-             Then::Restart},
-        Case{"AccessDenied", appendToCollection, onOpen(EACCES), 0, &kFilesProtected, keys::Down,
-             Then::Restart},
-        Case{"NotPermitted", appendToCollection, onOpen(EPERM), 0, &kFilesProtected, Key::ch(' '),
-             Then::Restart},
+        Case{"QuotaExceeded", appendToCollection, onWrite(EDQUOT), 0, &kDiskFull, Key::ch('x'), Then::Restart},
+        Case{"DiskTookOnlyPart", appendToCollection, shortWrite(3), 0, &kDiskFull, keys::Enter, Then::Restart},
+        Case{"ReadOnlyFileSystem", appendToCollection, onOpen(EROFS), 0, &kWriteProtected, keys::Esc, Then::Restart},
+        Case{"AccessDenied", appendToCollection, onOpen(EACCES), 0, &kFilesProtected, keys::Down, Then::Restart},
+        Case{"NotPermitted", appendToCollection, onOpen(EPERM), 0, &kFilesProtected, Key::ch(' '), Then::Restart},
         Case{"NoSuchDevice", appendToCollection, onOpen(ENODEV), 0, &kDriveNotReady, keys::F2, Then::Restart},
-        Case{"NoMedium", appendToCollection, onOpen(ENOMEDIUM), 0, &kDriveNotReady, Key::ch('1'),
-             Then::Restart},
+        Case{"NoMedium", appendToCollection, onOpen(ENOMEDIUM), 0, &kDriveNotReady, Key::ch('1'), Then::Restart},
         Case{"MediaError", appendToCollection, onWrite(EIO), 0, &kGeneral, Key::ch('x'), Then::End},
         Case{"PathNotFound", appendToCollection, onOpen(ENOTDIR), 0, &kGeneral, keys::F1, Then::End},
         Case{"ReadPastTheEnd", readCount, std::nullopt, 0, &kGeneral, keys::Enter, Then::End},

@@ -42,9 +42,7 @@ void startTrainer(Scenario& s) {
   s.start([](Pc& pc) { return runProgram(pc, trainer()); });
 }
 
-double ticks(Nanos d) {
-  return static_cast<double>(d) / kTickNs;
-}
+double ticks(Nanos d) { return static_cast<double>(d) / kTickNs; }
 constexpr double kSlack = 1e-6;  // a whole number of ticks computed from nanoseconds
 
 // ---- the missing-file message ----
@@ -56,9 +54,7 @@ struct MissingCase {
   Key key;            // any key ends the program
 };
 
-void PrintTo(const MissingCase& c, std::ostream* os) {
-  *os << c.name;
-}
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 class MissingFile : public ::testing::TestWithParam<MissingCase> {};
 
@@ -94,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingCase{"Collection", {"TEST.TXT"}, "TEST.TXT !!!", Key::ch('x')},
                       MissingCase{"Rules", {"ZASADY.TXT"}, "ZASADY.TXT !", keys::F1},
                       MissingCase{"Counter", {"RAPORT"}, "RAPORT !!!", keys::Enter},
-                      MissingCase{
-                          "CollectionAndRules", {"TEST.TXT", "ZASADY.TXT"}, "TEST.TXT !!!", keys::Esc},
+                      MissingCase{"CollectionAndRules", {"TEST.TXT", "ZASADY.TXT"}, "TEST.TXT !!!", keys::Esc},
                       MissingCase{"RulesAndCounter", {"ZASADY.TXT", "RAPORT"}, "ZASADY.TXT !", keys::Down},
                       MissingCase{"All", kDataFiles, "TEST.TXT !!!", Key::ch(167)}),
     caseName);
@@ -104,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartUp, AFileThatCannotBeOpenedCountsAsMissing) {
   FaultyFileSystem* faulty = nullptr;
   struct Owning : FaultyFileSystem {
-    explicit Owning(std::unique_ptr<PosixFileSystem> real)
-        : FaultyFileSystem(*real), real_(std::move(real)) {}
+    explicit Owning(std::unique_ptr<PosixFileSystem> real) : FaultyFileSystem(*real), real_(std::move(real)) {}
     std::unique_ptr<PosixFileSystem> real_;
   };
   Scenario s([&faulty](const std::filesystem::path& dir) -> std::unique_ptr<FileSystem> {
@@ -195,7 +189,8 @@ wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
 wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww
-wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)", kTitleInks));
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)",
+                    kTitleInks));
   // Inside the box only the texts stand on the blank (code 0).
   EXPECT_EQ(scr.codes(10, 23, 57), repeatChar(35, 0));
   EXPECT_EQ(scr.codes(9, 23, 28), repeatChar(6, 0));
@@ -252,8 +247,7 @@ TEST(TitleEnter, PressesTheBoxDownRaisesItAgainAndOpensTheMainMenu) {
   for (const std::string& f : kDataFiles) run.writeFile(f, "");
   run.terminal.atKeyWaits = {keys::Enter};
   run.terminal.duringPauses = {keys::Right};  // typed while the box is down
-  EXPECT_EQ(run.run(trainer()).exitCode, FrameTerminal::kOutOfKeys)
-      << "it stopped at the main menu's key wait";
+  EXPECT_EQ(run.run(trainer()).exitCode, FrameTerminal::kOutOfKeys) << "it stopped at the main menu's key wait";
 
   const auto& f = run.terminal.frames;
   ASSERT_EQ(f.size(), 4u);
@@ -290,7 +284,8 @@ w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
 w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYww
 w..YYYYYYWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYww
 w..YYYYYYYYYYYYYYYYYYYYYYYYYYYYWWWWWWWYYww
-wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)", kTitleInks));
+wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)",
+                    kTitleInks));
   EXPECT_EQ(pressed.codes(8, 22, 58), Text(37, '\0'));
   // No shadow: what lies beyond the pressed box is as before.
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(pressed.cell(18, c), raised.cell(18, c)) << c;

@@ -16,10 +16,8 @@ namespace lk {
 namespace testcases {
 
 template <class Case>
-  requires requires(const Case& c) { std::string_view(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace testcases
 
@@ -51,16 +49,14 @@ inline std::string keyName(Key k) {
     case '?': return "QuestionMark";
     default: break;
   }
-  const bool letterOrDigit = (k.code >= '0' && k.code <= '9') || (k.code >= 'A' && k.code <= 'Z') ||
-                             (k.code >= 'a' && k.code <= 'z');
+  const bool letterOrDigit =
+      (k.code >= '0' && k.code <= '9') || (k.code >= 'A' && k.code <= 'Z') || (k.code >= 'a' && k.code <= 'z');
   if (letterOrDigit) return std::string("Char_") + static_cast<char>(k.code);
   return "Code" + std::to_string(k.code);
 }
 
 inline void PrintTo(const Key& k, std::ostream* os) { *os << keyName(k); }
 
-inline constexpr auto keyCaseName = [](const ::testing::TestParamInfo<Key>& info) {
-  return keyName(info.param);
-};
+inline constexpr auto keyCaseName = [](const ::testing::TestParamInfo<Key>& info) { return keyName(info.param); };
 
 }  // namespace lk

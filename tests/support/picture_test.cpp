@@ -92,10 +92,8 @@ TEST(Picture, APairWithoutALetterIsNamed) {
 TEST(Picture, APictureThatCannotBeComparedSaysWhy) {
   const Screen s = boxWithWord();
   EXPECT_EQ(picture::compare(s, {1, 1}, "", "", kInks), "the picture is empty\n");
-  EXPECT_EQ(picture::compare(s, {1, 1}, "ab\ncd", "..", kInks),
-            "the picture has 2 text rows but 1 colour rows\n");
-  EXPECT_EQ(picture::compare(s, {1, 1}, "", ".x", kInks),
-            "colour row 1 uses \"x\", which the legend lacks\n");
+  EXPECT_EQ(picture::compare(s, {1, 1}, "ab\ncd", "..", kInks), "the picture has 2 text rows but 1 colour rows\n");
+  EXPECT_EQ(picture::compare(s, {1, 1}, "", ".x", kInks), "colour row 1 uses \"x\", which the legend lacks\n");
   EXPECT_EQ(picture::compare(s, {25, 79}, "abc", "", kInks),
             "the picture of 1 rows by 3 columns at 25, 79 does not fit the screen\n");
 }

@@ -45,7 +45,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 // Signals from outside whose default is to end the process (SIGXFSZ comes from a save under
 // `ulimit -f`): caught unless the process was started with them ignored, which is then kept.
 constexpr int kDeadlySignals[] = {
-    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+    SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -196,16 +196,12 @@ void defineExtraKeys() {
 
 std::optional<Key> keyFromCharacter(wint_t c) {
   switch (c) {
-    case 0:
-      return std::nullopt;
+    case 0: return std::nullopt;
     case 10:
-    case 13:
-      return keys::Enter;
+    case 13: return keys::Enter;
     case 8:
-    case 127:
-      return keys::Backspace;
-    default:
-      break;
+    case 127: return keys::Backspace;
+    default: break;
   }
   // ESC, TAB and the control letters come as the PC gives them.
   if (c < 32) return Key::ch(static_cast<int>(c));
@@ -217,44 +213,27 @@ std::optional<Key> keyFromCharacter(wint_t c) {
 std::optional<Key> keyFromCode(int k) {
   if (k >= KEY_F(1) && k <= KEY_F(10)) return Key::ext(59 + (k - KEY_F(1)));
   switch (k) {
-    case KEY_F(11):
-      return Key::ext(133);
-    case KEY_F(12):
-      return Key::ext(134);
-    case KEY_UP:
-      return keys::Up;
-    case KEY_DOWN:
-      return keys::Down;
-    case KEY_LEFT:
-      return keys::Left;
-    case KEY_RIGHT:
-      return keys::Right;
+    case KEY_F(11): return Key::ext(133);
+    case KEY_F(12): return Key::ext(134);
+    case KEY_UP: return keys::Up;
+    case KEY_DOWN: return keys::Down;
+    case KEY_LEFT: return keys::Left;
+    case KEY_RIGHT: return keys::Right;
     case KEY_HOME:
-    case KEY_A1:
-      return keys::Home;
+    case KEY_A1: return keys::Home;
     case KEY_END:
-    case KEY_C1:
-      return keys::End;
+    case KEY_C1: return keys::End;
     case KEY_PPAGE:
-    case KEY_A3:
-      return keys::PgUp;
+    case KEY_A3: return keys::PgUp;
     case KEY_NPAGE:
-    case KEY_C3:
-      return keys::PgDn;
-    case KEY_B2:
-      return Key::ext(76);
-    case KEY_IC:
-      return Key::ext(82);
-    case KEY_DC:
-      return Key::ext(83);
-    case KEY_BTAB:
-      return Key::ext(15);
-    case KEY_ENTER:
-      return keys::Enter;
-    case KEY_BACKSPACE:
-      return keys::Backspace;
-    default:
-      return std::nullopt;
+    case KEY_C3: return keys::PgDn;
+    case KEY_B2: return Key::ext(76);
+    case KEY_IC: return Key::ext(82);
+    case KEY_DC: return Key::ext(83);
+    case KEY_BTAB: return Key::ext(15);
+    case KEY_ENTER: return keys::Enter;
+    case KEY_BACKSPACE: return keys::Backspace;
+    default: return std::nullopt;
   }
 }
 
@@ -279,16 +258,10 @@ constexpr wint_t kCtrlL = 12;
 // ---- Colours and cursor.
 
 // CGA numbers blue 1 and red 4; curses numbers red 1 and blue 4.
-constexpr int swapRedBlue(int c) {
-  return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2);
-}
+constexpr int swapRedBlue(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >> 2); }
 
-void setBit(std::uint8_t* bits, int n) {
-  bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8)));
-}
-bool bit(const std::uint8_t* bits, int n) {
-  return ((bits[n / 8] >> (n % 8)) & 1) != 0;
-}
+void setBit(std::uint8_t* bits, int n) { bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8))); }
+bool bit(const std::uint8_t* bits, int n) { return ((bits[n / 8] >> (n % 8)) & 1) != 0; }
 
 // The folder of the log, opened: ours alone (owned by us, mode 0700), never reached through a link
 // of its last level. -1 when there is none.
@@ -308,8 +281,7 @@ int openLogFolder() {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
-      ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
     ::close(fd);
     return -1;
   }
@@ -328,8 +300,7 @@ int openLog() {
   if (!ours) {
     if (fd >= 0) ::close(fd);
     struct stat link {};
-    if (::fstatat(dir, kName, &link, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(link.st_mode))
-      ::unlinkat(dir, kName, 0);
+    if (::fstatat(dir, kName, &link, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(link.st_mode)) ::unlinkat(dir, kName, 0);
     fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
@@ -594,9 +565,7 @@ CursesTerminal::CursesTerminal() {
   takeNewSize();
 }
 
-CursesTerminal::~CursesTerminal() {
-  restore();
-}
+CursesTerminal::~CursesTerminal() { restore(); }
 
 void CursesTerminal::restore() {
   if (!active_) return;
@@ -627,9 +596,7 @@ void CursesTerminal::restore() {
   g_instance = false;
 }
 
-bool CursesTerminal::tooSmall() const {
-  return LINES < Screen::kRows || COLS < Screen::kCols;
-}
+bool CursesTerminal::tooSmall() const { return LINES < Screen::kRows || COLS < Screen::kCols; }
 
 short CursesTerminal::pairFor(int cursesFg, int cursesBg) {
   const int combos = (bright_colours_ ? 16 : 8) * 8;
@@ -744,8 +711,7 @@ void CursesTerminal::present(const Screen& screen) {
   placeCursor(cursor);
   wnoutrefresh(stdscr);
   doupdate();
-  sendCursorStyle(coversMostOfCell(cursor.shapeStart, cursor.shapeStop) ? CursorStyle::Block
-                                                                        : CursorStyle::Underline);
+  sendCursorStyle(coversMostOfCell(cursor.shapeStart, cursor.shapeStop) ? CursorStyle::Block : CursorStyle::Underline);
   full_redraw_ = false;
 }
 
@@ -907,8 +873,8 @@ void CursesTerminal::resume() {
   // What ran in the shell may have left the normal screen on (less, vim, tput rmcup), the keypad in
   // another mode, the cursor hidden or odd attributes: all of it is set again. Leaving the alternate
   // screen before entering it keeps the cursor position the terminal saved of the user's own screen.
-  std::string ours = capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") +
-                     capability("cnorm");
+  std::string ours =
+      capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") + capability("cnorm");
   writeAll(STDOUT_FILENO, ours.data(), ours.size());
   suspended_ = false;
   // The window may have changed its size meanwhile; the next present draws every cell (or the

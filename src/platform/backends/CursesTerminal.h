@@ -72,9 +72,9 @@ class CursesTerminal : public Terminal {
   bool full_redraw_ = true;
   bool colours_ = false;
   bool bright_colours_ = false;
-  int top_ = 0;   // where the 80x25 screen starts in a larger window (rows and columns before it)
+  int top_ = 0;  // where the 80x25 screen starts in a larger window (rows and columns before it)
   int left_ = 0;
-  std::optional<Input> held_;  // read after an ESC that it did not follow at once
+  std::optional<Input> held_;    // read after an ESC that it did not follow at once
   std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
   const Screen* shown_from_ = nullptr;
   std::uint64_t shown_revision_ = 0;

@@ -98,9 +98,7 @@ int PosixFileSystem::rename(const std::string& from, const std::string& to) {
   return std::rename(path(from).c_str(), path(to).c_str()) < 0 ? -errno : 0;
 }
 
-int PosixFileSystem::unlink(const std::string& name) {
-  return ::unlink(path(name).c_str()) < 0 ? -errno : 0;
-}
+int PosixFileSystem::unlink(const std::string& name) { return ::unlink(path(name).c_str()) < 0 ? -errno : 0; }
 
 int PosixFileSystem::syncDirectory(const std::string& folder) {
   const std::string dir = folder.empty() ? (dir_.empty() ? "." : dir_) : path(folder);

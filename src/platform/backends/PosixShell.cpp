@@ -207,17 +207,10 @@ class StartupFiles {
     dir_ = pattern;
     bool ok = true;
     switch (kind) {
-      case Kind::Bash:
-        ok = add("bashrc", kBashRc);
-        break;
-      case Kind::Posix:
-        ok = add("shrc", kPosixRc);
-        break;
-      case Kind::Zsh:
-        ok = add(".zshenv", kZshEnv) && add(".zshrc", kZshRc);
-        break;
-      case Kind::Other:
-        break;
+      case Kind::Bash: ok = add("bashrc", kBashRc); break;
+      case Kind::Posix: ok = add("shrc", kPosixRc); break;
+      case Kind::Zsh: ok = add(".zshenv", kZshEnv) && add(".zshrc", kZshRc); break;
+      case Kind::Other: break;
     }
     if (!ok) removeAll();
   }

@@ -161,13 +161,13 @@ class SdlSound::Device {
   State state_ = State::Idle;
   bool quit_ = false;
   bool ended_ = false;
-  bool broken_ = false;            // SDL has given the open device up (a write error, a lost card or server)
-  bool check_device_ = false;      // the callback is overdue: the device thread asks SDL
-  SDL_AudioDeviceID device_ = 0;   // 0 while none is open
-  Nanos opened_at_ = 0;            // when the device started running
-  Nanos last_callback_ = 0;        // when the device last asked for samples
+  bool broken_ = false;              // SDL has given the open device up (a write error, a lost card or server)
+  bool check_device_ = false;        // the callback is overdue: the device thread asks SDL
+  SDL_AudioDeviceID device_ = 0;     // 0 while none is open
+  Nanos opened_at_ = 0;              // when the device started running
+  Nanos last_callback_ = 0;          // when the device last asked for samples
   Nanos sounding_until_ = kLongAgo;  // the end of the latest entry scheduled
-  Nanos retry_at_ = 0;             // after a failed opening: no new try before this
+  Nanos retry_at_ = 0;               // after a failed opening: no new try before this
 
   struct Pending {
     ScheduledTone tone;
@@ -183,8 +183,7 @@ class SdlSound::Device {
   Nanos late_ = 0;                    // how far behind that the samples run now
 };
 
-SdlSound::SdlSound(const Clock& clock, SdlLoader loader)
-    : device_(std::make_shared<Device>(clock, loader)) {}
+SdlSound::SdlSound(const Clock& clock, SdlLoader loader) : device_(std::make_shared<Device>(clock, loader)) {}
 
 SdlSound::~SdlSound() {
   if (!thread_.joinable()) return;
@@ -363,9 +362,7 @@ void SdlSound::Device::run() {
       case State::Idle:     // not seen here: the first tone starts this thread in Opening
       case State::Closing:  // nor this: this thread itself closes
       case State::Closed:
-      case State::Unavailable:
-        wake_thread_.wait(lock);
-        break;
+      case State::Unavailable: wake_thread_.wait(lock); break;
     }
   }
   if (state_ == State::Open) closeDevice(lock, fds);
@@ -399,8 +396,7 @@ bool SdlSound::Device::scheduled(const ScheduledTone& tone) {
   std::lock_guard lock(mutex_);
   bool startThread = false;
   switch (state_) {
-    case State::Unavailable:
-      return false;
+    case State::Unavailable: return false;
     case State::Idle:
       state_ = State::Opening;
       startThread = true;
@@ -417,8 +413,7 @@ bool SdlSound::Device::scheduled(const ScheduledTone& tone) {
       }
       break;
     case State::Opening:
-    case State::Closing:
-      break;
+    case State::Closing: break;
   }
   tones_.push_back(Pending{tone});
   sounding_until_ = std::max(sounding_until_, tone.end);
@@ -474,9 +469,8 @@ void SdlSound::Device::fill(std::int16_t* out, std::size_t count) {
   Nanos windowStart = timeOfSample(samples_, next_sample_);
   // Gone: what has been rendered to its end, and what is too old to be of use.
   const Nanos staleBefore = due - kStaleAfter;
-  std::erase_if(tones_, [&](const Pending& p) {
-    return (p.begun && p.tone.end <= windowStart) || p.tone.end <= staleBefore;
-  });
+  std::erase_if(tones_,
+                [&](const Pending& p) { return (p.begun && p.tone.end <= windowStart) || p.tone.end <= staleBefore; });
   const bool playing = std::any_of(tones_.begin(), tones_.end(), [](const Pending& p) { return p.begun; });
   if (!playing) {
     if (tones_.empty()) {

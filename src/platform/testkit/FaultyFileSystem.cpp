@@ -14,8 +14,7 @@ void FaultyFileSystem::resetCounts() {
   hits_ = 0;
 }
 
-const FaultyFileSystem::Fault* FaultyFileSystem::strike(Call call, const std::string& name,
-                                                        const std::string& other) {
+const FaultyFileSystem::Fault* FaultyFileSystem::strike(Call call, const std::string& name, const std::string& other) {
   ++counts_[index(call)];
   const Fault* struck = nullptr;
   for (Armed& a : faults_) {

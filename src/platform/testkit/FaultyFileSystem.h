@@ -18,17 +18,19 @@ namespace lk {
 class FaultyFileSystem : public FileSystem {
  public:
   enum class Call {
+    // clang-format off
     Open, Read, Write, Close, Fsync, Ftruncate, Rename, Unlink, SyncDirectory, List,
     Link, Stat, Fstat, ReadLink, Fchmod, Fchown, Lock
+    // clang-format on
   };
   static constexpr std::size_t kCallKinds = 17;
 
   struct Fault {
     Call call;
-    int nth = 1;               // the nth call of that kind after the fault is armed (1 = the next one)
-    int error = 0;             // errno to report; 0 with a shortWrite: the write only stores less
+    int nth = 1;                            // the nth call of that kind after the fault is armed (1 = the next one)
+    int error = 0;                          // errno to report; 0 with a shortWrite: the write only stores less
     std::optional<std::size_t> shortWrite;  // Write only: store this many bytes and report that count
-    bool persistent = false;   // also every later call of that kind (a disk that stays full)
+    bool persistent = false;                // also every later call of that kind (a disk that stays full)
     // Open, Rename and Link (either name), Unlink, Stat, ReadLink: only calls on this name count (the
     // last part of a path is enough: "RAPORT" matches "../shared/RAPORT"; a name ending in "*" matches
     // every name it begins).

@@ -80,8 +80,8 @@ std::string compare(const Screen& screen, At at, std::string_view text, std::str
   const std::vector<Row> want = rowsOf(text);
   const std::vector<Row> paint = rowsOf(colours);
   if (!want.empty() && !paint.empty() && want.size() != paint.size())
-    return "the picture has " + std::to_string(want.size()) + " text rows but " +
-           std::to_string(paint.size()) + " colour rows\n";
+    return "the picture has " + std::to_string(want.size()) + " text rows but " + std::to_string(paint.size()) +
+           " colour rows\n";
   const int rows = static_cast<int>(std::max(want.size(), paint.size()));
   std::size_t width = 0;
   for (const Row& r : want) width = std::max(width, r.size());
@@ -151,8 +151,7 @@ std::string compare(const Screen& screen, At at, std::string_view text, std::str
                      std::to_string(at.col + cols - 1) + "):\n";
   if (coloursDiffer) {
     report += "  legend:";
-    for (const Ink& ink : legend)
-      report += std::string(" ") + ink.letter + " " + pairText({ink.fg, ink.bg}) + ";";
+    for (const Ink& ink : legend) report += std::string(" ") + ink.letter + " " + pairText({ink.fg, ink.bg}) + ";";
     for (Shown p : strangers) report += " ? " + pairText(p) + ";";
     report.back() = '\n';
   }

@@ -28,13 +28,13 @@ class PowerCutFileSystem : public PosixFileSystem {
   void cut();
 
  private:
-  std::map<std::string, std::uint64_t> names() ;
+  std::map<std::string, std::uint64_t> names();
   std::string contentOfDescriptor(int fd);
   std::string contentOfName(const std::string& name);
 
   std::string dir_;
-  std::map<std::string, std::uint64_t> durable_names_;   // name -> inode
-  std::map<std::uint64_t, std::string> durable_bytes_;   // inode -> bytes
+  std::map<std::string, std::uint64_t> durable_names_;  // name -> inode
+  std::map<std::uint64_t, std::string> durable_bytes_;  // inode -> bytes
 };
 
 }  // namespace lk

@@ -30,8 +30,6 @@ class RecordingSound : public SoundOut {
 };
 
 // A duration in clock ticks, for readable expectations.
-inline double ticksOf(const ScheduledTone& tone) {
-  return static_cast<double>(tone.end - tone.start) / kTickNs;
-}
+inline double ticksOf(const ScheduledTone& tone) { return static_cast<double>(tone.end - tone.start) / kTickNs; }
 
 }  // namespace lk

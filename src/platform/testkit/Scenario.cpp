@@ -58,8 +58,8 @@ void Scenario::type(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     char32_t c = cp::decodeUtf8(utf8, i);
-    std::optional<std::uint8_t> code = c < 0x20 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c))
-                                                : cp::codeOf(c);
+    std::optional<std::uint8_t> code =
+        c < 0x20 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(c)) : cp::codeOf(c);
     if (!code) throw std::invalid_argument("a character without a code in typed text");
     press(Key::ch(*code));
   }

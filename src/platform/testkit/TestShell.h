@@ -19,8 +19,8 @@ class TestShell : public Shell {
   int interactiveRuns = 0;
   int roots = 0;
   std::vector<std::string> commands;
-  int failWith = 0;                     // non-zero: the interpreter cannot be started (DosError)
-  std::function<void()> whileInShell;   // runs during an interactive session (e.g. removes files)
+  int failWith = 0;                    // non-zero: the interpreter cannot be started (DosError)
+  std::function<void()> whileInShell;  // runs during an interactive session (e.g. removes files)
 };
 
 }  // namespace lk

@@ -20,8 +20,7 @@ PtyChild spawnInPty(const Launch& launch, const std::function<void()>& justBefor
   std::vector<std::string> env;
   auto dropped = [&](std::string_view entry) {
     auto name = entry.substr(0, entry.find('='));
-    if (name == "LINES" || name == "COLUMNS" || name == "TERM" || name == "LANG" || name == "LC_ALL")
-      return true;
+    if (name == "LINES" || name == "COLUMNS" || name == "TERM" || name == "LANG" || name == "LC_ALL") return true;
     for (const auto& u : launch.unset)
       if (name == u) return true;
     for (const auto& [k, v] : launch.env)

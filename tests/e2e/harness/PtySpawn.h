@@ -19,7 +19,7 @@ struct Launch {
   std::vector<std::string> unset;                        // removed from the environment
   int rows = 25;
   int cols = 80;
-  bool searchPath = false;     // a program without a slash is looked for on PATH
+  bool searchPath = false;      // a program without a slash is looked for on PATH
   bool writeCoreFiles = false;  // false: the child's core file limit is 0
 };
 
@@ -29,9 +29,9 @@ struct PtyChild {
 };
 
 // The child gets TERM=xterm-256color, LANG=LC_ALL=C.UTF-8 unless launch.env gives them; LINES and
-// COLUMNS are removed. It inherits no descriptor beyond 0, 1 and 2 (the terminal). `justBeforeFork`, when given, runs once everything the child needs is made,
-// right before the fork (a timer starts there). Throws std::runtime_error when forkpty fails; a
-// workdir that cannot be entered ends the child with 126, a program that cannot be run with 127.
+// COLUMNS are removed. It inherits no descriptor beyond 0, 1 and 2 (the terminal). `justBeforeFork`, when given, runs
+// once everything the child needs is made, right before the fork (a timer starts there). Throws std::runtime_error when
+// forkpty fails; a workdir that cannot be entered ends the child with 126, a program that cannot be run with 127.
 PtyChild spawnInPty(const Launch& launch, const std::function<void()>& justBeforeFork = {});
 
 }  // namespace lk::e2e

@@ -39,20 +39,11 @@ struct VtHarness::Callbacks {
   static int settermprop(VTermProp prop, VTermValue* val, void* user) {
     auto* h = static_cast<VtHarness*>(user);
     switch (prop) {
-      case VTERM_PROP_CURSORVISIBLE:
-        h->cursor_visible_ = val->boolean != 0;
-        break;
-      case VTERM_PROP_CURSORBLINK:
-        h->cursor_blink_ = val->boolean != 0;
-        break;
-      case VTERM_PROP_CURSORSHAPE:
-        h->cursor_shape_ = val->number;
-        break;
-      case VTERM_PROP_ALTSCREEN:
-        h->alt_screen_ = val->boolean != 0;
-        break;
-      default:
-        break;
+      case VTERM_PROP_CURSORVISIBLE: h->cursor_visible_ = val->boolean != 0; break;
+      case VTERM_PROP_CURSORBLINK: h->cursor_blink_ = val->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE: h->cursor_shape_ = val->number; break;
+      case VTERM_PROP_ALTSCREEN: h->alt_screen_ = val->boolean != 0; break;
+      default: break;
     }
     return 1;
   }
@@ -269,12 +260,8 @@ CellView VtHarness::cell(int row, int col) const {
   return v;
 }
 
-int VtHarness::cgaForeground(int row, int col) const {
-  return cgaFromAnsi(cell(row, col).fgIndex);
-}
-int VtHarness::cgaBackground(int row, int col) const {
-  return cgaFromAnsi(cell(row, col).bgIndex);
-}
+int VtHarness::cgaForeground(int row, int col) const { return cgaFromAnsi(cell(row, col).fgIndex); }
+int VtHarness::cgaBackground(int row, int col) const { return cgaFromAnsi(cell(row, col).bgIndex); }
 
 std::pair<int, int> VtHarness::cursor() const {
   VTermPos pos{};
@@ -307,9 +294,7 @@ std::optional<int> VtHarness::exitCode() const {
   return WEXITSTATUS(status_);
 }
 
-int VtHarness::exitSignal() const {
-  return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
-}
+int VtHarness::exitSignal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 
 bool VtHarness::lineMode() const {
   termios t{};
