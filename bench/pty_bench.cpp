@@ -727,6 +727,10 @@ void deletion(const Options& o) {
   const int runs = std::max(3, std::min(o.runs, 10));
   for (int run = 0; run < runs; ++run) {
     Workdir work(o, kCount);
+    // The fresh copy on the disk before the trainer starts, as a teacher's collection is: a flush of the
+    // deletion's own files would otherwise write the benchmark's copy out too (ext4 orders data before
+    // the metadata of a commit).
+    ::sync();
     Trainer t(o.trainer, work.path());
     t.toMainMenu();
     t.p.send(key::End);
