@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "journal/Csv.h"
+#include "platform/Text.h"
 
 namespace lk::journal {
 
@@ -50,40 +51,20 @@ char32_t small(char32_t c) {
   }
 }
 
-// Decodes one UTF-8 sequence at s[i] (a malformed byte stands for itself, above every character).
+// One character of a word, by the shared UTF-8 reader; a malformed byte (a journal edited by hand)
+// stands for itself, above every character.
 char32_t decode(std::string_view s, std::size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0 || i + static_cast<std::size_t>(extra) > s.size()) return 0x110000 + b;
-  char32_t c = b & (0x3Fu >> extra);
-  for (int k = 0; k < extra; ++k) {
-    const auto n = static_cast<unsigned char>(s[i]);
-    if ((n & 0xC0) != 0x80) return 0x110000 + b;
-    c = (c << 6) | (n & 0x3Fu);
-    ++i;
-  }
+  const std::size_t start = i;
+  const char32_t c = cp::decodeUtf8(s, i);
+  if (c == U'\uFFFD' && s.substr(start, i - start) != "\xEF\xBF\xBD") return 0x110000 + byteAt(s, start);
   return c;
 }
 
 void append(std::string& out, char32_t c) {
-  if (c >= 0x110000) {
+  if (c >= 0x110000)
     out += static_cast<char>(c - 0x110000);
-  } else if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  else
+    appendUtf8(out, c);
 }
 
 std::string smallLetters(std::string_view word) {
