@@ -16,8 +16,10 @@ constexpr int kItemColumn = 26;
 constexpr int kPageStep = 12;
 
 constexpr std::string_view kItemList =
-    " 1. pisownia wyrazów z u/ó  , 2. pisownia wyrazów z ch/h , 3. pisownia wyrazów z rz/ż "_mz;
+    " 1. pisownia wyrazów z u/ó  , 2. pisownia wyrazów z ch/h , 3. pisownia wyrazów z rz/ż ,"
+    " 4. powtórka twoich błędów "_mz;
 constexpr char kKindOfItem[] = {kind::kUO, kind::kChH, kind::kRzZ};
+constexpr int kReviewItem = 4;  // the review of the pupil's own mistakes
 
 }  // namespace
 
@@ -106,6 +108,7 @@ void chooseTestKind(Pc& pc) {
 
   setColours(s, colour::kFrame);
   setColours(s, colour::kWorkArea);
+  if (selection == kReviewItem) runReview(pc);
   runTest(pc, kKindOfItem[selection - 1]);
 }
 
