@@ -61,9 +61,9 @@ std::optional<GapLine> reviewLine(const review::Item& item, int row) {
   if (next) {
     s.setCursor(11, 28);
     s.writeLine("Nie masz nic do powtórki."_mz);
-    const std::string line = "Następna: " + review::dateText(*next);
-    s.setCursor(13, 40 - static_cast<int>(fromUtf8(line).text.size()) / 2);
-    s.writeLine(fromUtf8(line).text);
+    const Text line = fromUtf8("Następna: " + review::dateText(*next)).text;
+    s.setCursor(13, 26 + (30 - static_cast<int>(line.size())) / 2);  // centred in the box
+    s.writeLine(line);
   } else {
     s.setCursor(12, 28);
     s.writeLine("Nie masz nic do powtórki."_mz);
