@@ -80,7 +80,9 @@ std::string FileReviewLog::append(const std::string& line) {
     files_.close(fd);
     return st < 0 ? errorText(st) : "it is not a regular file";
   }
-  // A row cut short by a kill left no line end: the new row starts on a line of its own.
+  // A row cut short by a kill left no line end: the new row starts on a line of its own. (The size
+  // may be seen while another trainer's row is half copied in; the new row then follows an empty
+  // line, which readers pass over.)
   if (bytes.compare(0, 4, "czas") != 0 && info.size > 0) {
     char last = '\n';
     if (files_.pread(fd, &last, 1, static_cast<off_t>(info.size - 1)) == 1 && last != '\n') bytes = "\r\n" + bytes;
