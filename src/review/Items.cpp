@@ -12,9 +12,26 @@ void itemKey(std::string& key, std::string_view kind, std::string_view word) {
 
 Replay::Replay(std::string user, std::size_t maxItems) : user_(std::move(user)), max_items_(maxItems) {}
 
+namespace {
+
+// The login name of a line as it stands, when it can be told without reading the row: unquoted and
+// unguarded. Other pupils' rows are passed over unread (their damage is not this pupil's).
+std::optional<std::string_view> plainUser(std::string_view line) {
+  const std::size_t first = line.find(',');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = line.find(',', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::string_view user = line.substr(first + 1, second - first - 1);
+  if (user.empty() || user.front() == '"' || user.front() == '\'') return std::nullopt;
+  return user;
+}
+
+}  // namespace
+
 void Replay::feed(std::string_view line) {
   if (line.empty() || isLogHeader(line)) return;
-  const std::optional<LogRow> row = parseLogRow(line, fields_);
+  if (const auto user = plainUser(line); user && *user != user_) return;
+  const std::optional<LogView> row = viewLogRow(line, fields_);
   if (!row) {
     ++damaged_;
     return;
@@ -23,6 +40,10 @@ void Replay::feed(std::string_view line) {
 }
 
 void Replay::feed(const LogRow& row) {
+  feed(LogView{row.time, row.user, row.kind, row.word, row.line, row.event, row.rating});
+}
+
+void Replay::feed(const LogView& row) {
   if (row.user != user_) return;
   itemKey(key_, row.kind, row.word);
   auto it = items_.find(key_);
@@ -34,13 +55,13 @@ void Replay::feed(const LogRow& row) {
       return;
     }
     Item item;
-    item.kind = row.kind;
-    item.word = row.word;
+    item.kind = std::string(row.kind);
+    item.word = std::string(row.word);
     item.order = items_.size();
     it = items_.emplace(key_, std::move(item)).first;
   }
   Item& item = it->second;
-  if (!row.line.empty()) item.line = row.line;
+  if (!row.line.empty() && item.line != row.line) item.line.assign(row.line);
   if (row.rating == Rating::Again) ++item.misses;
   item.card.review(row.rating, dayOfIsoTime(row.time));
 }

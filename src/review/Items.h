@@ -33,6 +33,7 @@ class Replay {
   // A line of the log without its line end.
   void feed(std::string_view line);
   void feed(const LogRow& row);
+  void feed(const LogView& row);
 
   // The items due on that day, most overdue first, at most `limit`.
   std::vector<Item> due(long long today, std::size_t limit = kMaxReviewRows) const;

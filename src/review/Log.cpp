@@ -82,21 +82,26 @@ std::string formatLogRow(const LogRow& row) {
   return out;
 }
 
-std::optional<LogRow> parseLogRow(std::string_view line, std::vector<std::string>& f) {
+std::optional<LogView> viewLogRow(std::string_view line, std::vector<std::string>& f) {
   if (!csv::splitLine(line, f) || f.size() != kLogColumns) return std::nullopt;
-  LogRow r;
-  r.time = unguardField(f[0]);
-  r.user = unguardField(f[1]);
-  const std::string event = unguardField(f[2]);
-  r.kind = unguardField(f[3]);
-  r.word = unguardField(f[4]);
-  r.line = unguardField(f[5]);
+  auto unguarded = [](const std::string& field) {
+    std::string_view v = field;
+    if (!v.empty() && v.front() == '\'') v.remove_prefix(1);
+    return v;
+  };
+  LogView r;
+  r.time = unguarded(f[0]);
+  r.user = unguarded(f[1]);
+  const std::string_view event = unguarded(f[2]);
+  r.kind = unguarded(f[3]);
+  r.word = unguarded(f[4]);
+  r.line = unguarded(f[5]);
   if (!journal::isIsoTime(r.time) || r.user.empty() || r.word.empty()) return std::nullopt;
   if (r.word.size() > kMaxWordBytes || r.line.size() > kMaxLineBytes) return std::nullopt;
   // A word is letters; a row of text is one line. Anything else was not written by a trainer.
   for (char c : r.word)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
-  if (r.line.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  if (r.line.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
   bool kindKnown = false;
   for (std::string_view k : kKinds) kindKnown = kindKnown || r.kind == k;
   if (!kindKnown) return std::nullopt;
@@ -116,6 +121,13 @@ std::optional<LogRow> parseLogRow(std::string_view line, std::vector<std::string
   // A miss in a test is always Again.
   if (!ratingKnown || (r.event == Event::Missed && r.rating != Rating::Again)) return std::nullopt;
   return r;
+}
+
+std::optional<LogRow> parseLogRow(std::string_view line, std::vector<std::string>& f) {
+  const std::optional<LogView> v = viewLogRow(line, f);
+  if (!v) return std::nullopt;
+  return LogRow{std::string(v->time), std::string(v->user), v->event, std::string(v->kind),
+                std::string(v->word), std::string(v->line), v->rating};
 }
 
 long long dayOfIsoTime(std::string_view t) {

@@ -42,9 +42,17 @@ std::string_view logHeader();
 std::string formatLogRow(const LogRow& row);
 bool isLogHeader(std::string_view line);
 
+// A row as read, its texts pointing into the fields it was split into.
+struct LogView {
+  std::string_view time, user, kind, word, line;
+  Event event = Event::Missed;
+  Rating rating = Rating::Again;
+};
+
 // A line of the file (without its line end) read back; nothing when it is not a row as this program
-// writes it. `fields` is reused from line to line.
+// writes it. `fields` is reused from line to line; a view lasts until the next call with them.
 std::optional<LogRow> parseLogRow(std::string_view line, std::vector<std::string>& fields);
+std::optional<LogView> viewLogRow(std::string_view line, std::vector<std::string>& fields);
 
 // A text field as it goes into a file that a spreadsheet may open: one beginning with = + - @, TAB or
 // CR would be taken for a formula, so it gets a leading apostrophe (and so does one that begins with

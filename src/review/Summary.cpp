@@ -48,7 +48,7 @@ void SummaryBuilder::feed(std::string_view bytes) {
 
 void SummaryBuilder::line(std::string_view text) {
   if (text.empty() || isLogHeader(text)) return;
-  const std::optional<LogRow> row = parseLogRow(text, fields_);
+  const std::optional<LogView> row = viewLogRow(text, fields_);
   if (!row) {
     ++damaged_;
     return;
@@ -65,12 +65,12 @@ void SummaryBuilder::line(std::string_view text) {
       ++left_out_;
       return;
     }
-    auto [p, fresh] = pupil_of_.try_emplace(row->user, pupils_.size());
-    if (fresh) pupils_.push_back(row->user);
+    auto [p, fresh] = pupil_of_.try_emplace(std::string(row->user), pupils_.size());
+    if (fresh) pupils_.emplace_back(row->user);
     Entry e;
     e.pupil = p->second;
     e.order = entries_.size();
-    e.word = row->word;
+    e.word = std::string(row->word);
     it = entries_.emplace(key_, std::move(e)).first;
   }
   Entry& e = it->second;
