@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -206,6 +207,36 @@ TEST_F(Review, ThreeDaysOfReviewsMoveTheWordsOnAsTheScheduleSays) {
   EXPECT_EQ(s.text(4, 5, 25), "_semka ułoży, u góry.");
   EXPECT_EQ(s.text(5, 5, 25), "Ósemka ułoży, u g_ry.");
   EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(Review, ShowsAtMostEighteenRowsTheLongestWaitingFirst) {
+  // Twenty words missed on twenty days of December, the last one first in the file.
+  const std::vector<std::string> words = {"góra",  "król",  "wóz",   "stół",   "mól",    "bób",   "lód",
+                                          "nóż",   "róg",   "sól",   "dół",    "wół",    "córka", "górka",
+                                          "pióro", "łódka", "Józek", "ołówek", "ósemka", "żółw"};
+  std::string bytes = kHeader;
+  for (std::size_t i = words.size(); i-- > 0;) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2026-12-%02zu", i + 1);
+    bytes += std::string(date) + "T10:00:00+01:00,ola,test,u/ó," + words[i] + ",Tu jest " + words[i] + ".,źle\r\n";
+  }
+  s.writeFile("POWTORKA.CSV", bytes);
+  openReview();
+  // The u/ó gaps of each word, read off the words by hand.
+  const std::vector<std::string> gapped = {"g_ra",  "kr_l",  "w_z",   "st_ł",   "m_l",    "b_b",   "l_d",
+                                           "n_ż",   "r_g",   "s_l",   "d_ł",    "w_ł",    "c_rka", "g_rka",
+                                           "pi_ro", "ł_dka", "J_zek", "oł_wek", "_semka", "ż_łw"};
+  for (int row = 0; row < 18; ++row) {
+    std::string want = "Tu jest " + gapped[static_cast<std::size_t>(row)] + ".";
+    std::size_t cells = 0;
+    for (char c : want) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    want += std::string(30 - cells, ' ');
+    EXPECT_EQ(s.text(4 + row, 5, 34), want) << "row " << 4 + row;
+  }
+  EXPECT_TRUE(
+      shows(s.screen(), {22, 2}, "╚═══════════════════════════════════════════════════════════════════════════╝"));
+  // The last two words, of the 19th and 20th, wait for another review.
+  s.press(keys::Esc);
 }
 
 TEST_F(Review, F2LeavesTheWordsNotYetAnsweredDue) {
