@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,25 @@ TEST(Summary, CountsDueLearntAndTheWordsMostOftenMissedPerPupil) {
   EXPECT_EQ(s.pupils[1].dueToday, 0);
   EXPECT_EQ(s.pupils[1].learnt, 1);
   EXPECT_TRUE(s.pupils[1].missed.empty());
+}
+
+TEST(Summary, KeepsABoundedNumberOfItemsAndSaysWhatItLeftOut) {
+  SummaryBuilder b(3);
+  for (const char* w : {"góra", "król", "wóz", "stół", "mól"})
+    b.feed(line("2027-01-04", "ola", "test", "u/ó", w, "źle") + "\r\n");
+  b.feed(line("2027-01-04", "ola", "test", "u/ó", "góra", "źle") + "\r\n");  // a word already kept still counts
+  const ReviewSummary s = b.finish(20822);
+  ASSERT_EQ(s.pupils.size(), 1u);
+  EXPECT_EQ(s.pupils[0].items, 3);
+  EXPECT_EQ(s.leftOut, 2);
+  EXPECT_EQ(s.pupils[0].missed, (std::vector<MissedWord>{{"góra", 2}, {"król", 1}, {"wóz", 1}}));
+  std::ostringstream out;
+  writeSummary(s, out);
+  EXPECT_EQ(out.str(),
+            "\nPowtórka błędów (POWTORKA.CSV)\n"
+            "  ola: do powtórki dziś 3, opanowane 0 z 3\n"
+            "    najczęściej mylone: góra (2), król (1), wóz (1)\n"
+            "  Pominięto wiersze rzadkich wyrazów (za dużo wyrazów): 2.\n");
 }
 
 TEST(Summary, ShowsControlCharactersInsteadOfSendingThem) {
