@@ -26,6 +26,8 @@ class ReviewOnThreeDays : public TrainerRig {
   ReviewOnThreeDays() : TrainerRig("/tmp/lk-review-e2e-XXXXXX") {}
   void SetUp() override {
     if (::access(kFaketime, X_OK) != 0) GTEST_SKIP() << "needs faketime (Debian package faketime) to set the date";
+    if (::access("/usr/share/zoneinfo/Europe/Warsaw", R_OK) != 0)
+      GTEST_SKIP() << "needs the time zone Europe/Warsaw (Debian package tzdata) for the local dates it checks";
     TrainerRig::SetUp();
     write("TEST.TXT",
           recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
