@@ -105,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a key to act on, each of them has its beep and its pause (at least three ticks).
         PasteCase{"KindBoxAFewLettersAlone", {keys::Enter}, x, 7, none, Shows::KindBox, 7, 0, 7 * 3 / 18.2, 2},
         PasteCase{"HelpWindowThirtyKilobytes", {keys::F1}, x, 30000, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
-        PasteCase{"HelpWindowEnters", {keys::F1}, keys::Enter, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0,
-                  0.2},
+        PasteCase{"HelpWindowEnters", {keys::F1}, keys::Enter, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
         PasteCase{"UpdateMenuLetters", {keys::End, keys::Enter}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
         PasteCase{"ExitMenuLetters", {keys::Esc}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
         // The refusal is the beep and the question drawn again with its own beep, once for the paste;
