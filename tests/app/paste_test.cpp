@@ -122,5 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
                   1.2}),
     caseName);
 
+// At the title screen: the paste gets one beep, and the ENTER behind it starts the press at once (the
+// pressed box and the raised one stand half a second each, with their tones of 500 and 1000 Hz).
+TEST(PasteAtTheTitle, AnEnterBehindItStartsThePressAtOnce) {
+  Scenario s;
+  s.writeFile("TEST.TXT", kCollection);
+  s.writeFile("RAPORT", "1\r\n");
+  s.writeFile("ZASADY.TXT", "Zasady.\r\n");
+  s.start(runLeksotron);
+  ASSERT_EQ(s.text(16, 50, 56), "(ENTER)");
+  s.clearTones();
+  std::vector<Key> paste(500, Key::ch('x'));
+  paste.push_back(keys::Enter);
+  const Nanos before = s.now();
+  s.paste(paste);
+  const double seconds = static_cast<double>(s.now() - before) / 1e9;
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
+  EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, 500, 1000, kClick}));
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 1.2);
+}
+
 }  // namespace
 }  // namespace lk

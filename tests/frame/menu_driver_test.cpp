@@ -19,9 +19,9 @@ constexpr double kClick = 1900;
 constexpr double kErrorBeep = 500;
 
 constexpr KeyBinding kKeys[] = {
-    {keys::Up, Request::Previous},   {keys::Down, Request::Next},   {keys::Home, Request::First},
+    {keys::Up, Request::Previous},   {keys::Down, Request::Next},     {keys::Home, Request::First},
     {keys::End, Request::Last},      {keys::PgUp, Request::PageBack}, {keys::PgDn, Request::PageOn},
-    {keys::Enter, Request::Confirm}, {keys::Esc, Request::Back},    {Key::ch('c'), Request::Choose, 3},
+    {keys::Enter, Request::Confirm}, {keys::Esc, Request::Back},      {Key::ch('c'), Request::Choose, 3},
 };
 
 // What the menu's screen saw: every move drawn, every request handed to it, the selection after each key.
@@ -95,26 +95,25 @@ TEST_P(MenuDriverKeys, ActOnTheSelectionAsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuDriverKeys,
-    ::testing::Values(DriverCase{"NextMovesOn", true, 2, keys::Down, Request::None, 3, true, 0},
-                      DriverCase{"NextWrapsFromTheLast", true, 5, keys::Down, Request::None, 1, true, 0},
-                      DriverCase{"NextStopsAtTheLast", false, 5, keys::Down, Request::None, 5, true, 0},
-                      DriverCase{"PreviousMovesBack", false, 3, keys::Up, Request::None, 2, true, 0},
-                      DriverCase{"PreviousWrapsFromTheFirst", true, 1, keys::Up, Request::None, 5, true, 0},
-                      DriverCase{"PreviousStopsAtTheFirst", false, 1, keys::Up, Request::None, 1, true, 0},
-                      DriverCase{"FirstFromAnywhere", true, 4, keys::Home, Request::None, 1, true, 0},
-                      DriverCase{"LastFromAnywhere", true, 2, keys::End, Request::None, 5, true, 0},
-                      DriverCase{"PageOnByItsStep", true, 1, keys::PgDn, Request::None, 3, true, 0},
-                      DriverCase{"PageOnStopsAtTheLastEvenWhereMovesWrap", true, 4, keys::PgDn, Request::None, 5,
-                                 true, 0},
-                      DriverCase{"PageBackStopsAtTheFirst", true, 2, keys::PgUp, Request::None, 1, true, 0},
-                      DriverCase{"ConfirmIsTheScreens", true, 4, keys::Enter, Request::Confirm, 4, false, 0},
-                      DriverCase{"BackIsTheScreens", true, 4, keys::Esc, Request::Back, 4, false, 0},
-                      DriverCase{"ChooseSetsItsItemWithoutDrawing", true, 1, Key::ch('c'), Request::Choose, 3, false,
-                                 0},
-                      DriverCase{"AnotherExtendedKeyIsSilent", true, 2, keys::F3, Request::None, 2, false, 0},
-                      DriverCase{"AnotherKeyBeepsAndPauses", true, 2, Key::ch('z'), Request::None, 2, false, 1},
-                      // Upper and lower case differ: only 'c' is in the table.
-                      DriverCase{"AnotherCaseIsAnotherKey", true, 2, Key::ch('C'), Request::None, 2, false, 1}),
+    ::testing::Values(
+        DriverCase{"NextMovesOn", true, 2, keys::Down, Request::None, 3, true, 0},
+        DriverCase{"NextWrapsFromTheLast", true, 5, keys::Down, Request::None, 1, true, 0},
+        DriverCase{"NextStopsAtTheLast", false, 5, keys::Down, Request::None, 5, true, 0},
+        DriverCase{"PreviousMovesBack", false, 3, keys::Up, Request::None, 2, true, 0},
+        DriverCase{"PreviousWrapsFromTheFirst", true, 1, keys::Up, Request::None, 5, true, 0},
+        DriverCase{"PreviousStopsAtTheFirst", false, 1, keys::Up, Request::None, 1, true, 0},
+        DriverCase{"FirstFromAnywhere", true, 4, keys::Home, Request::None, 1, true, 0},
+        DriverCase{"LastFromAnywhere", true, 2, keys::End, Request::None, 5, true, 0},
+        DriverCase{"PageOnByItsStep", true, 1, keys::PgDn, Request::None, 3, true, 0},
+        DriverCase{"PageOnStopsAtTheLastEvenWhereMovesWrap", true, 4, keys::PgDn, Request::None, 5, true, 0},
+        DriverCase{"PageBackStopsAtTheFirst", true, 2, keys::PgUp, Request::None, 1, true, 0},
+        DriverCase{"ConfirmIsTheScreens", true, 4, keys::Enter, Request::Confirm, 4, false, 0},
+        DriverCase{"BackIsTheScreens", true, 4, keys::Esc, Request::Back, 4, false, 0},
+        DriverCase{"ChooseSetsItsItemWithoutDrawing", true, 1, Key::ch('c'), Request::Choose, 3, false, 0},
+        DriverCase{"AnotherExtendedKeyIsSilent", true, 2, keys::F3, Request::None, 2, false, 0},
+        DriverCase{"AnotherKeyBeepsAndPauses", true, 2, Key::ch('z'), Request::None, 2, false, 1},
+        // Upper and lower case differ: only 'c' is in the table.
+        DriverCase{"AnotherCaseIsAnotherKey", true, 2, Key::ch('C'), Request::None, 2, false, 1}),
     caseName);
 
 // A paste of twenty moves and twenty refused keys, then ENTER: every move is drawn, but the paste
