@@ -89,6 +89,17 @@ void hideUpdatePreview(Screen& s) {
   }
 }
 
+void redrawTitleFrameBottom(Screen& s) {
+  setColours(s, colour::kFrame);
+  s.setCursor(3, 1);
+  s.writeText(chr(box::kDouble.bottomLeft));
+  s.setCursor(3, 2);
+  s.writeText(horizontals(box::kDouble, 78));
+  s.setCursor(3, 76);
+  setColours(s, colour::kItem);
+  s.writeText(kAuthorMark);
+}
+
 void drawDimmedBar(Screen& s, BarLook look) {
   const Items items = mainItems();
   s.setCursor(kBarRow, kBarFirst);

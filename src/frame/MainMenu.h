@@ -24,5 +24,7 @@ enum class BarLook {
   Deleting,      // no "Aktualizacja", " Usuwanie testu  " blinking over its place
 };
 void drawDimmedBar(Screen& s, BarLook look);
+// The bottom line of the title frame afresh, with the author mark on it (over a preview's joints).
+void redrawTitleFrameBottom(Screen& s);
 
 }  // namespace lk

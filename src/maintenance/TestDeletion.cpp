@@ -30,14 +30,7 @@ void drawDeletionScreen(Screen& s) {
   s.showCursor(false);
   drawDimmedBar(s, BarLook::Deleting);
 
-  setColours(s, colour::kFrame);
-  s.setCursor(3, 1);
-  s.writeText(chr(box::kDouble.bottomLeft));
-  s.setCursor(3, 2);
-  s.writeText(horizontals(box::kDouble, 78));
-  s.setCursor(3, 76);
-  setColours(s, colour::kItem);
-  s.writeText(kAuthorMark);
+  redrawTitleFrameBottom(s);
 
   // The update menu's list goes.
   setColours(s, colour::kWorkArea);

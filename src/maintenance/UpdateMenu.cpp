@@ -50,18 +50,6 @@ constexpr HelpLine kDeletingHelp[] = {
     {11, "na  żądanie programu potwierdzić  decyzję o"_mz},  {12, "usunięci testu o wybranym numerze."_mz},
 };
 
-void drawUpdateScreen(Screen& s) {
-  // The bottom line of the title frame afresh, with the author mark on it.
-  s.setCursor(3, 1);
-  setColours(s, colour::kFrame);
-  s.writeLine(chr(box::kDouble.bottomLeft));
-  s.setCursor(3, 2);
-  s.writeLine(horizontals(box::kDouble, 78));
-  s.setCursor(3, 76);
-  setColours(s, colour::kItem);
-  s.writeLine(kAuthorMark);
-}
-
 void drawMenuBarAndBox(Screen& s) {
   // The other two bar items dimmed, the chosen one blinking; "F1 - help" stays as it was.
   drawDimmedBar(s, BarLook::Updating);
@@ -94,7 +82,7 @@ void drawMenuBarAndBox(Screen& s) {
 }  // namespace
 
 void runUpdateMenu(Pc& pc) {
-  drawUpdateScreen(pc.screen);
+  redrawTitleFrameBottom(pc.screen);
   // The editor and the deletion start from a clean state.
   resetProgramState(pc);
   drawMenuBarAndBox(pc.screen);
