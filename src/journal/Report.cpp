@@ -17,6 +17,7 @@
 
 #include "journal/Csv.h"
 #include "platform/Text.h"
+#include "review/ReportPart.h"
 
 namespace lk::journal {
 
@@ -411,6 +412,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
           << pluralForm(report.skipped, "uszkodzony wiersz", "uszkodzone wiersze", "uszkodzonych wierszy") << "\n";
   } else {
     writeText(report, l.path, out);
+    review::printReviewPart(dir, out);  // the review of the pupils' own mistakes, when the folder has one
   }
   out.flush();
   return out ? 0 : 1;

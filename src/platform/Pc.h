@@ -14,6 +14,7 @@
 #include "platform/Journal.h"
 #include "platform/Key.h"
 #include "platform/Keyboard.h"
+#include "platform/ReviewLog.h"
 #include "platform/Screen.h"
 #include "platform/Shell.h"
 #include "platform/Sound.h"
@@ -72,6 +73,9 @@ class Pc {
   // The results journal (never read by the screens).
   Journal& journal() { return journal_ ? *journal_ : no_journal_; }
   void setJournal(Journal* journal) { journal_ = journal; }
+  // The review log of the pupils' own mistakes; none unless one is set.
+  ReviewLog& reviewLog() { return review_log_ ? *review_log_ : no_review_log_; }
+  void setReviewLog(ReviewLog* log) { review_log_ = log; }
 
  private:
   void runDueTraps();
@@ -85,6 +89,8 @@ class Pc {
   Shell& shell_;
   Journal* journal_;
   NoJournal no_journal_;
+  ReviewLog* review_log_ = nullptr;
+  NoReviewLog no_review_log_;
   MmlState mml_;
   ErrorHandler handler_ = nullptr;
   bool handler_running_ = false;

@@ -135,7 +135,7 @@ void answerGaps(Pc& pc, TestState& t) {
     failNoGaps(pc);
     unreachable();
   }
-  t.journal.begin(pc, t);
+  if (!t.review) t.journal.begin(pc, t);
 
   for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
     t.current = k;
@@ -156,6 +156,7 @@ void answerGaps(Pc& pc, TestState& t) {
     if (key.code == g.answer) {
       setColours(s, colour::kItem);
       writeAt(pc, g, key.code);
+      if (t.onAnswered) t.onAnswered(k - 1, true);
       continue;
     }
     // No second try: the wrong letter blinks, then the right one stands in light red.
@@ -170,6 +171,7 @@ void answerGaps(Pc& pc, TestState& t) {
     setColours(s, colour::kCorrection);
     writeAt(pc, g, g.answer);
     setColours(s, colour::kItem);
+    if (t.onAnswered) t.onAnswered(k - 1, false);
   }
   t.journal.end(journal::Outcome::Finished);
   showResult(pc, t);

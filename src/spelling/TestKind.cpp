@@ -22,10 +22,12 @@ struct KindItem {
   std::string_view text;
   char kind;
 };
+constexpr char kReview = 0;  // no kind: the review of the pupil's own mistakes, of every kind
 constexpr KindItem kKindItems[] = {
     {" 1. pisownia wyrazów z u/ó  "_mz, kind::kUO},
     {" 2. pisownia wyrazów z ch/h "_mz, kind::kChH},
     {" 3. pisownia wyrazów z rz/ż "_mz, kind::kRzZ},
+    {" 4. powtórka twoich błędów "_mz, kReview},
 };
 constexpr int kItemCount = static_cast<int>(std::size(kKindItems));
 static_assert(kItemCount <= 4, "the box has room for four items");
@@ -98,7 +100,9 @@ void chooseTestKind(Pc& pc) {
 
   setColours(s, colour::kFrame);
   setColours(s, colour::kWorkArea);
-  runTest(pc, kKindItems[menu.selection() - 1].kind);
+  const char chosen = kKindItems[menu.selection() - 1].kind;
+  if (chosen == kReview) runReview(pc);
+  runTest(pc, chosen);
 }
 
 }  // namespace lk

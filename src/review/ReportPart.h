@@ -1,0 +1,13 @@
+// The review log's part of `leksotron --wyniki`: read from the folder and printed after the results.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace lk::review {
+
+// Prints the summary of the folder's POWTORKA.CSV for today's local date, read in pieces; nothing
+// when the folder has no review log. A log that cannot be read is said so in one line.
+void printReviewPart(const std::string& dir, std::ostream& out);
+
+}  // namespace lk::review
