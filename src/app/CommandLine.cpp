@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "journal/Report.h"
+#include "report/Report.h"
 
 namespace lk {
 
@@ -77,7 +77,7 @@ std::string complaint(const std::vector<std::string>& args) {
 
 std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return std::nullopt;
-  if (args[0] == kReport) return journal::printReport({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == kReport) return report::printReport({args.begin() + 1, args.end()}, out, err);
   if (args.size() == 1)
     for (const Option& o : kOptions)
       if (args[0] == o.name) return o.answer(out);

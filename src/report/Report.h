@@ -12,7 +12,9 @@
 
 #include "journal/Row.h"
 
-namespace lk::journal {
+namespace lk::report {
+
+using journal::Row;
 
 inline constexpr std::size_t kLastResults = 10;
 inline constexpr std::size_t kTopWords = 15;
@@ -57,4 +59,4 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
 // The Polish form of a noun after a count: one, two to four (not 12..14), or many.
 std::string_view pluralForm(long long n, std::string_view one, std::string_view few, std::string_view many);
 
-}  // namespace lk::journal
+}  // namespace lk::report

@@ -1,6 +1,6 @@
 // The progress report on journals made by hand: rows of several users and kinds, quoted fields, a
 // second header, damaged lines, and the journal missing or unreadable.
-#include "journal/Report.h"
+#include "report/Report.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace lk::journal {
+namespace lk::report {
 namespace {
 
 namespace fs = std::filesystem;
@@ -311,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(Table, Plural,
                          [](const auto& c) { return "N" + std::to_string(c.param.n); });
 
 }  // namespace
-}  // namespace lk::journal
+}  // namespace lk::report

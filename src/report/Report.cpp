@@ -1,4 +1,4 @@
-#include "journal/Report.h"
+#include "report/Report.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,9 @@
 #include "journal/Csv.h"
 #include "platform/Text.h"
 
-namespace lk::journal {
+namespace lk::report {
+
+using namespace lk::journal;
 
 namespace {
 
@@ -416,4 +418,4 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
   return out ? 0 : 1;
 }
 
-}  // namespace lk::journal
+}  // namespace lk::report
