@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "report/Report.h"
 #include "journal/Row.h"
 #include "platform/FileJournal.h"
 #include "platform/backends/PosixFileSystem.h"
+#include "report/Report.h"
 #include "support/SampleCollection.h"
 
 namespace {
