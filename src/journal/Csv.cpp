@@ -17,6 +17,27 @@ void appendField(std::string& record, std::string_view field) {
   record += '"';
 }
 
+bool looksLikeFormula(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == '\'') ++i;
+  return i < field.size() && std::string_view("=+-@\t\r").find(field[i]) != std::string_view::npos;
+}
+
+void appendTextField(std::string& record, std::string_view field) {
+  if (!looksLikeFormula(field)) {
+    appendField(record, field);
+    return;
+  }
+  std::string guarded = "'";
+  guarded += field;
+  appendField(record, guarded);
+}
+
+std::string_view unguarded(std::string_view field) {
+  if (field.starts_with('\'') && looksLikeFormula(field.substr(1))) field.remove_prefix(1);
+  return field;
+}
+
 bool splitLine(std::string_view line, std::vector<std::string>& fields) {
   std::size_t count = 0;
   auto next = [&]() -> std::string& {

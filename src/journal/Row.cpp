@@ -96,7 +96,7 @@ std::string formatRow(const Row& row) {
   std::string out;
   out.reserve(96 + row.user.size() + 12 * row.words.size());
   auto text = [&](std::string_view s) {
-    csv::appendField(out, s);
+    csv::appendTextField(out, s);
     out += ',';
   };
   auto number = [&](long long v) {
@@ -118,7 +118,7 @@ std::string formatRow(const Row& row) {
     if (!words.empty()) words += ' ';
     words += w;
   }
-  csv::appendField(out, words);
+  csv::appendTextField(out, words);
   out += "\r\n";
   return out;
 }
@@ -131,7 +131,7 @@ std::optional<Row> parseRow(std::string_view line) {
 std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) {
   if (!csv::splitLine(line, f) || f.size() != kColumns) return std::nullopt;
   Row r;
-  if (!isIsoTime(f[0]) || f[1].empty()) return std::nullopt;
+  if (!isIsoTime(f[0]) || csv::unguarded(f[1]).empty()) return std::nullopt;
   bool kindKnown = false;
   for (std::string_view k : kKinds) kindKnown = kindKnown || f[2] == k;
   if (!kindKnown) return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) 
   if (*test < 1 || *gaps < 1 || *answered > *gaps || *wrong > *answered) return std::nullopt;
   if (*outcome == Outcome::Finished && *answered != *gaps) return std::nullopt;
   r.time = std::move(f[0]);
-  r.user = std::move(f[1]);
+  r.user = csv::unguarded(f[1]);
   r.kind = std::move(f[2]);
   r.test = *test;
   r.gaps = *gaps;
@@ -153,7 +153,7 @@ std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) 
   r.hints = *hints;
   r.outcome = *outcome;
   r.seconds = *seconds;
-  std::string_view words = f[10];
+  std::string_view words = csv::unguarded(f[10]);
   while (!words.empty()) {
     const std::size_t blank = words.find(' ');
     const std::string_view w = words.substr(0, blank);
