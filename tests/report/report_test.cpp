@@ -89,7 +89,7 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
                 "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
                 "  Najczęściej mylone wyrazy:\n"
                 "    góra: 2\n"
-                "    ósemka: 2\n"
+                "    Ósemka: 2\n"
                 "    ósmy: 1\n"
                 "    pszczoła: 1\n"
                 "\n"
@@ -105,32 +105,49 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
                 "Pominięto 3 uszkodzone wiersze.\n");
 }
 
-TEST_F(ReportOfAFolder, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
+// Each table in a file of its own, so that a reader of CSV finds the same fields in every row.
+struct TableCase {
+  const char* name;
+  std::string option;
+  std::string csv;
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportTable : public ReportOfAFolder, public ::testing::WithParamInterface<TableCase> {};
+
+TEST_P(ReportTable, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
   write("WYNIKI.CSV", kClassJournal);
-  ASSERT_EQ(run({"--csv", dir.string()}), 0);
+  ASSERT_EQ(run({GetParam().option, dir.string()}), 0);
   EXPECT_EQ(err.str(), "leksotron --wyniki: pominięto 3 uszkodzone wiersze\n");
-  EXPECT_EQ(out.str(),
-            "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
-            "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
-            "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
-            "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
-            "ala,ch/h,1,1,0.0,0.0,,,\r\n"
-            "\r\n"
-            "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
-            "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
-            "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
-            "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
-            "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
-            "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
-            "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"
-            "\r\n"
-            "użytkownik,rodzaj,wyraz,błędy\r\n"
-            "\"Nowak, Ola\",rz/ż,może,1\r\n"
-            "ala,u/ó,góra,2\r\n"
-            "ala,u/ó,ósemka,2\r\n"
-            "ala,u/ó,ósmy,1\r\n"
-            "ala,u/ó,pszczoła,1\r\n");
+  EXPECT_EQ(out.str(), GetParam().csv);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportTable,
+    ::testing::Values(TableCase{"Summary", "--csv",
+                                "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
+                                "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
+                                "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
+                                "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
+                                "ala,ch/h,1,1,0.0,0.0,,,\r\n"},
+                      TableCase{
+                          "Results", "--csv=wyniki",
+                          "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
+                          "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
+                          "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
+                          "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
+                          "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
+                          "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
+                          "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"},
+                      TableCase{"Words", "--csv=wyrazy",
+                                "użytkownik,rodzaj,wyraz,błędy\r\n"
+                                "\"Nowak, Ola\",rz/ż,może,1\r\n"
+                                "ala,u/ó,góra,2\r\n"
+                                "ala,u/ó,Ósemka,2\r\n"
+                                "ala,u/ó,ósmy,1\r\n"
+                                "ala,u/ó,pszczoła,1\r\n"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // A row of ala's u/ó tests: test n with so many wrong letters of 10 gaps, one word.
 std::string row(int minute, int test, int wrong, const std::string& word) {
@@ -181,8 +198,61 @@ TEST(Report, LeavesTheMiddleTestOfAnOddCountOutOfTheHalves) {
 TEST(Report, CountsWordsWithoutRegardToCase) {
   const std::string journal = row(0, 1, 3, "Ósemka ÓSEMKA ósemka Żółw żółw");
   const Figures f = summarise(journal).groups.at(0);
-  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"ósemka", 3}, {"żółw", 2}}));
+  // Shown as they stood in the text: of equally frequent forms the one met first.
+  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"Ósemka", 3}, {"Żółw", 2}}));
 }
+
+struct FormCase {
+  const char* name;
+  std::string words;  // one test's words, in the order met
+  Misspelling shown;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class WordForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(WordForm, IsTheFormMetMostOftenOrFirst) {
+  const Figures f = summarise(row(0, 1, 3, GetParam().words)).groups.at(0);
+  ASSERT_EQ(f.misspelt.size(), 1u);
+  EXPECT_EQ(f.misspelt[0], GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WordForm,
+                         ::testing::Values(FormCase{"CapitalKept", "Hubert", {"Hubert", 1}},
+                                           FormCase{"MostOftenWins", "hubert Hubert Hubert", {"Hubert", 3}},
+                                           FormCase{"SmallMostOften", "Góra góra góra", {"góra", 3}},
+                                           FormCase{"TieToTheFirst", "żółw Żółw", {"żółw", 2}},
+                                           FormCase{"PolishCapitals", "ŁÓDŹ łódź ŁÓDŹ", {"ŁÓDŹ", 3}}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Equally missed words in Polish alphabetical order, whatever their letter case: the pairs that a
+// byte order or a wrong alphabet puts the other way round.
+struct OrderCase {
+  const char* name;
+  std::string words;               // each missed once, in this order
+  std::vector<std::string> shown;  // as the report lists them
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class WordOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(WordOrder, FollowsThePolishAlphabet) {
+  const Figures f = summarise(row(0, 1, 3, GetParam().words)).groups.at(0);
+  std::vector<std::string> shown;
+  for (const Misspelling& m : f.misspelt) shown.push_back(m.word);
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WordOrder,
+                         ::testing::Values(OrderCase{"ZiBeforeZet", "żaba źrebak", {"źrebak", "żaba"}},
+                                           OrderCase{"ZetAfterZiInside", "mażę maźę", {"maźę", "mażę"}},
+                                           OrderCase{"ZiAfterPlainZ", "źle zły", {"zły", "źle"}},
+                                           OrderCase{"CapitalsTooZi", "Żubr Źdźbło", {"Źdźbło", "Żubr"}},
+                                           OrderCase{"OAcuteAfterO", "ósmy osa pszczoła", {"osa", "ósmy", "pszczoła"}},
+                                           OrderCase{"LStrokeAfterL", "łza lis", {"lis", "łza"}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Report, HasNoRateWhereNoGapWasAnswered) {
   const std::string journal =
@@ -259,9 +329,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReportRefuses,
     ::testing::Values(
         BadCase{"UnknownOption",
-                {"--html"},
+                {"--pdf"},
                 2,
-                "leksotron --wyniki: nieznana opcja --html\nużycie: leksotron --wyniki [--csv] [FOLDER]\n"},
+                "leksotron --wyniki: nieznana opcja --pdf\nużycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+                "--html [-o PLIK] | --xlsx PLIK] [KATALOG]\n"},
+        BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: nieznana opcja --csv=wszystko\n"},
+        BadCase{"TwoWriters", {"--csv", "--html"}, 2, "leksotron --wyniki: podaj najwyżej jedną z opcji"},
+        BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: po --xlsx podaj nazwę pliku\n"},
+        BadCase{"OutputWithoutFile", {"--html", "-o"}, 2, "leksotron --wyniki: po -o podaj nazwę pliku\n"},
         BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: podaj najwyżej jeden folder\n"},
         BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
         BadCase{"AFileForAFolder", {"DIR/plik"}, 1, "leksotron --wyniki: "}),
