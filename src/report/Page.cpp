@@ -102,7 +102,9 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
     to += 43200;
   }
   const double plotW = kW - kLeft - kRight, plotH = kH - kTop - kBottom;
-  auto x = [&](std::int64_t t) { return kLeft + plotW * static_cast<double>(t - from) / static_cast<double>(to - from); };
+  auto x = [&](std::int64_t t) {
+    return kLeft + plotW * static_cast<double>(t - from) / static_cast<double>(to - from);
+  };
   auto y = [&](double r) { return kTop + plotH * (1 - r / top); };
   Svg svg(kW, kH, "chart", "wykres: błędne litery na 100 luk, " + user);
   for (int i = 0; i <= 4; ++i) {
@@ -159,8 +161,8 @@ void overview(const Report& report, std::string_view source, std::ostream& out) 
           out << "<td>—</td>";
           continue;
         }
-        out << "<td>testy: " << f->taken << ", ukończone: " << f->finished << "<br>"
-            << rateText(f->wrongPer100) << " błędnych liter na 100 luk<br>zmiana: ";
+        out << "<td>testy: " << f->taken << ", ukończone: " << f->finished << "<br>" << rateText(f->wrongPer100)
+            << " błędnych liter na 100 luk<br>zmiana: ";
         if (f->firstHalf && f->secondHalf)
           out << signedDecimal(*f->secondHalf - *f->firstHalf, ',');
         else
@@ -211,8 +213,7 @@ void pupil(const Report& report, const std::vector<const Figures*>& kinds, std::
       for (const Misspelling& m : f->misspelt)
         out << "<tr><td>" << htmlText(m.word) << "</td><td class=\"n\">" << m.count << "</td></tr>\n";
       out << "</tbody>\n</table>\n";
-      if (f->rareWordsLeftOut)
-        out << "<p class=\"notice\">Rzadkie wyrazy pominięto; liczby mogą być zawyżone.</p>\n";
+      if (f->rareWordsLeftOut) out << "<p class=\"notice\">Rzadkie wyrazy pominięto; liczby mogą być zawyżone.</p>\n";
     }
   }
   // ---- Review items: present only when the review feature filled Report::review for this pupil.

@@ -41,9 +41,9 @@ std::string htmlText(std::string_view text) {
 }
 
 Svg::Svg(double width, double height, std::string_view cssClass, std::string_view label) {
-  out_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"" + htmlText(cssClass) + "\" width=\"" +
-         coordinate(width) + "\" height=\"" + coordinate(height) + "\" viewBox=\"0 0 " + coordinate(width) + " " +
-         coordinate(height) + "\" role=\"img\" aria-label=\"" + htmlText(label) + "\">";
+  out_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"" + htmlText(cssClass) + "\" width=\"" + coordinate(width) +
+         "\" height=\"" + coordinate(height) + "\" viewBox=\"0 0 " + coordinate(width) + " " + coordinate(height) +
+         "\" role=\"img\" aria-label=\"" + htmlText(label) + "\">";
 }
 
 void Svg::line(double x1, double y1, double x2, double y2, std::string_view cssClass) {

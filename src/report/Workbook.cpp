@@ -45,7 +45,7 @@ class Sheet {
       next();
   }
   void time(std::string_view iso, lxw_format* format) {
-    lxw_datetime t{digitsAt(iso, 0, 4), digitsAt(iso, 5, 2),  digitsAt(iso, 8, 2),
+    lxw_datetime t{digitsAt(iso, 0, 4),  digitsAt(iso, 5, 2),  digitsAt(iso, 8, 2),
                    digitsAt(iso, 11, 2), digitsAt(iso, 14, 2), static_cast<double>(digitsAt(iso, 17, 2))};
     worksheet_write_datetime(sheet_, row_, next(), &t, format);
   }
@@ -53,9 +53,7 @@ class Sheet {
     ++row_;
     at_ = 0;
   }
-  ~Sheet() {
-    worksheet_autofilter(sheet_, 0, 0, row_ == 0 ? 0 : row_ - 1, col(columns_ - 1));
-  }
+  ~Sheet() { worksheet_autofilter(sheet_, 0, 0, row_ == 0 ? 0 : row_ - 1, col(columns_ - 1)); }
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
 
@@ -83,9 +81,15 @@ std::string writeXlsx(const Report& report, const std::string& path) {
   format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
   {
     Sheet s(book, "Podsumowanie",
-            {{"użytkownik", 16}, {"rodzaj", 8}, {"testy", 8}, {"ukończone", 11}, {"błędne litery na 100 luk", 14},
-             {"podpowiedzi na test", 12}, {"błędne litery na 100 luk w 1. połowie", 14},
-             {"błędne litery na 100 luk w 2. połowie", 14}, {"zmiana", 9}},
+            {{"użytkownik", 16},
+             {"rodzaj", 8},
+             {"testy", 8},
+             {"ukończone", 11},
+             {"błędne litery na 100 luk", 14},
+             {"podpowiedzi na test", 12},
+             {"błędne litery na 100 luk w 1. połowie", 14},
+             {"błędne litery na 100 luk w 2. połowie", 14},
+             {"zmiana", 9}},
             bold);
     for (const Figures& f : report.groups) {
       s.text(f.user);
@@ -103,8 +107,16 @@ std::string writeXlsx(const Report& report, const std::string& path) {
   }
   {
     Sheet s(book, "Wyniki",
-            {{"użytkownik", 16}, {"rodzaj", 8}, {"czas", 20}, {"test", 7}, {"luki", 7}, {"uzupełnione", 12},
-             {"błędne litery", 12}, {"podpowiedzi", 12}, {"wynik", 12}, {"sekundy", 9}},
+            {{"użytkownik", 16},
+             {"rodzaj", 8},
+             {"czas", 20},
+             {"test", 7},
+             {"luki", 7},
+             {"uzupełnione", 12},
+             {"błędne litery", 12},
+             {"podpowiedzi", 12},
+             {"wynik", 12},
+             {"sekundy", 9}},
             bold);
     for (const Figures& f : report.groups)
       for (const Row& r : f.last) {

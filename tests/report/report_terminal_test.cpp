@@ -19,7 +19,11 @@ using namespace std::chrono_literals;
 // A title, a clear screen and a cursor home from LOGNAME; a right-to-left override, a C1 CSI in
 // UTF-8 and a raw C1 byte in the words.
 const std::string kHostileUser = "x\x1b]2;PWNED\x07\x1b[2J\x1b[Hy";
-const std::string kHostileWords = "\xE2\x80\xAE" "abc \xC2\x9B" "31m \x9B" "2J";
+const std::string kHostileWords =
+    "\xE2\x80\xAE"
+    "abc \xC2\x9B"
+    "31m \x9B"
+    "2J";
 
 class HostileReport : public ::testing::Test {
  protected:
@@ -28,8 +32,7 @@ class HostileReport : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     std::ofstream(dir / "WYNIKI.CSV", std::ios::binary)
-        << "2024-05-06T10:00:00+02:00," << kHostileUser << ",u/ó,1,10,10,3,0,ukończony,60," << kHostileWords
-        << "\r\n";
+        << "2024-05-06T10:00:00+02:00," << kHostileUser << ",u/ó,1,10,10,3,0,ukończony,60," << kHostileWords << "\r\n";
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -72,8 +75,8 @@ TEST_F(HostileReport, ATableOnATerminalShowsThemToo) {
     EXPECT_EQ(t.exitCode(), 0);
     EXPECT_EQ(t.titleChanges(), 0) << t.title();
     EXPECT_TRUE(t.text(1).starts_with("użytkownik,rodzaj,")) << table << "\n" << t.screenText();
-    EXPECT_NE(t.screenText().find("x\\x1b]2;PWNED\\x07\\x1b[2J\\x1b[Hy,u/ó,"), std::string::npos)
-        << table << "\n" << t.screenText();
+    EXPECT_NE(t.screenText().find("x\\x1b]2;PWNED\\x07\\x1b[2J\\x1b[Hy,u/ó,"), std::string::npos) << table << "\n"
+                                                                                                  << t.screenText();
   }
 }
 
