@@ -29,24 +29,6 @@ std::size_t kindIndex(std::string_view kind) {
 
 // ---- Words: counted without regard to letter case, ordered as in a Polish dictionary.
 
-// The small letter of a capital that a Polish text can hold (ASCII, the Polish letters and the rest
-// of Latin-1); any other character stays as it is.
-char32_t small(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  switch (c) {
-    case U'Ą': return U'ą';
-    case U'Ć': return U'ć';
-    case U'Ę': return U'ę';
-    case U'Ł': return U'ł';
-    case U'Ń': return U'ń';
-    case U'Ś': return U'ś';
-    case U'Ź': return U'ź';
-    case U'Ż': return U'ż';
-    default: return c;
-  }
-}
-
 // One character of a word, by the shared UTF-8 reader; a malformed byte (a journal edited by hand)
 // stands for itself, above every character.
 char32_t decode(std::string_view s, std::size_t& i) {
@@ -56,21 +38,27 @@ char32_t decode(std::string_view s, std::size_t& i) {
   return c;
 }
 
-void append(std::string& out, char32_t c) {
-  if (c >= 0x110000)
-    out += static_cast<char>(c - 0x110000);
-  else
-    appendUtf8(out, c);
-}
-
-std::string smallLetters(std::string_view word) {
-  bool plain = true;
-  for (char c : word) plain = plain && !(c >= 'A' && c <= 'Z') && static_cast<unsigned char>(c) < 0x80;
-  if (plain) return std::string(word);
-  std::string out;
-  out.reserve(word.size());
-  for (std::size_t i = 0; i < word.size();) append(out, small(decode(word, i)));
-  return out;
+// Into `out`, whose capacity is reused from word to word. Byte by byte: the capitals that change are
+// ASCII and two-byte sequences (Latin-1 C3 80..9E but for the multiplication sign, and the Polish
+// capitals of C4 and C5, each one code below its small letter); any other byte, malformed ones
+// included, stays as it is.
+void smallLetters(std::string_view word, std::string& out) {
+  out.assign(word);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x80) {
+      if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + 32);
+      continue;
+    }
+    if (i + 1 >= out.size()) break;
+    const auto next = static_cast<unsigned char>(out[i + 1]);
+    if (b == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) {
+      out[++i] = static_cast<char>(next + 0x20);
+    } else if ((b == 0xC4 && (next == 0x84 || next == 0x86 || next == 0x98)) ||
+               (b == 0xC5 && (next == 0x81 || next == 0x83 || next == 0x9A || next == 0xB9 || next == 0xBB))) {
+      out[++i] = static_cast<char>(next + 1);
+    }
+  }
 }
 
 // A word's place in a Polish dictionary: ą after a, ć after c, ..., ź after z, ż last.
@@ -97,25 +85,32 @@ class WordCount {
       leftOut_ = true;
       return;
     }
-    std::string key = smallLetters(form);
+    std::string& key = key_;
+    smallLetters(form, key);
     if (const auto it = index_.find(key); it != index_.end()) {
       Slot& s = slots_[it->second];
       ++s.count;
       addForm(s, form);
-      down(pos_[it->second]);
+      if (heaped_) down(pos_[it->second]);
       return;
     }
     if (slots_.size() < kWordsPerGroup && (budget < kWordBudget || slots_.size() < kWordFloor)) {
       ++budget;
       const auto n = static_cast<std::uint32_t>(slots_.size());
       slots_.push_back({key, 1, {{std::string(form), 1}}});
-      index_.emplace(std::move(key), n);
-      heap_.push_back(n);
-      pos_.push_back(heap_.size() - 1);
-      up(heap_.size() - 1);
+      index_.emplace(key, n);
       return;
     }
-    // The least counted word gives up its place.
+    // The least counted word gives up its place. The heap that finds it is built only now: a count
+    // that never reaches its bound never pays for it.
+    if (!heaped_) {
+      heaped_ = true;
+      for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+        heap_.push_back(i);
+        pos_.push_back(i);
+        up(i);
+      }
+    }
     leftOut_ = true;
     const std::uint32_t n = heap_[0];
     Slot& s = slots_[n];
@@ -123,7 +118,7 @@ class WordCount {
     s.key = key;
     ++s.count;
     s.forms = {{std::string(form), 1}};
-    index_.emplace(std::move(key), n);
+    index_.emplace(key, n);
     down(0);
   }
 
@@ -204,6 +199,8 @@ class WordCount {
   std::vector<std::uint32_t> heap_;
   std::vector<std::size_t> pos_;
   bool leftOut_ = false;
+  bool heaped_ = false;
+  static inline std::string key_;  // the word in small letters, reused from word to word
 };
 
 // ---- Time: the moment of a row as it is written (local time), for the chart's axis.
@@ -236,7 +233,25 @@ struct Group {
   long long taken = 0, finished = 0, wrong = 0, answered = 0, hints = 0;
   std::vector<Point> points;
   long long perPoint = 1;  // tests a point holds once the chart is full
-  std::deque<Row> last;
+  // The last results, without their words, in a ring whose strings keep their capacity.
+  std::array<Row, kLastResults> last;
+  std::size_t lastCount = 0, lastNext = 0;
+
+  void keep(const Row& r) {
+    Row& k = last[lastNext];
+    k.time.assign(r.time);
+    k.user.assign(r.user);
+    k.kind.assign(r.kind);
+    k.test = r.test;
+    k.gaps = r.gaps;
+    k.answered = r.answered;
+    k.wrong = r.wrong;
+    k.hints = r.hints;
+    k.outcome = r.outcome;
+    k.seconds = r.seconds;
+    lastNext = (lastNext + 1) % kLastResults;
+    lastCount = std::min(lastCount + 1, kLastResults);
+  }
   WordCount words;
 
   void addTest(const Row& r) {
@@ -308,7 +323,8 @@ Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
     f.firstHalf = rateOver(g.points, 0, half);
     f.secondHalf = rateOver(g.points, n - half, n);
   }
-  f.last.assign(std::make_move_iterator(g.last.begin()), std::make_move_iterator(g.last.end()));
+  for (std::size_t i = 0; i < g.lastCount; ++i)
+    f.last.push_back(std::move(g.last[(g.lastNext + kLastResults - g.lastCount + i) % kLastResults]));
   f.misspelt = g.words.top(kTopWords);
   f.series = std::move(g.points);
   f.rareWordsLeftOut = g.words.leftOut();
@@ -319,7 +335,11 @@ Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
 
 struct Summariser::State {
   Report report;
-  std::map<std::string, std::array<std::unique_ptr<Group>, 3>> users;
+  std::unordered_map<std::string, std::array<std::unique_ptr<Group>, 3>> users;
+  // The user of the line before: a class's rows come in runs of one pupil's tests.
+  std::array<std::unique_ptr<Group>, 3>* current = nullptr;
+  const std::string* currentName = nullptr;
+  Row scratch;
   std::size_t wordsCounted = 0;
   std::string carry;  // the start of a line whose end has not come yet
   bool overlong = false;
@@ -364,33 +384,34 @@ struct Summariser::State {
   void take(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || isHeader(line)) return;
-    std::optional<Row> row = parseRow(line, fields);
-    if (!row || row->user.size() > kLongestName) {
+    Row& row = scratch;
+    if (!parseRowInto(line, fields, row) || row.user.size() > kLongestName) {
       ++report.skipped;
       return;
     }
-    auto it = users.find(row->user);
-    if (it == users.end()) {
-      if (users.size() == kMaxPupils) {
-        ++report.rowsOfPupilsLeftOut;
-        return;
+    if (current == nullptr || *currentName != row.user) {
+      auto it = users.find(row.user);
+      if (it == users.end()) {
+        if (users.size() == kMaxPupils) {
+          ++report.rowsOfPupilsLeftOut;
+          return;
+        }
+        it = users.emplace(row.user, std::array<std::unique_ptr<Group>, 3>{}).first;
       }
-      it = users.emplace(row->user, std::array<std::unique_ptr<Group>, 3>{}).first;
+      current = &it->second;
+      currentName = &it->first;
     }
-    auto& slot = it->second[kindIndex(row->kind)];
+    auto& slot = (*current)[kindIndex(row.kind)];
     if (!slot) slot = std::make_unique<Group>();
     Group& g = *slot;
     ++g.taken;
-    if (row->outcome == Outcome::Finished) ++g.finished;
-    g.wrong += row->wrong;
-    g.answered += row->answered;
-    g.hints += row->hints;
-    g.addTest(*row);
-    for (const std::string& w : row->words) g.words.add(w, wordsCounted);
-    row->words.clear();  // the last results show no words: a long list is not kept ten times over
-    row->words.shrink_to_fit();
-    g.last.push_back(std::move(*row));
-    if (g.last.size() > kLastResults) g.last.pop_front();
+    if (row.outcome == Outcome::Finished) ++g.finished;
+    g.wrong += row.wrong;
+    g.answered += row.answered;
+    g.hints += row.hints;
+    g.addTest(row);
+    for (const std::string& w : row.words) g.words.add(w, wordsCounted);
+    g.keep(row);
   }
 };
 
@@ -423,12 +444,17 @@ Report Summariser::finish() {
     s.take(s.carry);
   s.carry.clear();
   s.overlong = false;
-  for (auto& [user, kinds] : s.users)
-    for (std::size_t k = 0; k < kinds.size(); ++k)
-      if (kinds[k]) {
-        s.report.groups.push_back(figuresOf(user, k, *kinds[k]));
+  std::vector<std::pair<const std::string*, std::array<std::unique_ptr<Group>, 3>*>> byName;
+  byName.reserve(s.users.size());
+  for (auto& [user, kinds] : s.users) byName.emplace_back(&user, &kinds);
+  std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  for (auto& [user, kinds] : byName)
+    for (std::size_t k = 0; k < kinds->size(); ++k)
+      if ((*kinds)[k]) {
+        s.report.groups.push_back(figuresOf(*user, k, *(*kinds)[k]));
         s.report.rareWordsLeftOut = s.report.rareWordsLeftOut || s.report.groups.back().rareWordsLeftOut;
       }
+  s.current = nullptr;
   s.users.clear();
   return std::move(s.report);
 }

@@ -223,8 +223,16 @@ INSTANTIATE_TEST_SUITE_P(Table, WordForm,
                                            FormCase{"MostOftenWins", "hubert Hubert Hubert", {"Hubert", 3}},
                                            FormCase{"SmallMostOften", "Góra góra góra", {"góra", 3}},
                                            FormCase{"TieToTheFirst", "żółw Żółw", {"żółw", 2}},
-                                           FormCase{"PolishCapitals", "ŁÓDŹ łódź ŁÓDŹ", {"ŁÓDŹ", 3}}),
+                                           FormCase{"PolishCapitals", "ŁÓDŹ łódź ŁÓDŹ", {"ŁÓDŹ", 3}},
+                                           FormCase{"EveryPolishCapital", "ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż", {"ĄĆĘŁŃÓŚŹŻ", 2}},
+                                           FormCase{"Latin1Capitals", "ÉCOLE école", {"ÉCOLE", 2}}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Report, FoldsOnlyLettersThatHaveASmallForm) {
+  // × (C3 97) sits among the Latin-1 capitals and ÷ (C3 B7) among the small letters: no pair.
+  const Figures f = summarise(row(0, 1, 3, "a×b a÷b")).groups.at(0);
+  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"a×b", 1}, {"a÷b", 1}}));
+}
 
 // Equally missed words in Polish alphabetical order, whatever their letter case: the pairs that a
 // byte order or a wrong alphabet puts the other way round.

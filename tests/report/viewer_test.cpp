@@ -19,12 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define LK_NEED(tool)                                                                                \
-  do {                                                                                               \
-    if (!found(tool)) {                                                                              \
+#define LK_NEED(tool)                                                                                    \
+  do {                                                                                                   \
+    if (!found(tool)) {                                                                                  \
       if (::getenv("CI") != nullptr) FAIL() << tool << " is not installed (tools/install-deps.sh test)"; \
-      GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh test installs it)";         \
-    }                                                                                                \
+      GTEST_SKIP() << tool << " is not installed (tools/install-deps.sh test installs it)";              \
+    }                                                                                                    \
   } while (0)
 
 bool found(const std::string& tool) {
@@ -123,8 +123,7 @@ TEST_F(Viewers, TheBrowserBuildsTheTablesAndTheChartsAndKeepsHostileTextAsText) 
   EXPECT_NE(dom.find("<title>test 5, 10.05.2024: 10,0 na 100 luk</title>"), std::string::npos) << dom;
   // The hostile name stands as text in the heading; no script element came of it.
   EXPECT_EQ(occurrences(dom, "<script"), 0u);
-  EXPECT_NE(dom.find("<h2>&lt;script&gt;alert(1)&lt;/script&gt;\"&amp;'\\x01\\x1b[2J</h2>"), std::string::npos)
-      << dom;
+  EXPECT_NE(dom.find("<h2>&lt;script&gt;alert(1)&lt;/script&gt;\"&amp;'\\x01\\x1b[2J</h2>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("<td>&lt;b&gt;góra&lt;/b&gt;</td>"), std::string::npos);
   EXPECT_NE(dom.find("<td>Ósemka</td>"), std::string::npos);
   EXPECT_NE(dom.find("<h2>Nowak, Ola</h2>"), std::string::npos);
@@ -236,9 +235,7 @@ TEST_F(Viewers, OpenpyxlReadsTheSheetsWithNumbersAndTimes) {
   EXPECT_LT(d.find("sheet Podsumowanie"), d.find("sheet Wyniki"));
   EXPECT_LT(d.find("sheet Wyniki"), d.find("sheet Wyrazy"));
   // Figures as numbers: ala in u/ó, 7 wrong letters of 30 gaps, 1 hint in 3 tests.
-  EXPECT_NE(d.find("str:ala|str:u/ó|int:3|int:3|float:23.3|float:0.3|int:40|int:10|int:-30\n"),
-            std::string::npos)
-      << d;
+  EXPECT_NE(d.find("str:ala|str:u/ó|int:3|int:3|float:23.3|float:0.3|int:40|int:10|int:-30\n"), std::string::npos) << d;
   EXPECT_NE(d.find("str:Nowak, Ola|str:ch/h|datetime:2024-05-09 11:00:00|int:2|int:8|int:4|int:1|int:1|"
                    "str:przerwany|int:20\n"),
             std::string::npos)
@@ -254,8 +251,8 @@ TEST_F(Viewers, LibreOfficeConvertsTheWorkbookToTheSameFigures) {
   std::ostringstream out, err;
   ASSERT_EQ(printReport({"--xlsx", (dir / "klasa.xlsx").string(), dir.string()}, out, err), 0) << err.str();
   // UTF-8 (76), comma-separated, the first sheet.
-  const Ran r = run("cd " + quoted(dir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=" + quoted(dir) + " soffice -env:UserInstallation=file://" +
-                    (dir / "office").string() +
+  const Ran r = run("cd " + quoted(dir) + " && LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME=" + quoted(dir) +
+                    " soffice -env:UserInstallation=file://" + (dir / "office").string() +
                     " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir " +
                     quoted(dir / "csv") + " klasa.xlsx >/dev/null 2>&1");
   ASSERT_EQ(r.status, 0);
