@@ -134,7 +134,8 @@ std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& fie
   return r;
 }
 
-bool parseRowInto(std::string_view line, std::vector<std::string>& strings, Row& r) {
+bool parseRowInto(std::string_view line, std::vector<std::string>& strings, Row& r,
+                  std::vector<std::string_view>* views) {
   // Views into the line where it has no quote (nearly always), else into the unquoted fields.
   thread_local std::vector<std::string_view> f;
   if (!csv::splitPlainLine(line, f)) {
@@ -166,15 +167,23 @@ bool parseRowInto(std::string_view line, std::vector<std::string>& strings, Row&
   r.seconds = *seconds;
   std::size_t n = 0;
   const std::string_view words = csv::unguarded(f[10]);
+  if (views != nullptr) {
+    views->clear();
+    r.words.clear();
+  }
   for (std::size_t i = 0, start = 0; i <= words.size(); ++i) {
     if (i < words.size() && words[i] != ' ') continue;
     if (i > start) {
-      if (n == r.words.size()) r.words.emplace_back();
-      r.words[n++].assign(words.data() + start, i - start);
+      if (views != nullptr) {
+        views->push_back(words.substr(start, i - start));
+      } else {
+        if (n == r.words.size()) r.words.emplace_back();
+        r.words[n++].assign(words.data() + start, i - start);
+      }
     }
     start = i + 1;
   }
-  r.words.resize(n);
+  if (views == nullptr) r.words.resize(n);
   return true;
 }
 

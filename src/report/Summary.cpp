@@ -340,6 +340,7 @@ struct Summariser::State {
   std::array<std::unique_ptr<Group>, 3>* current = nullptr;
   const std::string* currentName = nullptr;
   Row scratch;
+  std::vector<std::string_view> words;  // the scratch row's words
   std::size_t wordsCounted = 0;
   std::string carry;  // the start of a line whose end has not come yet
   bool overlong = false;
@@ -385,7 +386,7 @@ struct Summariser::State {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || isHeader(line)) return;
     Row& row = scratch;
-    if (!parseRowInto(line, fields, row) || row.user.size() > kLongestName) {
+    if (!parseRowInto(line, fields, row, &words) || row.user.size() > kLongestName) {
       ++report.skipped;
       return;
     }
@@ -410,7 +411,7 @@ struct Summariser::State {
     g.answered += row.answered;
     g.hints += row.hints;
     g.addTest(row);
-    for (const std::string& w : row.words) g.words.add(w, wordsCounted);
+    for (std::string_view w : words) g.words.add(w, wordsCounted);
     g.keep(row);
   }
 };
