@@ -200,7 +200,7 @@ class WordCount {
   std::vector<std::size_t> pos_;
   bool leftOut_ = false;
   bool heaped_ = false;
-  static inline std::string key_;  // the word in small letters, reused from word to word
+  std::string key_;  // the word in small letters, reused from word to word
 };
 
 // ---- Time: the moment of a row as it is written (local time), for the chart's axis.

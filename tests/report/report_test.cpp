@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -349,6 +350,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
         BadCase{"AFileForAFolder", {"DIR/plik"}, 1, "leksotron --wyniki: "}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// The page and the workbook go to the file named; one that cannot be written is an error with its
+// reason and exit code 1, and nothing is written to standard output.
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> options;  // before the folder; "OUT" stands for the file
+  std::string startsWith;            // the file's first bytes
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportOutput : public ReportOfAFolder, public ::testing::WithParamInterface<OutputCase> {
+ protected:
+  std::vector<std::string> args(const fs::path& file) const {
+    std::vector<std::string> a;
+    for (const std::string& o : GetParam().options) a.push_back(o == "OUT" ? file.string() : o);
+    a.push_back(dir.string());
+    return a;
+  }
+};
+
+TEST_P(ReportOutput, GoesToTheFileNamed) {
+  write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+  ASSERT_EQ(run(args(dir / "wynik")), 0) << err.str();
+  EXPECT_EQ(out.str(), "");
+  std::ifstream in(dir / "wynik", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes.starts_with(GetParam().startsWith)) << bytes.substr(0, 40);
+}
+
+TEST_P(ReportOutput, ThatCannotBeWrittenIsAnError) {
+  write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+  const fs::path nowhere = dir / "brak" / "wynik";
+  EXPECT_EQ(run(args(nowhere)), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(err.str().starts_with("leksotron --wyniki: nie można zapisać " + nowhere.string() + ": ")) << err.str();
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportOutput,
+                         ::testing::Values(OutputCase{"Page", {"--html", "-o", "OUT"}, "<!DOCTYPE html>\n"},
+                                           OutputCase{"Table", {"--csv=wyrazy", "-o", "OUT"}, "użytkownik,rodzaj,wyraz"},
+                                           OutputCase{"Text", {"-o", "OUT"}, "Wyniki testów z dziennika "},
+                                           OutputCase{"Workbook", {"--xlsx", "OUT"}, "PK\x03\x04"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ReportOfAFolder, NamesTheFolderThatIsNone) {
   std::ofstream(dir / "plik") << "x";

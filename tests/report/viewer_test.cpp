@@ -206,6 +206,34 @@ TEST_F(Viewers, TidyFindsNoErrorInThePage) {
   EXPECT_EQ(r.out, "");
 }
 
+// Each table read by Python's csv module, as pandas and the like read CSV: one header and the same
+// number of fields in every row, whatever commas, quotes and formulas the names and words hold.
+constexpr const char* kFieldCounts = R"PY(
+import csv, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f))
+print(len(rows), sorted(set(len(r) for r in rows)), sum(r[0] == "'=1+2,\"x\"" for r in rows))
+)PY";
+
+TEST_F(Viewers, EveryTableHasTheSameFieldsInEveryRow) {
+  LK_NEED("/usr/bin/python3");
+  std::ofstream(dir / "fields.py") << kFieldCounts;
+  std::ofstream(dir / "WYNIKI.CSV", std::ios::binary | std::ios::app)
+      << "2024-05-11T10:00:00+02:00,\"=1+2,\"\"x\"\"\",u/ó,1,10,10,1,0,ukończony,60,\"@a,b\"\r\n";
+  struct Expected {
+    std::string option;
+    std::string shape;  // rows, the field counts, the rows of the pupil named like a formula
+  };
+  // The tables hold 5 pupils' figures, 10 results and 11 words, the header above them.
+  for (const Expected& e : {Expected{"--csv", "6 [9] 1\n"}, Expected{"--csv=wyniki", "11 [10] 1\n"},
+                            Expected{"--csv=wyrazy", "12 [4] 1\n"}}) {
+    std::ostringstream out, err;
+    ASSERT_EQ(printReport({e.option, "-o", (dir / "t.csv").string(), dir.string()}, out, err), 0) << err.str();
+    const Ran r = run("/usr/bin/python3 " + quoted(dir / "fields.py") + " " + quoted(dir / "t.csv"));
+    EXPECT_EQ(r.out, e.shape) << e.option;
+  }
+}
+
 // The workbook as openpyxl reads it: each sheet's name, frozen row, filter, and every cell's value
 // with its type.
 constexpr const char* kDumpWorkbook = R"PY(
