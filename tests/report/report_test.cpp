@@ -391,7 +391,8 @@ TEST_P(ReportOutput, ThatCannotBeWrittenIsAnError) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportOutput,
                          ::testing::Values(OutputCase{"Page", {"--html", "-o", "OUT"}, "<!DOCTYPE html>\n"},
-                                           OutputCase{"Table", {"--csv=wyrazy", "-o", "OUT"}, "użytkownik,rodzaj,wyraz"},
+                                           OutputCase{
+                                               "Table", {"--csv=wyrazy", "-o", "OUT"}, "użytkownik,rodzaj,wyraz"},
                                            OutputCase{"Text", {"-o", "OUT"}, "Wyniki testów z dziennika "},
                                            OutputCase{"Workbook", {"--xlsx", "OUT"}, "PK\x03\x04"}),
                          [](const auto& c) { return std::string(c.param.name); });

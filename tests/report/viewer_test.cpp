@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,6 +197,22 @@ TEST_F(Viewers, TheScreenshotShowsTheChartDrawn) {
   EXPECT_GT(uo, 300) << r.out;
   EXPECT_GT(rzz, 150) << r.out;
   EXPECT_LT(chh, uo) << r.out;
+}
+
+TEST_F(Viewers, PrintsOnA4WithTheOverviewFirstAndAPagePerPupil) {
+  LK_NEED("chromium");
+  const fs::path html = page();
+  const fs::path pdf = dir / "klasa.pdf";
+  ASSERT_EQ(
+      run(chromium("--no-pdf-header-footer --print-to-pdf=" + quoted(pdf) + " 'file://" + html.string() + "'")).status,
+      0);
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Each page of the PDF names its size: A4 in points (210 x 297 mm). The small class fits a page
+  // each: the overview and three pupils.
+  const std::size_t pages = occurrences(bytes, "/MediaBox [0 0 594.95996 841.91998]");
+  EXPECT_EQ(pages, 4u);
+  EXPECT_EQ(occurrences(bytes, "/MediaBox"), pages);
 }
 
 TEST_F(Viewers, TidyFindsNoErrorInThePage) {
