@@ -94,6 +94,35 @@ std::string craftedJournal() {
   return bytes;
 }
 
+// The most a journal can make the report keep: as many pupils as it counts, each in the three kinds,
+// each missing more distinct words than it counts, every word as long as it counts (48 bytes).
+std::string fullestJournal() {
+  static constexpr const char* kKinds[] = {"u/ó", "ch/h", "rz/ż"};
+  std::string bytes(lk::journal::headerLine());
+  long test = 0;
+  for (int round = 0; round < 60; ++round)
+    for (int u = 0; u < 200; ++u)
+      for (int k = 0; k < 3; ++k, ++test) {
+        lk::journal::Row r;
+        r.time = lk::journal::isoTime(1714996989 + test, 7200);
+        r.user = "u" + std::to_string(u);
+        r.kind = kKinds[k];
+        r.test = 1 + test % 999;
+        r.gaps = 50;
+        r.answered = 50;
+        r.wrong = 50;
+        r.outcome = lk::journal::Outcome::Finished;
+        r.seconds = 60;
+        for (int w = 0; w < 50; ++w) {
+          std::string word = "w" + std::to_string(round * 50 + w) + "-";
+          word.resize(48, 'x');
+          r.words.push_back(word);
+        }
+        bytes += lk::journal::formatRow(r);
+      }
+  return bytes;
+}
+
 const char* kAwk =
     "{ k = $2 FS $3; n[k]++; g[k] += $5; a[k] += $6; w[k] += $7; h[k] += $8 }"
     " END { for (k in n) print k, n[k], g[k], a[k], w[k], h[k] }";
@@ -122,6 +151,7 @@ int main(int argc, char** argv) {
   const char* base = std::getenv("LK_BENCH_DIR");
   const fs::path root = fs::path(base != nullptr ? base : "/tmp") / ("lk-report-bench-" + std::to_string(::getpid()));
   const std::vector<std::string> names = {"class, 10^6 rows", "crafted, 200,000 users of 50 words",
+                                          "fullest, 200 users x 3 kinds x 3,000 words of 48 bytes",
                                           "class, 100,000 rows"};
   std::printf("| journal, program | min ms | median ms | max ms | peak memory MB |\n|---|---|---|---|---|\n");
   for (std::size_t c = 0; c < names.size(); ++c) {
@@ -131,7 +161,10 @@ int main(int argc, char** argv) {
     // process it was started from, which therefore stays small.
     const pid_t maker = ::fork();
     if (maker == 0) {
-      const std::string bytes = c == 0 ? classJournal(1000000) : c == 1 ? craftedJournal() : classJournal(100000);
+      const std::string bytes = c == 0   ? classJournal(1000000)
+                                : c == 1 ? craftedJournal()
+                                : c == 2 ? fullestJournal()
+                                         : classJournal(100000);
       std::ofstream(dir / "WYNIKI.CSV", std::ios::binary) << bytes;
       ::_exit(0);
     }
@@ -140,7 +173,7 @@ int main(int argc, char** argv) {
     const std::string journal = (dir / "WYNIKI.CSV").string(), out = (dir / "out").string();
     const std::string mb = std::to_string(size / 1000000) + " MB";
     std::vector<Line> lines;
-    if (c < 2) {
+    if (c < 3) {
       lines = {{names[c] + " (" + mb + "): leksotron --wyniki", {}},
                {names[c] + ": leksotron --wyniki --csv", {}},
                {names[c] + ": awk", {}}};
@@ -150,7 +183,7 @@ int main(int argc, char** argv) {
                {names[c] + ": awk", {}}};
     }
     for (int r = 0; r < runs; ++r) {
-      if (c < 2) {
+      if (c < 3) {
         lines[0].samples.push_back(measure({LK_TRAINER, "--wyniki", dir.string()}, out));
         lines[1].samples.push_back(measure({LK_TRAINER, "--wyniki", "--csv", dir.string()}, out));
       } else {

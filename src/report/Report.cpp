@@ -189,6 +189,14 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const Report& report = l.report;
   if (q.kind == Kind::Xlsx) {
+    // The file is tried first, so that a name that cannot be written gets the reason in Polish
+    // rather than the library's own message.
+    const int fd = ::open(q.output->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << reason(errno) << "\n";
+      return 1;
+    }
+    ::close(fd);
     const std::string problem = writeXlsx(report, *q.output);
     if (!problem.empty()) {
       err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << problem << "\n";

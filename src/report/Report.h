@@ -26,9 +26,9 @@ inline constexpr std::size_t kTopWords = 15;
 
 // The bounds that keep the report's memory fixed. A class folder holds a few dozen pupils who miss a
 // few hundred words each; a journal beyond these is counted as far as they reach and says so.
-inline constexpr std::size_t kMaxPupils = 300;          // distinct login names; later ones are left out
+inline constexpr std::size_t kMaxPupils = 200;          // distinct login names; later ones are left out
 inline constexpr std::size_t kWordsPerGroup = 2000;     // distinct words counted per pupil and kind
-inline constexpr std::size_t kWordBudget = 40000;       // distinct words counted in all
+inline constexpr std::size_t kWordBudget = 30000;       // distinct words counted in all
 inline constexpr std::size_t kWordFloor = 16;           // per pupil and kind, whatever the budget
 inline constexpr std::size_t kPointsPerGroup = 128;     // points of the chart (tests merged beyond)
 inline constexpr std::size_t kLongestLine = 64 * 1024;  // a longer line is no row

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};
 constexpr std::size_t kLongestName = 256;  // bytes of a login name; a longer one is no row of ours
-constexpr std::size_t kLongestWord = 100;  // bytes of a word; a longer one is not counted
+constexpr std::size_t kLongestWord = 48;   // bytes of a word (no Polish word comes near); a longer one is not counted
 constexpr std::size_t kFormsPerWord = 4;   // letter-case forms remembered per word
 
 std::size_t kindIndex(std::string_view kind) {
@@ -97,8 +97,8 @@ class WordCount {
     if (slots_.size() < kWordsPerGroup && (budget < kWordBudget || slots_.size() < kWordFloor)) {
       ++budget;
       const auto n = static_cast<std::uint32_t>(slots_.size());
-      slots_.push_back({key, 1, {{std::string(form), 1}}});
-      index_.emplace(key, n);
+      const auto at = index_.emplace(key, n).first;
+      slots_.push_back({&at->first, 1, {{std::string(form), 1}}});
       return;
     }
     // The least counted word gives up its place. The heap that finds it is built only now: a count
@@ -114,11 +114,10 @@ class WordCount {
     leftOut_ = true;
     const std::uint32_t n = heap_[0];
     Slot& s = slots_[n];
-    index_.erase(s.key);
-    s.key = key;
+    index_.erase(*s.key);
+    s.key = &index_.emplace(key, n).first->first;
     ++s.count;
     s.forms = {{std::string(form), 1}};
-    index_.emplace(key, n);
     down(0);
   }
 
@@ -129,7 +128,7 @@ class WordCount {
     };
     std::vector<Ranked> ranked;
     ranked.reserve(slots_.size());
-    for (const Slot& s : slots_) ranked.push_back({&s, dictionaryKey(s.key)});
+    for (const Slot& s : slots_) ranked.push_back({&s, dictionaryKey(*s.key)});
     const std::size_t count = std::min(n, ranked.size());
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end(),
                       [](const Ranked& a, const Ranked& b) {
@@ -154,7 +153,7 @@ class WordCount {
     long long count = 0;
   };
   struct Slot {
-    std::string key;
+    const std::string* key;  // the word in small letters: the index's own copy, which stays put
     long long count = 0;
     std::vector<Form> forms;  // in the order first met
   };

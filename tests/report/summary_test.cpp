@@ -85,7 +85,7 @@ TEST(Summary, LeavesOutPupilsBeyondItsBoundAndSaysSo) {
   EXPECT_EQ(r.groups.size(), kMaxPupils);
   EXPECT_EQ(r.rowsOfPupilsLeftOut, 5);
   EXPECT_EQ(r.groups.at(0).taken, 2);
-  EXPECT_NE(textOf(r).find("Pominięto 5 wierszy użytkowników spoza pierwszych 300."), std::string::npos);
+  EXPECT_NE(textOf(r).find("Pominięto 5 wierszy użytkowników spoza pierwszych 200."), std::string::npos);
 }
 
 TEST(Summary, SkipsALineTooLongForARowWithoutKeepingIt) {
