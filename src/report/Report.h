@@ -28,7 +28,7 @@ inline constexpr std::size_t kTopWords = 15;
 // few hundred words each; a journal beyond these is counted as far as they reach and says so.
 inline constexpr std::size_t kMaxPupils = 200;          // distinct login names; later ones are left out
 inline constexpr std::size_t kWordsPerGroup = 2000;     // distinct words counted per pupil and kind
-inline constexpr std::size_t kWordBudget = 30000;       // distinct words counted in all
+inline constexpr std::size_t kWordBudget = 20000;       // distinct words counted in all
 inline constexpr std::size_t kWordFloor = 16;           // per pupil and kind, whatever the budget
 inline constexpr std::size_t kPointsPerGroup = 128;     // points of the chart (tests merged beyond)
 inline constexpr std::size_t kLongestLine = 64 * 1024;  // a longer line is no row

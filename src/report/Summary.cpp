@@ -114,10 +114,14 @@ class WordCount {
     leftOut_ = true;
     const std::uint32_t n = heap_[0];
     Slot& s = slots_[n];
-    index_.erase(*s.key);
-    s.key = &index_.emplace(key, n).first->first;
+    // The index's node and the form's string are reused: a flood of new words allocates nothing.
+    auto node = index_.extract(*s.key);
+    node.key().assign(key);
+    s.key = &index_.insert(std::move(node)).position->first;
     ++s.count;
-    s.forms = {{std::string(form), 1}};
+    s.forms.resize(1);
+    s.forms[0].text.assign(form);
+    s.forms[0].count = 1;
     down(0);
   }
 

@@ -77,6 +77,13 @@ TEST(Summary, CountsEveryWordExactlyWithinTheBound) {
   EXPECT_EQ(f.misspelt.size(), 11u);
 }
 
+TEST(Summary, CountsNoWordLongerThanAnyPolishWordCouldBe) {
+  const std::string longest(48, 'a'), tooLong(49, 'b');
+  const Figures f = summarise(row("ala", 1, 2, longest + " " + tooLong)).groups.at(0);
+  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{longest, 1}}));
+  EXPECT_TRUE(f.rareWordsLeftOut);
+}
+
 TEST(Summary, LeavesOutPupilsBeyondItsBoundAndSaysSo) {
   std::string journal;
   for (std::size_t u = 0; u < kMaxPupils + 5; ++u) journal += row("uczen" + std::to_string(1000 + u), 1, 0, "");
