@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 
 namespace lk::report {
 
@@ -164,6 +166,78 @@ void notices(const Report& report, std::ostream& err) {
     err << "leksotron --wyniki: wyrazów było więcej, niż raport liczy: rzadkie pominięto, liczby mogą być zawyżone\n";
 }
 
+// The workbook's bytes: libxlsxwriter writes a file by its name, so it writes one in a folder of our
+// own (mode 0700), where nobody else can put a link in its way.
+std::string workbookBytes(const Report& report, std::string& problem) {
+  const char* tmp = ::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/leksotron-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    problem = reason(errno);
+    return {};
+  }
+  const std::string path = dir + "/skoroszyt.xlsx";
+  problem = writeXlsx(report, path);
+  std::string bytes;
+  if (problem.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) problem = "nie można odczytać skoroszytu";
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+  return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return true;
+}
+
+// The output file, written so that nobody else's link is followed: a new or regular file is written
+// under a temporary name beside it and renamed over it (a link put there meanwhile is replaced, not
+// followed); a link is followed only when it belongs to the user or to its folder's owner, as the
+// kernel's protected-symlinks rule has it in a sticky folder; a device or a FIFO (/dev/null) is
+// written as it is. Nothing, or what went wrong.
+std::optional<std::string> writeOutput(const std::string& path, std::string_view bytes) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return reason(errno);
+  if (exists && !S_ISREG(st.st_mode)) {
+    if (S_ISLNK(st.st_mode)) {
+      struct stat dir {};
+      if (::stat(folder.c_str(), &dir) != 0) return reason(errno);
+      if (st.st_uid != ::geteuid() && st.st_uid != dir.st_uid) return "to dowiązanie symboliczne innego użytkownika";
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return reason(errno);
+    const bool ok = writeAll(fd, bytes);
+    const int e = errno;
+    if (::close(fd) != 0 || !ok) return reason(ok ? errno : e);
+    return std::nullopt;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return reason(errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+  const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const int e = errno;
+  if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int why = ok ? errno : e;
+    ::unlink(temporary.c_str());
+    return reason(why);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view usageText() { return kUsage; }
@@ -188,50 +262,36 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     case Loaded::State::Read: break;
   }
   const Report& report = l.report;
+  std::string bytes;  // the output for a file; standard output is written as it goes
   if (q.kind == Kind::Xlsx) {
-    // The file is tried first, so that a name that cannot be written gets the reason in Polish
-    // rather than the library's own message.
-    const int fd = ::open(q.output->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << reason(errno) << "\n";
-      return 1;
-    }
-    ::close(fd);
-    const std::string problem = writeXlsx(report, *q.output);
+    std::string problem;
+    bytes = workbookBytes(report, problem);
     if (!problem.empty()) {
       err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << problem << "\n";
       return 1;
     }
-    notices(report, err);
-    return 0;
-  }
-  std::ofstream file;
-  if (q.output) {
-    file.open(*q.output, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << reason(errno) << "\n";
-      return 1;
+  } else {
+    std::ostringstream file;
+    std::ostream& to = q.output ? file : out;
+    const bool terminal = outIsTerminal && !q.output;
+    switch (q.kind) {
+      case Kind::Text: writeText(report, l.path, to); break;
+      case Kind::Csv: writeCsv(report, q.table, to, terminal); break;
+      case Kind::Html: writeHtml(report, l.path, to); break;
+      case Kind::Xlsx: break;
     }
+    if (!q.output) {
+      if (q.kind != Kind::Text) notices(report, err);
+      out.flush();
+      return out ? 0 : 1;
+    }
+    bytes = std::move(file).str();
   }
-  std::ostream& to = q.output ? file : out;
-  const bool terminal = outIsTerminal && !q.output;
-  switch (q.kind) {
-    case Kind::Text: writeText(report, l.path, to); break;
-    case Kind::Csv:
-      writeCsv(report, q.table, to, terminal);
-      notices(report, err);
-      break;
-    case Kind::Html:
-      writeHtml(report, l.path, to);
-      notices(report, err);
-      break;
-    case Kind::Xlsx: break;
-  }
-  to.flush();
-  if (!to) {
-    if (q.output) err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << "\n";
+  if (const auto problem = writeOutput(*q.output, bytes)) {
+    err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << *problem << "\n";
     return 1;
   }
+  if (q.kind != Kind::Text) notices(report, err);
   return 0;
 }
 

@@ -397,6 +397,64 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportOutput,
                                            OutputCase{"Workbook", {"--xlsx", "OUT"}, "PK\x03\x04"}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// An output file in a class folder, where pupils may have put links: another user's link is refused
+// and what it points at stays as it was; the user's own link is followed; an existing file is
+// replaced whole under its name, so that a second name of it elsewhere keeps the old bytes.
+class ReportOutputInAClassFolder : public ReportOfAFolder, public ::testing::WithParamInterface<OutputCase> {
+ protected:
+  void SetUp() override {
+    ReportOfAFolder::SetUp();
+    write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+    fs::create_directory(dir / "klasa");
+    fs::permissions(dir / "klasa", fs::perms::all | fs::perms::sticky_bit);
+    write("sekret", "sekret nauczyciela\n");
+  }
+  std::vector<std::string> args() const {
+    std::vector<std::string> a;
+    for (const std::string& o : GetParam().options) a.push_back(o == "OUT" ? (dir / "klasa" / "wynik").string() : o);
+    a.push_back(dir.string());
+    return a;
+  }
+  std::string read(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_P(ReportOutputInAClassFolder, RefusesAnotherUsersLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+  fs::create_symlink(dir / "sekret", dir / "klasa" / "wynik");
+  ASSERT_EQ(::lchown((dir / "klasa" / "wynik").c_str(), 54321, 54321), 0);
+  EXPECT_EQ(run(args()), 1);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można zapisać " + (dir / "klasa" / "wynik").string() +
+                           ": to dowiązanie symboliczne innego użytkownika\n");
+  EXPECT_EQ(read(dir / "sekret"), "sekret nauczyciela\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "klasa" / "wynik"));
+}
+
+TEST_P(ReportOutputInAClassFolder, FollowsTheUsersOwnLink) {
+  fs::create_symlink(dir / "sekret", dir / "klasa" / "wynik");
+  ASSERT_EQ(run(args()), 0) << err.str();
+  EXPECT_TRUE(read(dir / "sekret").starts_with(GetParam().startsWith));
+  EXPECT_TRUE(fs::is_symlink(dir / "klasa" / "wynik"));
+}
+
+TEST_P(ReportOutputInAClassFolder, ReplacesAnExistingFileWhole) {
+  write("klasa/wynik", "stary\n");
+  fs::create_hard_link(dir / "klasa" / "wynik", dir / "drugie-imie");
+  ASSERT_EQ(run(args()), 0) << err.str();
+  EXPECT_TRUE(read(dir / "klasa" / "wynik").starts_with(GetParam().startsWith));
+  EXPECT_EQ(read(dir / "drugie-imie"), "stary\n");
+  for (const auto& e : fs::directory_iterator(dir / "klasa"))  // no temporary file is left
+    EXPECT_EQ(e.path().filename(), "wynik");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportOutputInAClassFolder,
+                         ::testing::Values(OutputCase{"Page", {"--html", "-o", "OUT"}, "<!DOCTYPE html>\n"},
+                                           OutputCase{"Table", {"--csv", "-o", "OUT"}, "użytkownik,rodzaj,testy"},
+                                           OutputCase{"Workbook", {"--xlsx", "OUT"}, "PK\x03\x04"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(ReportOfAFolder, NamesTheFolderThatIsNone) {
   std::ofstream(dir / "plik") << "x";
   EXPECT_EQ(run({(dir / "plik").string()}), 1);
