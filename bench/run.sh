@@ -21,6 +21,7 @@ pty=$(find_binary lk_bench_pty)
 disk=$(find_binary lk_bench_disk)
 journal=$(find_binary lk_bench_journal)
 review=$(find_binary lk_bench_review)
+report=$(find_binary lk_bench_report)
 sound=$(find_binary lk_bench_sound)
 
 export LK_BENCH_DIR=${LK_BENCH_DIR:-$(cd "$build" && pwd)/bench-scratch}
@@ -55,6 +56,10 @@ out="$build/bench-results.md"
   echo '```'
   "$review" --benchmark_counters_tabular=true 2>&1
   echo '```'
+  echo
+  echo "## The report as a process: time and peak memory beside awk (5 interleaved runs)"
+  echo
+  "$report" 5
   echo
   echo "## Sound: tone to first sample (Google Benchmark)"
   echo

@@ -45,19 +45,19 @@ long long today() {
 
 }  // namespace
 
-void printReviewPart(const std::string& dir, std::ostream& out) {
+std::optional<ReviewSummary> readReviewSummary(const std::string& dir, std::ostream& problems) {
   const std::string path = logPath(dir);
   // Not through a link, and never waiting on a FIFO: the log is written by every pupil of the class.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno != ENOENT) out << "\nNie można odczytać " << visible(path) << ": " << std::strerror(errno) << "\n";
-    return;
+    if (errno != ENOENT) problems << "\nNie można odczytać " << visible(path) << ": " << std::strerror(errno) << "\n";
+    return std::nullopt;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    out << "\nNie można odczytać " << visible(path) << ": to nie jest zwykły plik\n";
+    problems << "\nNie można odczytać " << visible(path) << ": to nie jest zwykły plik\n";
     ::close(fd);
-    return;
+    return std::nullopt;
   }
   SummaryBuilder builder;
   char buf[65536];
@@ -68,7 +68,11 @@ void printReviewPart(const std::string& dir, std::ostream& out) {
     builder.feed(std::string_view(buf, static_cast<std::size_t>(r)));
   }
   ::close(fd);
-  writeSummary(builder.finish(today()), out);
+  return builder.finish(today());
+}
+
+void printReviewPart(const std::string& dir, std::ostream& out) {
+  if (const auto summary = readReviewSummary(dir, out)) writeSummary(*summary, out);
 }
 
 }  // namespace lk::review

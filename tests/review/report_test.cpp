@@ -1,7 +1,7 @@
 // The review log's part of `leksotron --wyniki`: per pupil the items due today, the items learnt and
 // the words most often missed that are not learnt, after the results; names and words shown, never
 // sent to the terminal as control sequences.
-#include "journal/Report.h"
+#include "report/Report.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -49,7 +49,7 @@ class ReviewReport : public ::testing::Test {
   }
   std::string report() {
     std::ostringstream out, err;
-    EXPECT_EQ(journal::printReport({dir.string()}, out, err), 0);
+    EXPECT_EQ(report::printReport({dir.string()}, out, err), 0);
     EXPECT_EQ(err.str(), "");
     return out.str();
   }
