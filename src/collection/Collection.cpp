@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "collection/TestReader.h"
 #include "platform/DosError.h"
 #include "platform/Numbers.h"
 
@@ -33,14 +34,14 @@ std::vector<Text> storedLines(std::string_view cells) {
   for (std::size_t i = 0; i < cells.size(); i += limits::kLineWidth)
     lines.emplace_back(cells.substr(i, limits::kLineWidth));
   for (Text& line : lines)
-    if (line == "*") line += ' ';
+    if (isEndMarker(line)) line += ' ';
   return lines;
 }
 
 Text testBytes(long long number, const std::vector<Text>& lines) {
-  Text bytes = recordBytes(number, "@");
+  Text bytes = recordBytes(number, marker::kStart);
   for (const Text& line : lines) bytes += recordBytes(number, line);
-  bytes += recordBytes(number, "*");
+  bytes += recordBytes(number, marker::kEnd);
   return bytes;
 }
 
@@ -55,7 +56,7 @@ Text collectionBytes(const Records& records) {
 void Renumbering::take(const Record& r, Text& out) {
   if (recordNumber(r) == deleted_) return;
   appendRecordBytes(out, next_, r.text);
-  if (r.text == "*") ++next_;
+  if (isEndMarker(r.text)) ++next_;
 }
 
 Rebuilt collectionWithout(const Records& records, long long deleted) {
@@ -153,7 +154,7 @@ std::optional<std::string> wholeCollectionCopy(Disk& disk) {
     const std::optional<std::string> copy = disk.entryFor(files::kCollectionCopy);
     if (!copy) return std::nullopt;
     const Records records = readCollection(disk, *copy, kReadFile);
-    if (records.empty() || records.back().text != "*") return std::nullopt;
+    if (records.empty() || !isEndMarker(records.back().text)) return std::nullopt;
     return copy;
   } catch (const DosError&) {
     disk.closeAll();

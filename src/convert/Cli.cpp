@@ -52,9 +52,9 @@ above a test's first line names it: "# Title [kind]", the kind being u/ó, ch/h,
 rz/ż or wszystkie. Each line is one row of the test (at most 68 characters, at
 most 18 rows a test); every row but the last is filled with blanks to 68
 characters, as the trainer's editor does for a row ended with ENTER. Double
-quotes, characters above ż (Mazovia code 167) and a * among the first three
-characters of a row cannot be stored. A row too wide for a test kind (more than
-72 cells with its widened gaps) gives a warning.
+quotes and characters above ż (Mazovia code 167) cannot be stored; a last row
+of a lone * gets a blank behind it, as the editor stores it. A row too wide for
+a test kind (more than 72 cells with its widened gaps) gives a warning.
 
 Source of build-rules: pages of at most 21 lines of at most 78 shown
 characters, each page ended by a line starting with *. A double quote switches

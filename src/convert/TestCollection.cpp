@@ -8,6 +8,7 @@
 #include "collection/Format.h"
 #include "collection/Kinds.h"
 #include "collection/Records.h"
+#include "collection/TestReader.h"
 #include "convert/Failure.h"
 #include "convert/SourceText.h"
 #include "platform/Disk.h"
@@ -37,11 +38,6 @@ void checkStoredLine(std::string_view line, std::string_view name, std::size_t l
   if (line.size() > limits::kLineWidth)
     faults.add(name, lineNumber, limits::kLineWidth + 1,
                "line of " + std::to_string(line.size()) + " characters; a stored line holds at most 68");
-  // The trainer takes a text line with "*" at the 4th, 5th or 6th place of its record for the end
-  // marker; behind a record number of one to three digits those are the first three characters.
-  if (std::size_t star = line.substr(0, 3).find('*'); star != std::string_view::npos)
-    faults.add(name, lineNumber, star + 1,
-               "\"*\" among the first three characters would be taken for the end of the test");
 }
 
 void closeTest(TestText& t, std::string_view name, Faults& faults) {
@@ -49,6 +45,8 @@ void closeTest(TestText& t, std::string_view name, Faults& faults) {
     faults.add(name, t.lines.back().sourceLine, 0,
                "line of blanks only at the end of a test (tests are separated by an empty line)");
   for (std::size_t i = 0; i + 1 < t.lines.size(); ++i) t.lines[i].text.resize(limits::kLineWidth, ' ');
+  // A last line of a lone star would read as the end marker; the editor stores it with a blank behind.
+  if (isEndMarker(t.lines.back().text)) t.lines.back().text += ' ';
 }
 
 // "# Title [kind]" as title and kind; a comment without a kind in brackets is all title.
@@ -218,36 +216,28 @@ Collection readTestFile(const std::string& path) {
     warn(line, "not as the trainer writes its records from here on (record form number,\"text\", CR LF)");
   }
 
-  bool open = false;
-  std::size_t index = 0;
-  for (Record& rec : records) {
-    ++index;
-    const long number = static_cast<long>(recordNumber(rec));
-    if (rec.text == "@") {
-      if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
-      c.tests.push_back({number, index, {}, {}, {}});
-      if (number != static_cast<long>(c.tests.size()))
-        warn(index, "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size()));
-      open = true;
-    } else if (rec.text == "*") {
-      if (!open)
-        warn(index, "end marker without a test");
-      else if (c.tests.back().lines.empty())
-        warn(index, "test " + std::to_string(number) + " has no lines");
-      open = false;
-    } else {
-      if (!open) {
-        warn(index, "text line outside a test (no start marker before it)");
-        c.tests.push_back({number, index, {}, {}, {}});
-        open = true;
-      } else if (number != c.tests.back().number) {
-        warn(index,
-             "record number " + std::to_string(number) + " inside test " + std::to_string(c.tests.back().number));
-      }
-      c.tests.back().lines.push_back({std::move(rec.text), index});
+  // Split as the trainer splits it; what it would not show, or shows other than the editor stored
+  // it, is told.
+  const ReadTests read = readTests(records);
+  for (std::size_t place : read.strayEndMarkers) warn(place, "end marker without a test");
+  for (const StoredTest& stored : read.tests) {
+    const long number = static_cast<long>(stored.number);
+    TestText t{number, stored.record, {}, {}, {}};
+    if (stored.opening != marker::kStart)
+      warn(stored.record, "test " + std::to_string(number) + " has no start marker; the trainer does not show " +
+                              "its first record (\"" + toUtf8(stored.opening) + "\")");
+    if (number != static_cast<long>(c.tests.size() + 1))
+      warn(stored.record,
+           "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size() + 1));
+    for (const StoredLineRecord& line : stored.lines) {
+      if (line.number != stored.number)
+        warn(line.record, "record number " + std::to_string(line.number) + " inside test " + std::to_string(number));
+      t.lines.push_back({line.text, line.record});
     }
+    if (stored.ended && t.lines.empty()) warn(stored.record, "test " + std::to_string(number) + " has no lines");
+    if (!stored.ended) warn(stored.record, "test " + std::to_string(number) + " has no end marker");
+    c.tests.push_back(std::move(t));
   }
-  if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
   return c;
 }
 

@@ -71,8 +71,10 @@ TEST(Collection, RowsTheRecordsCannotHoldAreRefused) {
        "t.txt:2:1: character \xC2\xAB\xC2\xAB\xC2\xBB (U+00AB) cannot be stored"},
       {"cena 5 €\n", "t.txt:1:8: character \xC2\xAB\xE2\x82\xAC\xC2\xBB (U+20AC) has no Mazovia code"},
       {std::string(69, 'a') + "\n", "t.txt:1:69: line of 69 characters; a stored line holds at most 68"},
-      {"ok\n*\n", "t.txt:2:1: \"*\" among the first three characters"},
-      {"ok\nab*cd\n", "t.txt:2:3: \"*\" among the first three characters"},
+      // The trainer ends a test only at a record of a lone star, so stars anywhere in a row are stored.
+      {"ok\n*\n", "(accepted)"},
+      {"ok\nab*cd\n", "(accepted)"},
+      {"***\nok\n", "(accepted)"},
       {"abc*\n", "(accepted)"},
       {row19, "t.txt:19: test 1 (from line 1) has more than 18 lines"},
       {"ok\n\n   \nnext\n", "t.txt:3: line of blanks only at the start of a test"},
@@ -175,6 +177,15 @@ TEST(Collection, ADamagedTestFileIsListedAsTheTrainerReadsIt) {
         ":2: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",
         ":1: warning: test 1 has no end marker"},
        1},
+      // A lone "@" of the test's own number is one of its rows, as the editor stores it.
+      {"1,\"@\"\r\n1,\"a\"\r\n1,\"@\"\r\n1,\"*\"\r\n2,\"@\"\r\n2,\"b\"\r\n2,\"*\"\r\n", {}, 2},
+      // The trainer takes the first record of a test for its start marker, whatever it holds.
+      {"1,\"kot\"\r\n1,\"a\"\r\n1,\"*\"\r\n",
+       {":1: warning: test 1 has no start marker; the trainer does not show its first record (\"kot\")"},
+       1},
+      {"1,\"*\"\r\n1,\"@\"\r\n1,\"a\"\r\n1,\"*\"\r\n", {":1: warning: end marker without a test"}, 1},
+      {"1,\"@\"\r\n1,\"a\"\r\n2,\"b\"\r\n1,\"*\"\r\n", {":3: warning: record number 2 inside test 1"}, 1},
+      {"1,\"@\"\r\n1,\"*\"\r\n", {":1: warning: test 1 has no lines"}, 1},
       {"x,\"@\"\r\nx,\"kot\"\r\nx,\"*\"\r\n",
        {":1: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",
         ":1: warning: test numbered 0 stands in place 1"},
