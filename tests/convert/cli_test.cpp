@@ -141,6 +141,44 @@ TEST_F(ConvertCli, FilesOfACommandMustBeDifferentFiles) {
   EXPECT_EQ(files(), (std::vector<std::string>{"X.TXT", "link.txt", "tests.txt"}));
 }
 
+// A hard link has a name of its own and no link to look through: only the file's device and inode
+// show that it is the input, or the other output. Each command refuses it before anything is written,
+// and no .BAK appears over the input.
+TEST_F(ConvertCli, AHardLinkOfAFileOfTheCommandIsTheSameFile) {
+  const std::string source = "chleb\n";
+  const std::string mazovia = "chleb\r\n";
+  write("tests.txt", source);
+  write("zasady.txt", "Zasady\n*\n");
+  write("OLD.TXT", mazovia);
+  write("TEST.TXT", "1,\"@\"\r\n1,\"kot\"\r\n1,\"*\"\r\n");
+  write("RAPORT", "1\r\n");
+  fs::create_hard_link(dir_ / "tests.txt", dir_ / "twin.txt");
+  fs::create_hard_link(dir_ / "zasady.txt", dir_ / "rules-twin");
+  fs::create_hard_link(dir_ / "OLD.TXT", dir_ / "old-twin");
+  fs::create_hard_link(dir_ / "TEST.TXT", dir_ / "test-twin");
+  const std::vector<std::string> before = files();
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"to-mazovia", path("tests.txt"), path("twin.txt")}},
+      {{"to-utf8", path("OLD.TXT"), path("old-twin")}},
+      {{"build-tests", path("tests.txt"), path("twin.txt"), path("R")}},
+      {{"build-tests", path("tests.txt"), path("T"), path("twin.txt")}},
+      {{"build-tests", path("tests.txt"), path("TEST.TXT"), path("test-twin")}},
+      {{"append", path("tests.txt"), path("TEST.TXT"), path("test-twin")}},
+      {{"append", path("tests.txt"), path("twin.txt"), path("RAPORT")}},
+      {{"build-rules", path("zasady.txt"), path("rules-twin")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), kExitRefused) << c.args[0] << " " << c.args.back();
+    EXPECT_THAT(err_.str(), HasSubstr("are the same file")) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(read("tests.txt"), source);
+    EXPECT_EQ(read("OLD.TXT"), mazovia);
+    EXPECT_EQ(read("RAPORT"), "1\r\n");
+    EXPECT_EQ(files(), before) << "nothing written, no .BAK: " << c.args[0] << " " << c.args.back();
+  }
+}
+
 // Both outputs are replaced, or neither: a RAPORT that cannot be replaced leaves TEST.TXT as it was.
 TEST_F(ConvertCli, BothOutputsOrNeither) {
   write("tests.txt", "chleb\n");

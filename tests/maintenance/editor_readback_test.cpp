@@ -36,8 +36,8 @@ std::string padded(std::string s) {
 class ScratchFile {
  public:
   explicit ScratchFile(const std::string& bytes) {
-    dir_ = std::filesystem::temp_directory_path() / ("lk-readback-" + std::to_string(::getpid()) + "-" +
-                                                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("lk-readback-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::create_directories(dir_);
     std::ofstream(path(), std::ios::binary) << bytes;
   }
