@@ -20,6 +20,10 @@ namespace lk::convert {
 namespace {
 
 constexpr std::string_view kAllKinds = "wszystkie";
+constexpr std::uint8_t kOpenQuote = 174;   // «
+constexpr std::uint8_t kCloseQuote = 175;  // »
+constexpr std::size_t kFewestDecisions = 10;
+constexpr std::uint8_t kHardBlank = 255;
 
 bool blanksOnly(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -30,7 +34,9 @@ void checkStoredLine(std::string_view line, std::string_view name, std::size_t l
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"')
       faults.add(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
-    else if (byteAt(line, i) > limits::kLastTextCode)
+    // « and » are beyond what the editor takes, but the test screen shows them, and quoted speech
+    // needs them.
+    else if (byteAt(line, i) > limits::kLastTextCode && byteAt(line, i) != kOpenQuote && byteAt(line, i) != kCloseQuote)
       faults.add(
           name, lineNumber, i + 1,
           "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
@@ -49,8 +55,9 @@ void closeTest(TestText& t, std::string_view name, Faults& faults) {
   if (isEndMarker(t.lines.back().text)) t.lines.back().text += ' ';
 }
 
-// "# Title [kind]" as title and kind; a comment without a kind in brackets is all title.
-void readTitle(std::string_view comment, TestText& t, std::string_view name, std::size_t lineNumber, Faults& faults) {
+// "# Title [kind]" as title and kind; a comment without a kind in brackets is all title, and said to be.
+void readTitle(std::string_view comment, TestText& t, std::string_view name, std::size_t lineNumber, Faults& faults,
+               std::vector<std::string>* warnings) {
   std::string text = toUtf8(comment.substr(1));
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -60,6 +67,10 @@ void readTitle(std::string_view comment, TestText& t, std::string_view name, std
     text.erase(open);
     if (t.kind != kAllKinds && kindOfName(t.kind) == 0)
       faults.add(name, lineNumber, 0, "unknown kind [" + t.kind + "]: u/ó, ch/h, rz/ż or wszystkie");
+  } else if (warnings != nullptr) {
+    warnings->push_back(placed(
+        name, lineNumber, 0,
+        "warning: the title \"" + text + "\" names no kind; end it with [u/ó], [ch/h], " + "[rz/ż] or [wszystkie]"));
   }
   t.title = text;
 }
@@ -84,13 +95,21 @@ std::vector<Text> TestText::texts() const {
   return out;
 }
 
-std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name) {
+std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name, std::vector<std::string>* warnings,
+                                      Mapped* mapped) {
   Faults faults;
   std::vector<TestText> tests;
   bool inTest = false;
   bool tooLong = false;
   const SourceLine* lastComment = nullptr;  // the comment right above the current line, if any
-  const std::vector<SourceLine> lines = readSourceLines(utf8, name, faults);
+  std::vector<SourceLine> lines = readSourceLines(utf8, name, faults, mapped);
+  // A hard blank, which word processors put after one-letter words, is no character a test holds.
+  for (SourceLine& line : lines)
+    for (char& c : line.text)
+      if (static_cast<std::uint8_t>(c) == kHardBlank) {
+        c = ' ';
+        if (mapped != nullptr) mapped->add(U'\u00A0');
+      }
   for (const SourceLine& line : lines) {
     if (line.text.starts_with('#')) {
       lastComment = &line;
@@ -115,7 +134,7 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
       tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}, {}, {}});
       tooLong = false;
       if (title != nullptr && title->number + 1 == line.number)
-        readTitle(title->text, tests.back(), name, title->number, faults);
+        readTitle(title->text, tests.back(), name, title->number, faults, warnings);
       inTest = true;
     }
     TestText& t = tests.back();
@@ -163,12 +182,27 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
   }
   if (allGaps == 0)
     found.push_back(placed(name, test.sourceLine, 0, "warning: no letter of u/ó, ch/h or rz/ż to hide in this test"));
+  std::vector<char> named;
+  if (test.kind == kAllKinds)
+    named.assign(kind::kAll.begin(), kind::kAll.end());
+  else if (const char k = kindOfName(test.kind); k != 0)
+    named.push_back(k);
+  for (char k : named)
+    if (const std::size_t d = decisionsOf(test, k); d < kFewestDecisions && allGaps > 0)
+      found.push_back(placed(name, test.sourceLine, 0,
+                             "warning: test " + std::to_string(test.number) + " gives " + std::to_string(d) +
+                                 (d == 1 ? " choice" : " choices") + " of " + std::string(kindName(k)) +
+                                 " (a test of its kind should give at least 10)"));
   return found;
 }
 
 CollectionFiles buildCollection(std::string_view utf8, std::string_view name) {
-  std::vector<TestText> tests = parseTestSource(utf8, name);
-  CollectionFiles files{testFileBytes(tests), countFileBytes(tests.size()), {}, tests.size(), 0, {}, {}};
+  std::vector<std::string> titleWarnings;
+  Mapped mapped;
+  std::vector<TestText> tests = parseTestSource(utf8, name, &titleWarnings, &mapped);
+  CollectionFiles files{
+      testFileBytes(tests), countFileBytes(tests.size()), std::move(titleWarnings), tests.size(), 0, {}, {},
+      mapped.summary()};
   std::map<std::string, std::size_t> kinds;
   for (const TestText& t : tests) {
     for (std::string& w : checkTest(t, name)) files.warnings.push_back(std::move(w));
