@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -184,7 +184,7 @@ bool takenIn(const SourceTest& t, Pair p) { return t.kind == nameOf(p) || t.kind
 
 struct Figures {
   std::size_t decisions = 0, settled = 0, names = 0;
-  std::map<int, std::size_t> realPerTest;                 // test number: decisions that need thought
+  std::map<int, std::size_t> realPerTest;               // test number: decisions that need thought
   std::map<std::u32string, std::set<int>> testsOfWord;  // drill word: the tests it stands in
 };
 
@@ -244,17 +244,28 @@ TEST(DecisionCount, SettledAndRealDecisionsOfAWord) {
     Pair pair;
     std::vector<bool> settled;
   } cases[] = {
-      {U"ulica", Pair::UO, {true}},          {U"tabu", Pair::UO, {true}},
-      {U"kupuję", Pair::UO, {false, true}},  {U"domów", Pair::UO, {true}},
-      {U"góra", Pair::UO, {false}},          {U"Ósmy", Pair::UO, {false}},
-      {U"dach", Pair::ChH, {true}},          {U"schody", Pair::ChH, {true}},
-      {U"chleb", Pair::ChH, {false}},        {U"herbata", Pair::ChH, {false}},
-      {U"Chochla", Pair::ChH, {false, false}}, {U"huk", Pair::ChH, {false}},
-      {U"drzewo", Pair::RzZ, {true}},        {U"chrzan", Pair::RzZ, {true}},
-      {U"szkoła", Pair::RzZ, {true}},        {U"rzeka", Pair::RzZ, {false}},
-      {U"morze", Pair::RzZ, {false}},        {U"już", Pair::RzZ, {true}},
-      {U"każdego", Pair::RzZ, {true}},       {U"lżejszy", Pair::RzZ, {true, true}},
-      {U"żaba", Pair::RzZ, {false}},         {U"Rzeczka", Pair::RzZ, {false}},
+      {U"ulica", Pair::UO, {true}},
+      {U"tabu", Pair::UO, {true}},
+      {U"kupuję", Pair::UO, {false, true}},
+      {U"domów", Pair::UO, {true}},
+      {U"góra", Pair::UO, {false}},
+      {U"Ósmy", Pair::UO, {false}},
+      {U"dach", Pair::ChH, {true}},
+      {U"schody", Pair::ChH, {true}},
+      {U"chleb", Pair::ChH, {false}},
+      {U"herbata", Pair::ChH, {false}},
+      {U"Chochla", Pair::ChH, {false, false}},
+      {U"huk", Pair::ChH, {false}},
+      {U"drzewo", Pair::RzZ, {true}},
+      {U"chrzan", Pair::RzZ, {true}},
+      {U"szkoła", Pair::RzZ, {true}},
+      {U"rzeka", Pair::RzZ, {false}},
+      {U"morze", Pair::RzZ, {false}},
+      {U"już", Pair::RzZ, {true}},
+      {U"każdego", Pair::RzZ, {true}},
+      {U"lżejszy", Pair::RzZ, {true, true}},
+      {U"żaba", Pair::RzZ, {false}},
+      {U"Rzeczka", Pair::RzZ, {false}},
       {U"kot", Pair::RzZ, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(decisionsIn(c.word, c.pair), c.settled) << encode(c.word);
@@ -333,7 +344,10 @@ bool containsAny(const std::u32string& w, std::initializer_list<std::u32string_v
 
 const std::vector<DrilledRule>& drilledRules() {
   static const std::vector<DrilledRule> rules = {
-      {Pair::UO, "skuwka, wsuwka, zasuwka", [](auto& w) { return startsWithAny(w, {U"skuwk", U"wsuwk", U"zasuwk"}); }},
+      {Pair::UO, "skuwka, wsuwka, zasuwka",
+       [](auto& w) {
+         return startsWithAny(w, {U"skuwk", U"wsuwk", U"zasuwk"});
+       }},
       {Pair::UO, "czuć, kuć, snuć",
        [](auto& w) {
          for (std::u32string_view stem : {U"czu", U"poczu", U"wyczu", U"ku", U"wyku", U"podku", U"snu", U"wysnu"})
@@ -341,12 +355,20 @@ const std::vector<DrilledRule>& drilledRules() {
          return false;
        }},
       {Pair::UO, "ów, ówczesny", [](auto& w) { return w.starts_with(U"ów"); }},
-      {Pair::ChH, "ach, och, ech, uch", [](auto& w) { return w == U"ach" || w == U"och" || w == U"ech" || w == U"uch"; }},
+      {Pair::ChH, "ach, och, ech, uch",
+       [](auto& w) { return w == U"ach" || w == U"och" || w == U"ech" || w == U"uch"; }},
       {Pair::ChH, "ch wymienne na s, ś",
-       [](auto& w) { return startsWithAny(w, {U"piach", U"stach", U"mnich", U"czech", U"włoch"}); }},
+       [](auto& w) {
+         return startsWithAny(w, {U"piach", U"stach", U"mnich", U"czech", U"włoch"});
+       }},
       {Pair::RzZ, "ż wymienne na ź",
-       [](auto& w) { return containsAny(w, {U"obraż", U"groż", U"wyraż", U"przeraż"}); }},
-      {Pair::RzZ, "gżegżółka, piegża", [](auto& w) { return startsWithAny(w, {U"gżegż", U"piegż"}); }},
+       [](auto& w) {
+         return containsAny(w, {U"obraż", U"groż", U"wyraż", U"przeraż"});
+       }},
+      {Pair::RzZ, "gżegżółka, piegża",
+       [](auto& w) {
+         return startsWithAny(w, {U"gżegż", U"piegż"});
+       }},
       {Pair::RzZ, "cząstka -że",
        [](auto& w) {
          static const std::set<std::u32string> forms = {U"róbże",  U"dajże",   U"chodźże", U"weźże",    U"czekajże",
@@ -354,7 +376,10 @@ const std::vector<DrilledRule>& drilledRules() {
                                                         U"bądźże", U"pomóżże", U"zróbże",  U"jedzże",   U"wyjdźże"};
          return forms.contains(w);
        }},
-      {Pair::RzZ, "twarz, macierz", [](auto& w) { return startsWithAny(w, {U"twarz", U"macierz"}); }},
+      {Pair::RzZ, "twarz, macierz",
+       [](auto& w) {
+         return startsWithAny(w, {U"twarz", U"macierz"});
+       }},
       {Pair::RzZ, "-mierz", [](auto& w) { return w.find(U"omierz") != std::u32string::npos; }},
   };
   return rules;
@@ -373,10 +398,10 @@ TEST(DecisionGoals, EveryListedRuleIsDrilledInTwoTests) {
 
 TEST(DecisionGoals, TheWordsOfRealDictationsAreThere) {
   // Each word by the stem its forms share.
-  const std::u32string stems[] = {U"dróżk",   U"rzeczk", U"pszenic", U"żyt",     U"piekarz", U"krzew",
-                                  U"wrzask",  U"jarzyn", U"jeżyn",   U"rzodkiew", U"porzeczk", U"olbrzym",
-                                  U"korzen",  U"żołnierz", U"kucharz", U"much",   U"harmid",  U"hałastr",
-                                  U"chmar",   U"chochl", U"chaszcz", U"późn"};
+  const std::u32string stems[] = {U"dróżk",  U"rzeczk",   U"pszenic", U"żyt",      U"piekarz",  U"krzew",
+                                  U"wrzask", U"jarzyn",   U"jeżyn",   U"rzodkiew", U"porzeczk", U"olbrzym",
+                                  U"korzen", U"żołnierz", U"kucharz", U"much",     U"harmid",   U"hałastr",
+                                  U"chmar",  U"chochl",   U"chaszcz", U"późn"};
   std::set<std::u32string> words;
   for (const SourceTest& t : collection().tests())
     for (const Word& w : wordsOf(t.text)) words.insert(lower(w.text));
