@@ -36,6 +36,9 @@ class Pc {
   // Keyboard.
   Key readKey();  // at once: a key, or an empty key when none is waiting
   Key waitKey();  // readKey until it returns a key
+  // Whether more keys are already typed: in the keyboard buffer or still in the terminal behind it.
+  // A screen can tell a burst (a paste) from a key typed alone by it, without waiting.
+  bool keysWaiting() { return keyboard.buffered() > 0 || terminal_.keysWaiting(); }
   // Reads a number typed at the cursor (see the number entry of the screens); no prompt mark.
   // The result is saturated rather than overflowing, so callers can compare it with any range.
   long long inputNumber();

@@ -845,6 +845,13 @@ void CursesTerminal::waitWithoutKeys(Nanos deadline) {
   }
 }
 
+bool CursesTerminal::keysWaiting() {
+  if (!active_ || suspended_) return false;
+  if (held_) return true;
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) != 0;
+}
+
 void CursesTerminal::suspend() {
   if (!active_ || suspended_) return;
   // The interpreter starts where the cursor stands, below the last picture, on the same screen, in

@@ -35,6 +35,7 @@ class CursesTerminal : public Terminal {
   void present(const Screen& screen) override;
   std::optional<Key> waitInput(Nanos deadline) override;
   void waitWithoutKeys(Nanos deadline) override;
+  bool keysWaiting() override;
   // The command shell runs below the screen's last picture (the shell banner), on the same screen,
   // with the terminal in its normal modes; resume takes the terminal back whatever the programs run
   // in the shell left it in (the normal screen, other modes, another size) and redraws every cell.

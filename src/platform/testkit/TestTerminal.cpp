@@ -38,6 +38,11 @@ void TestTerminal::waitWithoutKeys(Nanos deadline) {
   clock_.advanceTo(deadline);
 }
 
+bool TestTerminal::keysWaiting() {
+  std::lock_guard lock(mutex_);
+  return !queue_.empty();
+}
+
 void TestTerminal::suspend() {
   std::lock_guard lock(mutex_);
   suspended_ = true;
@@ -53,6 +58,13 @@ void TestTerminal::press(Key key) {
   std::lock_guard lock(mutex_);
   queue_.push_back(key);
   idle_ = false;
+  changed_.notify_all();
+}
+
+void TestTerminal::press(const std::vector<Key>& keys) {
+  std::lock_guard lock(mutex_);
+  queue_.insert(queue_.end(), keys.begin(), keys.end());
+  if (!keys.empty()) idle_ = false;
   changed_.notify_all();
 }
 
