@@ -479,6 +479,18 @@ std::vector<std::string> noticeLines(int cols, int rows) {
 
 SCREEN* g_screen = nullptr;
 
+// The modes that a program run in the shell can switch on and leave on when it ends or is killed:
+// mouse reports of every kind and encoding, focus reports, bracketed paste, the application keypad
+// and cursor keys. The program itself uses none of them but the keypad (set again with smkx), so
+// off is both its own state and the state of the shell it was started from. Only for terminals
+// that take DEC private modes, as their own entries show.
+std::string foreignModesOff() {
+  const std::string dec = capability("smcup") + capability("cnorm") + capability("smkx") + capability("civis");
+  if (dec.find("\033[?") == std::string::npos) return {};
+  return "\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l\033[?1016l"
+         "\033[?1004l\033[?2004l\033[?1l\033>";
+}
+
 // Terminals known to take the cursor shape (DECSCUSR) although their terminfo entry does not say so.
 std::string unannouncedCursorStyle() {
   const char* term = std::getenv("TERM");
@@ -542,11 +554,13 @@ CursesTerminal::CursesTerminal() {
 
   set_style_ = capability("Ss");
   if (set_style_.empty()) set_style_ = unannouncedCursorStyle();
-  // Style 0 is the user's own cursor, as the terminal is set up (the terminfo's Se names one style
-  // of its own, a steady block in xterm's).
-  if (!set_style_.empty()) reset_style_ = tiparm(set_style_.c_str(), 0);
+  // The terminal's own way back to the cursor it had (xterm's steady block; style 0 is a blinking
+  // block there); style 0 where the entry names none.
+  reset_style_ = capability("Se");
+  if (reset_style_.empty() && !set_style_.empty()) reset_style_ = tiparm(set_style_.c_str(), 0);
+  modes_off_ = foreignModesOff();
   std::string restore =
-      capability("sgr0") + capability("rmkx") + reset_style_ + capability("cnorm") + capability("rmcup");
+      capability("sgr0") + capability("rmkx") + modes_off_ + reset_style_ + capability("cnorm") + capability("rmcup");
   g_restore_len = std::min(restore.size(), sizeof g_restore);
   std::memcpy(g_restore, restore.data(), g_restore_len);
 
@@ -581,7 +595,8 @@ void CursesTerminal::restore() {
     suspended_ = false;
   }
   endwin();
-  writeAll(STDOUT_FILENO, reset_style_.data(), reset_style_.size());
+  std::string last = modes_off_ + reset_style_;
+  writeAll(STDOUT_FILENO, last.data(), last.size());
   for (int sig : kCursesSignals) {
     g_taken[sig] = true;
     giveBack(sig);
@@ -854,8 +869,24 @@ bool CursesTerminal::keysWaiting() {
 
 void CursesTerminal::suspend() {
   if (!active_ || suspended_) return;
-  // The interpreter starts where the cursor stands, below the last picture, on the same screen, in
-  // the terminal's own colours and with the user's own cursor.
+  // The interpreter runs on the normal screen, as the user's own shell does, so that a program run
+  // there that takes the alternate screen (less, vim) and gives it back finds the banner and what
+  // the interpreter wrote still there. The last picture is drawn again on the normal screen, after
+  // what the user had there has been scrolled up into the terminal's history, not wiped.
+  if (std::string leave = capability("rmcup"); !leave.empty()) {
+    const std::string cup = capability("cup");
+    std::string scroll = capability("ind");
+    if (scroll.empty()) scroll = "\n";
+    leave += tiparm(cup.c_str(), LINES - 1, 0);
+    for (int i = 0; i < LINES; ++i) leave += scroll;
+    writeAll(STDOUT_FILENO, leave.data(), leave.size());
+    clearok(curscr, TRUE);
+    touchwin(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  // The interpreter starts where the cursor stands, below the last picture, in the terminal's own
+  // colours and with the user's own cursor.
   vid_attr(A_NORMAL, 0, nullptr);
   curs_set(1);
   cursor_visible_ = true;
@@ -877,11 +908,12 @@ void CursesTerminal::resume() {
   if (!active_ || !suspended_) return;
   stderrToLog();
   reset_prog_mode();
-  // What ran in the shell may have left the normal screen on (less, vim, tput rmcup), the keypad in
-  // another mode, the cursor hidden or odd attributes: all of it is set again. Leaving the alternate
-  // screen before entering it keeps the cursor position the terminal saved of the user's own screen.
-  std::string ours =
-      capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") + capability("cnorm");
+  // What ran in the shell may have left the alternate screen on (a killed pager), mouse reports or
+  // another keypad mode on, the cursor hidden or odd attributes: all of it is switched off and ours
+  // set again. Leaving the alternate screen before entering it saves the cursor where the shell left
+  // it, so that the end of the program comes back there.
+  std::string ours = modes_off_ + capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") +
+                     capability("cnorm");
   writeAll(STDOUT_FILENO, ours.data(), ours.size());
   suspended_ = false;
   // The window may have changed its size meanwhile; the next present draws every cell (or the

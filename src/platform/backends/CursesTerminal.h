@@ -83,7 +83,8 @@ class CursesTerminal : public Terminal {
   std::optional<CursorStyle> cursor_style_;  // as last sent
   std::uint8_t pair_ready_[256 / 8] = {};    // pairs already initialised
   std::string set_style_;                    // terminfo Ss (empty: the terminal has no cursor styles)
-  std::string reset_style_;                  // terminfo Se
+  std::string reset_style_;                  // terminfo Se, else style 0
+  std::string modes_off_;                    // the modes a program in the shell may leave on, off
 };
 
 }  // namespace lk

@@ -100,6 +100,11 @@ class VtHarness {
   int cursorShape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_* (1 block, 2 underline)
   bool cursorBlinking() const { return cursor_blink_; }
   bool altScreen() const { return alt_screen_; }
+  int mouseMode() const { return mouse_; }
+  // The lines scrolled off the top of the normal screen, oldest first, blanks at their ends cut.
+  const std::vector<std::string>& scrollback() const {
+    return scrollback_;
+  }  // VTERM_PROP_MOUSE_* (0 none: no mouse reports)
   // The terminal's line discipline echoes and reads whole lines (as a shell wants it), rather than
   // passing each key on at once (as a full-screen program sets it).
   bool lineMode() const;
@@ -142,6 +147,8 @@ class VtHarness {
   bool cursor_blink_ = true;
   bool alt_screen_ = false;
   int cursor_shape_ = 1;
+  int mouse_ = 0;
+  std::vector<std::string> scrollback_;
   std::string raw_;
 };
 
