@@ -9,8 +9,10 @@
 // 200 ms waits that ended without a key. Row 25, column 80 holds "Z".
 //
 // Keys: b block cursor, u underline cursor, h hide it, s show it, m move it to 12,40, e write to
-// stderr, ! run the command interpreter under a shell banner, $ run it over the screen as it is, t end by an
+// stderr, ! run the command interpreter under a shell banner, $ run it over the screen as it is, w work for
+// 10 s without waiting on the terminal (as a wait for a lock does; row 22 says "busy"), t end by an
 // uncaught exception, q quit.
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -146,6 +148,19 @@ void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
         lk::PosixShell().interactive();
         terminal.resume();
         break;
+      case 'w': {
+        writeAt(screen, 22, "busy");
+        terminal.present(screen);
+        // Sleeps that a signal cuts short are taken up again: only the terminal's own handling of a
+        // second end signal can end this.
+        const lk::Nanos until = lk::steadyNow() + 10'000'000'000;
+        for (lk::Nanos left = until - lk::steadyNow(); left > 0; left = until - lk::steadyNow()) {
+          timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+          ::nanosleep(&ts, nullptr);
+        }
+        writeAt(screen, 22, "done");
+        break;
+      }
       case 't': throw std::runtime_error("the probe ends by an uncaught exception");
       case 'q': throw lk::EndProgram{0, {}};
       default: break;

@@ -296,6 +296,12 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"Size40x10", 10, 40,
                    {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno", "ma 40 kolumn i 10 wierszy.",
                     "Powiększ okno albo naciśnij Ctrl-C, aby", "zakończyć."}},
+        NoticeCase{"Size79x25", 25, 79,
+                   {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno ma 79 kolumn i 25 wierszy.",
+                    "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć."}},
+        NoticeCase{"Size81x24", 24, 81,
+                   {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno ma 81 kolumn i 24 wiersze.",
+                    "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć."}},
         NoticeCase{"Size122x1", 1, 122, {"Okno za małe: 122x1, trzeba 80x25. Ctrl-C: koniec."}},
         NoticeCase{"Size10x5", 5, 10, {"Okno 10x5,", "trzeba", "80x25.", "Ctrl-C:", "koniec."}},
         NoticeCase{"Size6x3", 3, 6, {"Okno", "6x3,", "trzeba"}}),
@@ -411,6 +417,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
                          ::testing::Values(EndCase{SIGTERM, 128 + SIGTERM}, EndCase{SIGHUP, 128 + SIGHUP},
                                            EndCase{SIGINT, 128 + SIGINT}),
                          [](const auto& p) { return signalName(p.param.signal); });
+
+// The first end signal is taken at the next wait; a program busy elsewhere (waiting for a lock) has
+// none for a while, and a second signal ends it at once, the terminal restored.
+TEST_F(ProbeTest, ASecondSigtermEndsAProgramThatIsNotWaitingForKeys) {
+  VtHarness& vt = start();
+  vt.sendKeys("w");
+  ASSERT_TRUE(vt.waitForText(22, 1, "busy")) << vt.screenText();
+  vt.kill(SIGTERM);
+  EXPECT_FALSE(vt.waitExit(300ms)) << "the first signal waits for the next wait";
+  vt.kill(SIGTERM);
+  ASSERT_TRUE(vt.waitExit(3s)) << "a second signal must end the program at once";
+  EXPECT_EQ(vt.exitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(vt.lineMode());
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_TRUE(vt.cursorVisible());
+}
 
 TEST_F(ProbeTest, ClosingTheTerminalEndsTheProgram) {
   VtHarness& vt = start();
