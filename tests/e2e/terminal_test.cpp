@@ -172,6 +172,18 @@ TEST_F(ProbeTest, DecodesKeysAsThePcGivesThem) {
     EXPECT_EQ(press(c.bytes), c.expected) << "bytes " << ::testing::PrintToString(std::string(c.bytes));
 }
 
+// Keys that arrive together are told from a key typed alone, through the real terminal: after each
+// key of a burst but the last, more are waiting.
+TEST_F(ProbeTest, KeysWaitingTellsABurstFromAKeyTypedAlone) {
+  VtHarness& vt = start();
+  vt.sendKeys(std::string("ab") + std::string(key::Up) + "c");
+  ASSERT_TRUE(vt.waitFor([&] { return keyCount() == 4; }, 3s)) << vt.screenText();
+  vt.waitQuiet(50ms);
+  EXPECT_EQ(vt.text(23, 1, 4), "www-");
+  EXPECT_EQ(press("d"), "C100");
+  EXPECT_EQ(vt.text(23, 1, 5), "www--") << "a key typed alone has none behind it";
+}
+
 // ESC followed by anything but a sequence or an Alt key: two keys, the ESC first.
 TEST_F(ProbeTest, EscBeforeAnotherKeyIsAnEscOfItsOwn) {
   VtHarness& vt = start();

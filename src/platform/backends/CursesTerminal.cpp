@@ -32,6 +32,7 @@
 #include "platform/Control.h"
 #include "platform/Text.h"
 #include "platform/backends/RealClock.h"
+#include "platform/backends/TerminalKeys.h"
 
 namespace lk {
 namespace {
@@ -167,93 +168,8 @@ std::string capability(const char* name) {
   return out;
 }
 
-// Keys that terminals send in forms their terminfo entry does not list: the Linux console's F1..F5,
-// the other Home/End forms (tmux sends ESC [1~ and ESC [4~), cursor keys in either cursor mode, and
-// the keypad's ENTER in application mode.
-void defineExtraKeys() {
-  struct Extra {
-    const char* sequence;
-    int key;
-  };
-  static const Extra kExtras[] = {
-      {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
-      {"\033[[E", KEY_F(5)},   {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},
-      {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
-      {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
-      {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)},
-      {"\033[24~", KEY_F(12)}, {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},   {"\033[H", KEY_HOME},
-      {"\033OH", KEY_HOME},    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},    {"\033[F", KEY_END},
-      {"\033OF", KEY_END},     {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
-      {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},
-      {"\033OD", KEY_LEFT},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},  {"\033[2~", KEY_IC},
-      {"\033[3~", KEY_DC},     {"\033OM", KEY_ENTER},  {"\033[E", KEY_B2},      {"\033OE", KEY_B2},
-  };
-  for (const Extra& e : kExtras)
-    if (key_defined(e.sequence) == 0) define_key(e.sequence, e.key);
-}
-
-// ---- Keys.
-
-std::optional<Key> keyFromCharacter(wint_t c) {
-  switch (c) {
-    case 0: return std::nullopt;
-    case 10:
-    case 13: return keys::Enter;
-    case 8:
-    case 127: return keys::Backspace;
-    default: break;
-  }
-  // ESC, TAB and the control letters come as the PC gives them.
-  if (c < 32) return Key::ch(static_cast<int>(c));
-  auto code = cp::codeOf(static_cast<char32_t>(c));
-  if (!code) return std::nullopt;  // a character the PC cannot show: no key at all
-  return Key::ch(*code);
-}
-
-std::optional<Key> keyFromCode(int k) {
-  if (k >= KEY_F(1) && k <= KEY_F(10)) return Key::ext(59 + (k - KEY_F(1)));
-  switch (k) {
-    case KEY_F(11): return Key::ext(133);
-    case KEY_F(12): return Key::ext(134);
-    case KEY_UP: return keys::Up;
-    case KEY_DOWN: return keys::Down;
-    case KEY_LEFT: return keys::Left;
-    case KEY_RIGHT: return keys::Right;
-    case KEY_HOME:
-    case KEY_A1: return keys::Home;
-    case KEY_END:
-    case KEY_C1: return keys::End;
-    case KEY_PPAGE:
-    case KEY_A3: return keys::PgUp;
-    case KEY_NPAGE:
-    case KEY_C3: return keys::PgDn;
-    case KEY_B2: return Key::ext(76);
-    case KEY_IC: return Key::ext(82);
-    case KEY_DC: return Key::ext(83);
-    case KEY_BTAB: return Key::ext(15);
-    case KEY_ENTER: return keys::Enter;
-    case KEY_BACKSPACE: return keys::Backspace;
-    default: return std::nullopt;
-  }
-}
-
-// The PC's scan code of Alt with a letter (either case) or a digit; 0 for other characters.
-int altScanCode(wint_t c) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int kFirst[] = {16, 30, 44};
-  if (c >= '1' && c <= '9') return 120 + static_cast<int>(c - '1');
-  if (c == '0') return 129;
-  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-  if (c < 'a' || c > 'z') return 0;
-  for (std::size_t row = 0; row < 3; ++row)
-    if (auto at = kRows[row].find(static_cast<char>(c)); at != std::string_view::npos)
-      return kFirst[row] + static_cast<int>(at);
-  return 0;
-}
-
-constexpr wint_t kEsc = 27;
-constexpr wint_t kCtrlC = 3;
-constexpr wint_t kCtrlL = 12;
+constexpr Key kCtrlC = Key::ch(3);
+constexpr Key kCtrlL = Key::ch(12);
 
 // ---- Colours and cursor.
 
@@ -537,12 +453,21 @@ CursesTerminal::CursesTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
+  keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read and decoded here
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  set_escdelay(25);
-  defineExtraKeys();
+  // An update is never cut short to look at the keys (ncurses would poll the terminal for each).
+  typeahead(-1);
+  for (std::size_t i = 0; i < kTerminfoKeyCount; ++i)
+    decoder_.define(capability(kTerminfoKeys[i].capability), kTerminfoKeys[i].key);
+  // A read gives what is there at once and never blocks: every byte waiting comes in one read, and a
+  // read that finds none costs one call, not a poll and a read.
+  if (termios modes{}; ::tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  }
+  def_prog_mode();
   if (has_colors()) {
     start_color();
     // Pair 0 is the terminal's own colours (the surround of the screen, the notice); the screen's
@@ -770,80 +695,75 @@ void CursesTerminal::repaint() {
 
 void CursesTerminal::checkSignals() {
   if (int sig = g_end_signal; sig != 0) throw EndProgram{128 + sig, {}};
-  drainWakePipe();
   if (g_resized != 0) {
+    drainWakePipe();
     g_resized = 0;
     onResize();
   }
 }
 
-std::optional<CursesTerminal::Input> CursesTerminal::readInput() {
-  if (held_) {
-    Input in = *held_;
-    held_.reset();
-    return in;
+// Everything the terminal holds now, in one read; false when it held nothing. A read of nothing
+// from a terminal that has been closed says so.
+bool CursesTerminal::readWaitingBytes() {
+  char buf[4096];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steadyNow());
+    return true;
   }
-  Input in;
-  in.rc = wget_wch(stdscr, &in.ch);
-  if (in.rc == ERR) return std::nullopt;
-  return in;
+  if (n < 0 && errno != EINTR && errno != EAGAIN) hung_up_ = true;
+  return false;
 }
 
 std::optional<Key> CursesTerminal::readReadyKey() {
-  for (;;) {
-    std::optional<Input> in = readInput();
-    if (!in) return std::nullopt;
-    std::optional<Key> key;
-    // The two kinds of result share their numbers (ą is 261, KEY_RIGHT too): the return code decides.
-    if (in->rc == KEY_CODE_YES) {
-      if (in->ch == static_cast<wint_t>(KEY_RESIZE)) continue;  // the size is taken on SIGWINCH
-      key = keyFromCode(static_cast<int>(in->ch));
-    } else if (in->ch == kCtrlL) {
+  // An ESC that waits for the rest of its sequence: the rest may be in the terminal already.
+  if (decoder_.waitingForMore()) readWaitingBytes();
+  while (std::optional<Key> key = decoder_.next(steadyNow())) {
+    if (*key == kCtrlL) {
       repaint();
       continue;
-    } else if (in->ch == kEsc) {
-      // ncurses gives an ESC alone once nothing has followed it within the escape delay, or once what
-      // followed is no known sequence; in the second case that is waiting already.
-      key = keys::Esc;
-      if (std::optional<Input> next = readInput()) {
-        if (int scan = next->rc == OK ? altScanCode(next->ch) : 0; scan != 0)
-          key = Key::ext(scan);
-        else
-          held_ = next;
-      }
-    } else {
-      if (in->ch == kCtrlC && notice_shown_) throw EndProgram{128 + SIGINT, {}};
-      key = keyFromCharacter(in->ch);
     }
-    if (!key) continue;
+    if (*key == kCtrlC && notice_shown_) throw EndProgram{128 + SIGINT, {}};
     if (notice_shown_) continue;  // typed blind while the screen cannot be shown: dropped
     return key;
   }
+  return std::nullopt;
 }
 
 std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
   if (!active_ || suspended_) return std::nullopt;
-  bool hung_up = false;
+  if (deadline == kPoll) {
+    checkSignals();
+    if (auto key = readReadyKey()) return key;
+    if (readWaitingBytes()) return readReadyKey();
+    return std::nullopt;
+  }
   for (;;) {
     checkSignals();
     if (auto key = readReadyKey()) return key;
     // The terminal has gone (its window closed): nothing will ever come, and waiting would spin.
-    if (hung_up) throw EndProgram{128 + SIGHUP, {}};
-    if (deadline == kPoll) return std::nullopt;
+    if (hung_up_) throw EndProgram{128 + SIGHUP, {}};
+    Nanos until = std::min(deadline, decoder_.deadline());
     int timeout_ms = -1;
-    if (deadline != kForever) {
-      Nanos left = deadline - steadyNow();
-      if (left <= 0) return std::nullopt;
+    if (until != kForever) {
+      Nanos left = until - steadyNow();
+      if (left <= 0) {
+        if (until == deadline) return std::nullopt;
+        left = 0;
+      }
       Nanos ms = (left + 999'999) / 1'000'000;
       timeout_ms = static_cast<int>(std::min<Nanos>(ms, 1'000'000'000));
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
     int n = ::poll(fds, 2, timeout_ms);
     if (n < 0 && errno != EINTR) throw EndProgram{128 + SIGHUP, {}};
-    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up = true;
-    if (n > 0 && (fds[0].revents & POLLIN) && !hung_up) {
-      int pending = 0;
-      if (::ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0) hung_up = true;  // end of input
+    if (n <= 0) continue;
+    if (fds[1].revents & POLLIN) drainWakePipe();
+    if (fds[0].revents & POLLIN) {
+      // Readable but nothing to read: the end of the input.
+      if (!readWaitingBytes()) hung_up_ = true;
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hung_up_ = true;
     }
   }
 }
@@ -862,7 +782,7 @@ void CursesTerminal::waitWithoutKeys(Nanos deadline) {
 
 bool CursesTerminal::keysWaiting() {
   if (!active_ || suspended_) return false;
-  if (held_) return true;
+  if (decoder_.held() > 0) return true;
   pollfd in{STDIN_FILENO, POLLIN, 0};
   return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) != 0;
 }

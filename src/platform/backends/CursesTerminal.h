@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/Terminal.h"
+#include "platform/backends/TerminalKeys.h"
 
 namespace lk {
 
@@ -47,11 +48,6 @@ class CursesTerminal : public Terminal {
 
  private:
   enum class CursorStyle { Block, Underline };
-  // What one read of ncurses gave: a character (OK) or a key code (KEY_CODE_YES).
-  struct Input {
-    int rc = 0;
-    wint_t ch = 0;
-  };
 
   bool tooSmall() const;
   void redrawAll();
@@ -63,7 +59,7 @@ class CursesTerminal : public Terminal {
   bool takeNewSize();
   void repaint();
   void checkSignals();
-  std::optional<Input> readInput();
+  bool readWaitingBytes();
   std::optional<Key> readReadyKey();
   short pairFor(int cursesFg, int cursesBg);
 
@@ -75,7 +71,8 @@ class CursesTerminal : public Terminal {
   bool bright_colours_ = false;
   int top_ = 0;  // where the 80x25 screen starts in a larger window (rows and columns before it)
   int left_ = 0;
-  std::optional<Input> held_;    // read after an ESC that it did not follow at once
+  bool hung_up_ = false;  // the terminal has gone: a read found its end
+  KeyDecoder decoder_;
   std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
   const Screen* shown_from_ = nullptr;
   std::uint64_t shown_revision_ = 0;
