@@ -35,8 +35,8 @@ TEST(KeyDecoder, BytesAsThePcsKeys) {
     const char* keys;
   } cases[] = {
       {"a", "C97"},
-      {"\xc4\x85", "C134"},                   // ą
-      {"\xc5\xbb", "C161"},                   // Ż
+      {"\xc4\x85", "C134"},  // ą
+      {"\xc5\xbb", "C161"},  // Ż
       {"\r", "C13"},
       {"\n", "C13"},
       {"\x7f", "C8"},
@@ -54,17 +54,23 @@ TEST(KeyDecoder, BytesAsThePcsKeys) {
       {"\x1bOq\x1bOy\x1bOk", "C49 C57 C43"},  // the keypad's digits and plus in application mode
       {"\x1bq", "E16"},                       // Alt with a letter
       {"\x1bQ", "E16"},
-      {"\x1b" "0", "E129"},
-      {"\x1b", "C27"},                        // alone, after its delay
+      {"\x1b"
+       "0",
+       "E129"},
+      {"\x1b", "C27"},  // alone, after its delay
       {"\x1b\x1b", "C27 C27"},
       {"\x1b,", "C27 C44"},
-      {"\x1b[1;5A", ""},                      // Ctrl with Up: a key the PC does not have
-      {"\x1b[200~x\x1b[201~", "C120"},        // a pasted text's brackets
-      {"\x1b[", "C27 C91"},                   // cut short: ESC, then the bracket as a character
+      {"\x1b[1;5A", ""},                // Ctrl with Up: a key the PC does not have
+      {"\x1b[200~x\x1b[201~", "C120"},  // a pasted text's brackets
+      {"\x1b[", "C27 C91"},             // cut short: ESC, then the bracket as a character
       {"a\x1b[Bb", "C97 E80 C98"},
-      {"\xe2\x82\xac", ""},                   // €: no code
-      {"\xff" "a", "C97"},                    // no UTF-8
-      {"\xc4" "a", "C97"},                    // a character cut short
+      {"\xe2\x82\xac", ""},  // €: no code
+      {"\xff"
+       "a",
+       "C97"},  // no UTF-8
+      {"\xc4"
+       "a",
+       "C97"},  // a character cut short
   };
   for (const Case& c : cases) EXPECT_EQ(keysOf(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
 }

@@ -1,17 +1,13 @@
 #include "platform/backends/CursesTerminal.h"
 
 #include <curses.h>
-#include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -32,121 +28,16 @@
 #include "platform/Control.h"
 #include "platform/Text.h"
 #include "platform/backends/RealClock.h"
+#include "platform/backends/SizeNotice.h"
 #include "platform/backends/TerminalKeys.h"
+#include "platform/backends/TerminalLocale.h"
+#include "platform/backends/TerminalLog.h"
+#include "platform/backends/TerminalSignals.h"
 
 namespace lk {
 namespace {
 
-// ---- What the signal handlers need. A handler may touch nothing else, so this is all plain data,
-// set up before the handlers are installed and torn down after they are removed.
-
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-// Faults of the program itself: caught whatever was set before.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// Signals from outside whose default is to end the process (SIGXFSZ comes from a save under
-// `ulimit -f`): caught unless the process was started with them ignored, which is then kept.
-constexpr int kDeadlySignals[] = {
-    SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-// ncurses takes these at start-up; they are given back to what they were before it.
-constexpr int kCursesSignals[] = {SIGWINCH, SIGTSTP};
-
 bool g_instance = false;
-volatile std::sig_atomic_t g_end_signal = 0;
-volatile std::sig_atomic_t g_resized = 0;
-int g_wake_read = -1;  // the self-pipe: a handler writes a byte, the key wait sees it
-int g_wake_write = -1;
-int g_saved_stderr = -1;  // the terminal's fd 2, while fd 2 points to the log
-int g_stderr_log = -1;
-char g_restore[1024];  // what puts the terminal back: normal screen, attributes, cursor, keypad
-std::size_t g_restore_len = 0;
-termios g_tty_modes{};
-bool g_have_tty_modes = false;
-struct sigaction g_before[NSIG];  // the actions before we took the signals
-bool g_taken[NSIG];               // the signals whose action is ours now
-
-void writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
-void wake() {
-  if (g_wake_write >= 0) {
-    char b = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(g_wake_write, &b, 1);
-  }
-}
-
-// Async-signal-safe: only write, tcsetattr and dup2.
-void restoreTerminalNow() {
-  writeAll(STDOUT_FILENO, g_restore, g_restore_len);
-  if (g_have_tty_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_tty_modes);
-  if (g_saved_stderr >= 0) ::dup2(g_saved_stderr, STDERR_FILENO);
-}
-
-void onEndSignal(int sig) {
-  int saved_errno = errno;
-  if (g_end_signal != 0) {
-    // Asked again before the program came to its next wait: it is stuck, so end it here.
-    restoreTerminalNow();
-    ::_exit(128 + sig);
-  }
-  g_end_signal = sig;
-  wake();
-  errno = saved_errno;
-}
-
-void onCrash(int sig) {
-  restoreTerminalNow();
-  // Die the way the process would have died without us (or let a sanitizer report it).
-  struct sigaction previous = g_before[sig];
-  if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-  ::sigaction(sig, &previous, nullptr);
-  ::raise(sig);
-}
-
-// The new size is read at the next wait (ncurses' own handler is not used: its size comes only with
-// a key read, and keys are not read while the keyboard buffer is full).
-void onResizeSignal(int) {
-  int saved_errno = errno;
-  g_resized = 1;
-  wake();
-  errno = saved_errno;
-}
-
-void install(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  ::sigaction(sig, &sa, nullptr);
-  g_taken[sig] = true;
-}
-
-void giveBack(int sig) {
-  if (!g_taken[sig]) return;
-  ::sigaction(sig, &g_before[sig], nullptr);
-  g_taken[sig] = false;
-}
-
-void drainWakePipe() {
-  char buf[64];
-  while (::read(g_wake_read, buf, sizeof buf) > 0) {
-  }
-}
 
 // ---- Terminal capabilities.
 
@@ -179,129 +70,6 @@ constexpr int swapRedBlue(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >>
 void setBit(std::uint8_t* bits, int n) { bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8))); }
 bool bit(const std::uint8_t* bits, int n) { return ((bits[n / 8] >> (n % 8)) & 1) != 0; }
 
-// The folder of the log, opened: ours alone (owned by us, mode 0700), never reached through a link
-// of its last level. -1 when there is none.
-int openLogFolder() {
-  std::string base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::string(home) + "/.local/state";
-  } else {
-    return -1;
-  }
-  // Only the last two levels are ours to create; a missing base simply fails the open below.
-  ::mkdir(base.c_str(), 0700);
-  std::string dir = base + "/leksotron";
-  ::mkdir(dir.c_str(), 0700);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The log of this run, emptied. A link or a second name planted in its place is not followed: the
-// file it leads to is left as it is, and the log starts anew.
-int openLog() {
-  int dir = openLogFolder();
-  if (dir < 0) return -1;
-  constexpr const char* kName = "stderr.log";
-  int fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-  struct stat st {};
-  bool ours = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-  if (!ours) {
-    if (fd >= 0) ::close(fd);
-    struct stat link {};
-    if (::fstatat(dir, kName, &link, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(link.st_mode)) ::unlinkat(dir, kName, 0);
-    fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  ::close(dir);
-  return fd;
-}
-
-// fd 2 is the terminal: what libraries print there would land on the screen.
-void routeStderrAway() {
-  if (!::isatty(STDERR_FILENO)) return;
-  int log = openLog();
-  if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (log < 0) return;
-  g_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (g_saved_stderr < 0) {
-    ::close(log);
-    return;
-  }
-  g_stderr_log = log;
-  ::dup2(g_stderr_log, STDERR_FILENO);
-}
-
-void stderrToTerminal() {
-  if (g_saved_stderr >= 0) ::dup2(g_saved_stderr, STDERR_FILENO);
-}
-
-void stderrToLog() {
-  if (g_stderr_log >= 0) ::dup2(g_stderr_log, STDERR_FILENO);
-}
-
-void releaseStderr() {
-  stderrToTerminal();
-  if (g_saved_stderr >= 0) ::close(g_saved_stderr);
-  if (g_stderr_log >= 0) ::close(g_stderr_log);
-  g_saved_stderr = -1;
-  g_stderr_log = -1;
-}
-
-bool namesUtf8(std::string_view codeset) {
-  std::string plain;
-  for (char c : codeset)
-    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return plain == "utf8";
-}
-
-// The locale that decides the character set, as the environment names it.
-std::string localeName() {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
-    if (const char* v = std::getenv(var); v != nullptr && v[0] != '\0') return v;
-  return "C";
-}
-
-// The character set a locale name gives ("pl_PL.ISO-8859-2@euro": ISO-8859-2); empty when none.
-std::string codesetInName(const std::string& name) {
-  auto dot = name.find('.');
-  if (dot == std::string::npos) return {};
-  return name.substr(dot + 1, name.find('@', dot) - (dot + 1));
-}
-
-// The screen needs the box-drawing and Polish glyphs, sent in UTF-8. The C and POSIX locales (or
-// one this system does not have) say nothing of the terminal: UTF-8 is used. A locale of an 8-bit
-// character set means a terminal that would read some UTF-8 bytes as control codes (0x9B as CSI):
-// the program does not start there.
-void useUtf8Locale() {
-  const std::string name = localeName();
-  std::string codeset;
-  if (std::setlocale(LC_ALL, "") != nullptr) {
-    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-    std::string_view effective = ctype != nullptr ? ctype : "C";
-    if (effective != "C" && effective != "POSIX") codeset = nl_langinfo(CODESET);
-  } else {
-    codeset = codesetInName(name);
-  }
-  if (codeset.empty() || namesUtf8(codeset)) {
-    if (!namesUtf8(nl_langinfo(CODESET))) std::setlocale(LC_CTYPE, "C.UTF-8");
-    return;
-  }
-  std::setlocale(LC_ALL, "C");
-  throw TerminalUnavailable("the locale " + name + " has the 8-bit character set " + codeset +
-                            ", but the screens need a UTF-8 terminal: set the terminal to UTF-8 and start "
-                            "with a UTF-8 locale, such as LANG=pl_PL.UTF-8");
-}
-
 // A PC cursor of scan lines start..stop is a block when it covers most of its cell, else an
 // underline. The default cursor (6..7) marks an 8-line cell; taller ranges come from taller cells.
 // A start below the stop wraps round the cell, as on the PC.
@@ -309,88 +77,6 @@ bool coversMostOfCell(int start, int stop) {
   int height = std::max(8, std::max(start, stop) + 1);
   int covered = start <= stop ? stop - start + 1 : (height - start) + (stop + 1);
   return covered * 2 > height;
-}
-
-// Polish plural of a count: 1 kolumna, 2 kolumny, 5 kolumn, 22 kolumny, 12 kolumn.
-std::string counted(int n, const char* one, const char* few, const char* many) {
-  const int units = n % 10;
-  const int tens = n % 100;
-  const char* word = n == 1 ? one : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? few : many;
-  return std::to_string(n) + " " + word;
-}
-
-std::size_t glyphsIn(std::string_view utf8) {
-  std::size_t n = 0;
-  for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-// Byte offset of glyph `n` of a UTF-8 text (its size when it has fewer).
-std::size_t glyphOffset(std::string_view utf8, std::size_t n) {
-  std::size_t at = 0;
-  for (; at < utf8.size(); ++at)
-    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && n-- == 0) break;
-  return at;
-}
-
-// The paragraphs laid out in lines of at most `width` glyphs, broken between words; a word that is
-// longer than a line is cut. `cut` tells whether one had to be.
-std::vector<std::string> wrap(const std::vector<std::string>& paragraphs, std::size_t width, bool& cut) {
-  std::vector<std::string> lines;
-  cut = false;
-  for (const std::string& paragraph : paragraphs) {
-    std::string line;
-    std::size_t start = 0;
-    while (start < paragraph.size()) {
-      std::size_t end = paragraph.find(' ', start);
-      if (end == std::string::npos) end = paragraph.size();
-      std::string word = paragraph.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && glyphsIn(line) + 1 + glyphsIn(word) <= width) {
-        line += " " + word;
-        continue;
-      }
-      if (!line.empty()) lines.push_back(line);
-      while (glyphsIn(word) > width) {
-        cut = true;
-        std::size_t at = glyphOffset(word, width);
-        lines.push_back(word.substr(0, at));
-        word.erase(0, at);
-      }
-      line = word;
-    }
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-// What the window too small for the screen shows: what is needed, what the window has, and how to
-// leave, fitted to the window.
-std::vector<std::string> noticeLines(int cols, int rows) {
-  const auto width = static_cast<std::size_t>(std::max(cols, 1));
-  const auto height = static_cast<std::size_t>(std::max(rows, 1));
-  const std::vector<std::string> full = {
-      "Okno terminala jest za małe.",
-      "Potrzeba 80 kolumn i 25 wierszy, a okno ma " + counted(cols, "kolumnę", "kolumny", "kolumn") + " i " +
-          counted(rows, "wiersz", "wiersze", "wierszy") + ".",
-      "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.",
-  };
-  const std::vector<std::string> oneLine = {"Okno za małe: " + std::to_string(cols) + "x" + std::to_string(rows) +
-                                            ", trzeba 80x25. Ctrl-C: koniec."};
-  const std::vector<std::string> brief = {
-      "Okno " + std::to_string(cols) + "x" + std::to_string(rows) + ",",
-      "trzeba 80x25.",
-      "Ctrl-C: koniec.",
-  };
-  bool cut = false;
-  for (const auto* variant : {&full, &oneLine}) {
-    std::vector<std::string> lines = wrap(*variant, width, cut);
-    if (!cut && lines.size() <= height) return lines;
-  }
-  std::vector<std::string> lines = wrap(brief, width, cut);
-  if (lines.size() > height) lines.resize(height);
-  return lines;
 }
 
 SCREEN* g_screen = nullptr;
@@ -420,26 +106,14 @@ CursesTerminal::CursesTerminal() {
   if (g_instance) throw TerminalUnavailable("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     throw TerminalUnavailable("standard input and output must be a terminal");
-  useUtf8Locale();
-  g_have_tty_modes = ::tcgetattr(STDIN_FILENO, &g_tty_modes) == 0;
-
-  int wake_pipe[2];
-  if (::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) throw TerminalUnavailable("no pipe for signals");
-  g_wake_read = wake_pipe[0];
-  g_wake_write = wake_pipe[1];
-
-  for (int sig : kEndSignals) ::sigaction(sig, nullptr, &g_before[sig]);
-  for (int sig : kCrashSignals) ::sigaction(sig, nullptr, &g_before[sig]);
-  for (int sig : kDeadlySignals) ::sigaction(sig, nullptr, &g_before[sig]);
-  for (int sig : kCursesSignals) ::sigaction(sig, nullptr, &g_before[sig]);
+  if (std::optional<std::string> refused = useUtf8Locale()) throw TerminalUnavailable(*refused);
+  if (!openSignalPipe()) throw TerminalUnavailable("no pipe for signals");
 
   routeStderrAway();
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) {
     releaseStderr();
-    ::close(g_wake_read);
-    ::close(g_wake_write);
-    g_wake_read = g_wake_write = -1;
+    closeSignalPipe();
     throw TerminalUnavailable("the terminal type (TERM) is not known");
   }
   g_instance = true;
@@ -486,17 +160,8 @@ CursesTerminal::CursesTerminal() {
   modes_off_ = foreignModesOff();
   std::string restore =
       capability("sgr0") + capability("rmkx") + modes_off_ + reset_style_ + capability("cnorm") + capability("rmcup");
-  g_restore_len = std::min(restore.size(), sizeof g_restore);
-  std::memcpy(g_restore, restore.data(), g_restore_len);
-
   // After ncurses has set its own: ours take over.
-  g_end_signal = 0;
-  g_resized = 0;
-  for (int sig : kEndSignals) install(sig, onEndSignal, 0);
-  for (int sig : kCrashSignals) install(sig, onCrash, SA_NODEFER);
-  for (int sig : kDeadlySignals)
-    if (g_before[sig].sa_handler != SIG_IGN || (g_before[sig].sa_flags & SA_SIGINFO)) install(sig, onCrash, SA_NODEFER);
-  install(SIGWINCH, onResizeSignal, SA_RESTART);
+  takeSignals(restore);
 #ifdef LK_ASAN
   // A sanitizer ends the process on its own; the terminal must come back then too.
   __sanitizer_set_death_callback(restoreTerminalNow);
@@ -512,9 +177,7 @@ void CursesTerminal::restore() {
 #ifdef LK_ASAN
   __sanitizer_set_death_callback(nullptr);
 #endif
-  for (int sig : kEndSignals) giveBack(sig);
-  for (int sig : kCrashSignals) giveBack(sig);
-  for (int sig : kDeadlySignals) giveBack(sig);
+  giveBackEndingSignals();
   if (suspended_) {
     reset_prog_mode();
     suspended_ = false;
@@ -522,17 +185,11 @@ void CursesTerminal::restore() {
   endwin();
   std::string last = modes_off_ + reset_style_;
   writeAll(STDOUT_FILENO, last.data(), last.size());
-  for (int sig : kCursesSignals) {
-    g_taken[sig] = true;
-    giveBack(sig);
-  }
+  giveBackCursesSignals();
   delscreen(g_screen);
   g_screen = nullptr;
   releaseStderr();
-  g_restore_len = 0;
-  ::close(g_wake_read);
-  ::close(g_wake_write);
-  g_wake_read = g_wake_write = -1;
+  closeSignalPipe();
   g_instance = false;
 }
 
@@ -694,12 +351,8 @@ void CursesTerminal::repaint() {
 }
 
 void CursesTerminal::checkSignals() {
-  if (int sig = g_end_signal; sig != 0) throw EndProgram{128 + sig, {}};
-  if (g_resized != 0) {
-    drainWakePipe();
-    g_resized = 0;
-    onResize();
-  }
+  if (int sig = endSignal(); sig != 0) throw EndProgram{128 + sig, {}};
+  if (takeResize()) onResize();
 }
 
 // Everything the terminal holds now, in one read; false when it held nothing. A read of nothing
@@ -754,7 +407,7 @@ std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
       Nanos ms = (left + 999'999) / 1'000'000;
       timeout_ms = static_cast<int>(std::min<Nanos>(ms, 1'000'000'000));
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe(), POLLIN, 0}};
     int n = ::poll(fds, 2, timeout_ms);
     if (n < 0 && errno != EINTR) throw EndProgram{128 + SIGHUP, {}};
     if (n <= 0) continue;
@@ -775,7 +428,7 @@ void CursesTerminal::waitWithoutKeys(Nanos deadline) {
     if (left <= 0) return;
     int timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, 1'000'000'000));
     // Without the terminal (suspended or restored) the time simply passes.
-    pollfd wake{active_ && !suspended_ ? g_wake_read : -1, POLLIN, 0};
+    pollfd wake{active_ && !suspended_ ? signalPipe() : -1, POLLIN, 0};
     ::poll(&wake, 1, timeout_ms);
   }
 }
@@ -838,7 +491,7 @@ void CursesTerminal::resume() {
   suspended_ = false;
   // The window may have changed its size meanwhile; the next present draws every cell (or the
   // notice) for the size it has now.
-  g_resized = 0;
+  forgetResize();
   takeNewSize();
   notice_shown_ = false;
   full_redraw_ = true;

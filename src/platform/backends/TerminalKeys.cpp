@@ -63,13 +63,13 @@ std::size_t controlSequenceLength(std::string_view rest) {
 }  // namespace
 
 const NamedKey kTerminfoKeys[] = {
-    {"kf1", keys::F1},         {"kf2", keys::F2},          {"kf3", keys::F3},          {"kf4", Key::ext(62)},
-    {"kf5", Key::ext(63)},     {"kf6", Key::ext(64)},      {"kf7", Key::ext(65)},      {"kf8", Key::ext(66)},
-    {"kf9", Key::ext(67)},     {"kf10", Key::ext(68)},     {"kf11", Key::ext(133)},    {"kf12", Key::ext(134)},
-    {"kcuu1", keys::Up},       {"kcud1", keys::Down},      {"kcub1", keys::Left},      {"kcuf1", keys::Right},
-    {"khome", keys::Home},     {"kend", keys::End},        {"kpp", keys::PgUp},        {"knp", keys::PgDn},
-    {"ka1", keys::Home},       {"ka3", keys::PgUp},        {"kc1", keys::End},         {"kc3", keys::PgDn},
-    {"kb2", Key::ext(76)},     {"kich1", Key::ext(82)},    {"kdch1", Key::ext(83)},    {"kcbt", Key::ext(15)},
+    {"kf1", keys::F1},     {"kf2", keys::F2},       {"kf3", keys::F3},       {"kf4", Key::ext(62)},
+    {"kf5", Key::ext(63)}, {"kf6", Key::ext(64)},   {"kf7", Key::ext(65)},   {"kf8", Key::ext(66)},
+    {"kf9", Key::ext(67)}, {"kf10", Key::ext(68)},  {"kf11", Key::ext(133)}, {"kf12", Key::ext(134)},
+    {"kcuu1", keys::Up},   {"kcud1", keys::Down},   {"kcub1", keys::Left},   {"kcuf1", keys::Right},
+    {"khome", keys::Home}, {"kend", keys::End},     {"kpp", keys::PgUp},     {"knp", keys::PgDn},
+    {"ka1", keys::Home},   {"ka3", keys::PgUp},     {"kc1", keys::End},      {"kc3", keys::PgDn},
+    {"kb2", Key::ext(76)}, {"kich1", Key::ext(82)}, {"kdch1", Key::ext(83)}, {"kcbt", Key::ext(15)},
     {"kent", keys::Enter},
 };
 const std::size_t kTerminfoKeyCount = sizeof kTerminfoKeys / sizeof kTerminfoKeys[0];

@@ -53,8 +53,8 @@ class KeyDecoder {
   std::vector<std::pair<std::string, Key>> sequences_;
   std::string bytes_;
   std::size_t at_ = 0;
-  Nanos fed_at_ = 0;            // the time of the last feed
-  Nanos waiting_since_ = -1;    // when the ESC at the front began to wait for the rest; -1 none
+  Nanos fed_at_ = 0;          // the time of the last feed
+  Nanos waiting_since_ = -1;  // when the ESC at the front began to wait for the rest; -1 none
 };
 
 // The key sequences that a terminfo entry names (capability name and the PC's key for it).
