@@ -343,6 +343,38 @@ const SdlLibrary* countedLibrary() {
   return &counted;
 }
 
+// The real library, with a device that never asks for samples (a sound server that asks late or
+// not at all): SDL is given a callback of its own that only writes silence.
+void silentCallback(void*, Uint8* stream, int bytes) { std::fill_n(stream, bytes, Uint8{0}); }
+SDL_AudioDeviceID deafOpen(const char* device, int capture, const SDL_AudioSpec* want, SDL_AudioSpec* have,
+                           int changes) {
+  SDL_AudioSpec mine = *want;
+  mine.callback = silentCallback;
+  return loadSdlLibrary()->openAudioDevice(device, capture, &mine, have, changes);
+}
+const SdlLibrary* deafLibrary() {
+  static SdlLibrary deaf;
+  const SdlLibrary* counted = countedLibrary();
+  if (counted == nullptr) return nullptr;
+  deaf = *counted;
+  deaf.openAudioDevice = deafOpen;
+  return &deaf;
+}
+
+// A tone the device never asked for is over once the device has closed: it does not open the
+// device again and again.
+TEST_F(SdlSoundOnDisk, AToneTheDeviceNeverAskedForDoesNotOpenItAgain) {
+  writeTo(dir_ / "first.raw");
+  g_audio_starts = 0;
+  sound_ = std::make_unique<SdlSound>(clock_, &deafLibrary);
+  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 20 * kMs, 1000});
+  ASSERT_TRUE(waitUntil([&] { return sound_->deviceOpen(); }, 2s)) << "the disk driver did not open";
+  waitClosed();
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(sound_->deviceOpen() || sound_->deviceChanging()) << "the device opened again by itself";
+  EXPECT_EQ(g_audio_starts.load(), 1);
+}
+
 // Whether SDL's audio subsystem is up now, as SDL itself says.
 bool audioSubsystemUp() {
   using WasInit = Uint32 (*)(Uint32);

@@ -364,6 +364,10 @@ void SdlSound::Device::run() {
           wake_thread_.wait_for(lock, std::chrono::nanoseconds(closeAt - now));
           break;
         }
+        // Everything scheduled so far has ended a while ago, whether the device asked for its
+        // samples or not (a sound server may ask late or not at all): none of it is played any
+        // more, and none of it opens the device again.
+        tones_.clear();
         closeDevice(lock, fds);
         // A tone that came while the device closed opens it again at once.
         state_ = tones_.empty() ? State::Closed : State::Opening;
