@@ -62,6 +62,7 @@ struct Options {
   std::string gtypist;
   int runs = 20;
   double idle = 5;
+  double after = 1;  // idle-after-sound: how long each wait is let be before it is measured
   int keyRounds = 30;
   std::set<std::string> only;
   bool wants(const std::string& section) const { return only.empty() || only.count(section) > 0; }
@@ -499,9 +500,9 @@ class SoundServer {
   pid_t pid_ = -1;
 };
 
-// After the sound: every wait measured from 1 s after it began, when the device has closed, with
-// each driver SDL may take. The figures that matter are the wake-ups: a thread that never runs makes
-// no system call.
+// After the sound: every wait measured from --after seconds (1 s) after it began, when the device
+// has closed, with each driver SDL may take. The figures that matter are the wake-ups: a thread that
+// never runs makes no system call.
 void idleAfterSound(const Options& o) {
   struct Driver {
     std::string name;
@@ -516,8 +517,9 @@ void idleAfterSound(const Options& o) {
     drivers.push_back({"PulseAudio server of the benchmark's own (null sink)", server.env()});
   else
     std::printf("\n(PulseAudio could not be started here: no row for a sound server)\n");
-  g_settle_before_idle = 1.0;
-  heading("After the sound: CPU in every wait from 1 s after it began (" + fmt(o.idle, 0) + " s each)");
+  g_settle_before_idle = o.after;
+  heading("After the sound: CPU in every wait from " + fmt(o.after, 1) + " s after it began (" + fmt(o.idle, 0) +
+          " s each)");
   tableHead({"driver", "waits", "most CPU % of a core", "most wake-ups / s", "waits with a wake-up",
              "shared libraries at the end", "peak RSS kB"});
   std::vector<std::pair<std::string, Session>> sessions;
@@ -883,6 +885,8 @@ Options parse(int argc, char** argv) {
       o.runs = std::stoi(next());
     else if (a == "--idle")
       o.idle = std::stod(next());
+    else if (a == "--after")
+      o.after = std::stod(next());
     else if (a == "--keys")
       o.keyRounds = std::stoi(next());
     else if (a == "--gtypist")
