@@ -707,6 +707,25 @@ TEST_F(ProbeTest, ShellRunsBelowTheBannerAndTheScreenComesBack) {
   EXPECT_EQ(press(key::Up), "E72");
 }
 
+// Keys pasted together with the key that opens the shell are not the program's after the shell: the
+// screen after it takes no key it was not given after it.
+TEST_F(ProbeTest, KeysPastedWithTheShellsKeyAreNotTakenAfterIt) {
+  std::string script = dir_ + "/interpreter";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf 'inside\\n'\nsleep 0.3\n";
+  }
+  ::chmod(script.c_str(), 0755);
+  VtHarness& vt = start({}, {{"COMSPEC", script}});
+  const int before = keyCount();
+  vt.sendKeys("$xyz\r");
+  ASSERT_TRUE(vt.waitForTextAnywhere("inside")) << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("inside") == std::string::npos; }, 3s)) << vt.screenText();
+  vt.waitQuiet(200ms);
+  EXPECT_EQ(keyCount(), before + 1) << "keys of the paste were taken after the shell: last " << lastKey();
+  EXPECT_EQ(press("k"), "C107");
+}
+
 // ncurses believes the cells the screen did not change are still there: after the interpreter they
 // must be drawn again all the same.
 TEST_F(ProbeTest, ShellOutputIsClearedWhereTheScreenDidNotChange) {

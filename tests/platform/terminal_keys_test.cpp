@@ -127,6 +127,20 @@ TEST(KeyDecoder, TheTerminalsEntryAddsSequences) {
   EXPECT_EQ(describe(keys), "E60 E72 C8");
 }
 
+// Dropped bytes give no key, an ESC among them waits no more, and what comes after them is read anew.
+TEST(KeyDecoder, DroppedBytesGiveNoKey) {
+  KeyDecoder d;
+  d.feed("ab\x1b", kStart);
+  EXPECT_EQ(d.next(kStart), Key::ch('a'));
+  d.drop();
+  EXPECT_EQ(d.held(), 0u);
+  EXPECT_FALSE(d.waitingForMore());
+  EXPECT_EQ(d.deadline(), kForever);
+  EXPECT_FALSE(d.next(kStart + 100 * kMs));
+  d.feed("\x1b[A", kStart + 200 * kMs);
+  EXPECT_EQ(d.next(kStart + 200 * kMs), keys::Up);
+}
+
 // A megabyte fed a read at a time holds no more than what has not been taken.
 TEST(KeyDecoder, AKeyAtATimeKeepsTheBufferSmall) {
   KeyDecoder d;

@@ -474,6 +474,9 @@ void CursesTerminal::suspend() {
   writeAll(STDOUT_FILENO, normal.data(), normal.size());
   reset_shell_mode();
   stderrToTerminal();
+  // Bytes that came in the same read as the key that opened the shell (a paste) were meant for what
+  // follows it, the shell, not for the screen the program shows after it: they are not kept.
+  decoder_.drop();
   suspended_ = true;
 }
 

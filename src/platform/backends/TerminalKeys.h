@@ -40,6 +40,12 @@ class KeyDecoder {
   // When `next` can give a key without more bytes (the end of an ESC's delay); kForever when only
   // more bytes can.
   Nanos deadline() const;
+  // Forgets the bytes fed that have not yet become keys.
+  void drop() {
+    bytes_.clear();
+    at_ = 0;
+    waiting_since_ = -1;
+  }
   // Bytes fed that have not yet become keys.
   std::size_t held() const { return bytes_.size() - at_; }
   // An ESC at the front waits for the rest of a sequence: more bytes should be read before its delay
