@@ -7,12 +7,14 @@
 //
 // Prints Markdown tables. Usage: lk_bench_pty [--runs N] [--idle SECONDS] [--keys N] [--only a,b,...]
 //   [--gtypist PATH] [--trainer PATH] [--trainer-silent PATH] [--data DIR]
-// Sections: startup, idle, idle-sound, keys, paste, syscalls, memory, search, delete.
+// Sections: startup, idle, idle-sound, idle-after-sound, keys, paste, syscalls, memory, search, delete.
 //
 // The sound device is chosen through SDL's environment: a driver that does not exist (the opening
 // fails at once: no device), or SDL's disk driver writing to /dev/null (a device that is open and
 // runs at real-time pace, as a sound card does).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +62,7 @@ struct Options {
   std::string gtypist;
   int runs = 20;
   double idle = 5;
+  double after = 1;  // idle-after-sound: how long each wait is let be before it is measured
   int keyRounds = 30;
   std::set<std::string> only;
   bool wants(const std::string& section) const { return only.empty() || only.count(section) > 0; }
@@ -339,9 +342,16 @@ struct Session {
   std::vector<IdleRow> idle;
   std::vector<Response> gaps;
   long hwmKb = -1;
+  int libraries = -1;
 };
 
+// How long each wait is let be before it is measured: 0 measures from the moment the wait begins,
+// the sound that led into it included; 1 s lets the device close first (it closes 0.3 s after the
+// last tone).
+double g_settle_before_idle = 0;
+
 IdleRow idleIn(Trainer& t, const std::string& wait, double seconds) {
+  if (g_settle_before_idle > 0) t.p.settle(g_settle_before_idle);
   const std::size_t before = t.p.bytes();
   CpuUse u = measureIdle(t.p, seconds);
   return IdleRow{wait, u, t.p.bytes() - before};
@@ -438,7 +448,96 @@ Session waitEverywhere(const Options& o, const std::string& program, const Env& 
   t.waitMainMenu();
 
   s.hwmKb = statusKb(t.p.pid(), "VmHWM");
+  s.libraries = sharedLibraries(t.p.pid());
   return s;
+}
+
+void printIdle(const std::string& title, const Session& s);
+
+// A PulseAudio server of the benchmark's own, on a null sink, as a user's session runs one; its
+// socket in a folder of its own. Nothing when the server is not installed or does not start.
+class SoundServer {
+ public:
+  SoundServer() {
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0) return;
+    char pattern[] = "/tmp/lk-bench-pulse-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return;
+    dir_ = pattern;
+    const std::string socket = dir_ + "/native";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      ::setenv("HOME", dir_.c_str(), 1);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      const std::string native = "module-native-protocol-unix socket=" + socket;
+      ::execl("/usr/bin/pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L",
+              "module-null-sink", "-L", native.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && pid_ > 0 && ::access(socket.c_str(), F_OK) != 0; ++i) ::usleep(20'000);
+    if (pid_ > 0 && ::access(socket.c_str(), F_OK) == 0) server_ = "unix:" + socket;
+  }
+  ~SoundServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  SoundServer(const SoundServer&) = delete;
+  SoundServer& operator=(const SoundServer&) = delete;
+
+  bool running() const { return !server_.empty(); }
+  Env env() const { return {{"SDL_AUDIODRIVER", "pulseaudio"}, {"PULSE_SERVER", server_}}; }
+
+ private:
+  std::string dir_;
+  std::string server_;
+  pid_t pid_ = -1;
+};
+
+// After the sound: every wait measured from --after seconds (1 s) after it began, when the device
+// has closed, with each driver SDL may take. The figures that matter are the wake-ups: a thread that
+// never runs makes no system call.
+void idleAfterSound(const Options& o) {
+  struct Driver {
+    std::string name;
+    Env env;
+  };
+  std::vector<Driver> drivers = {
+      {"disk driver", kDiskSound},
+      {"ALSA (SDL's own choice on a machine without a sound card)", kSdlDefault},
+  };
+  SoundServer server;
+  if (server.running())
+    drivers.push_back({"PulseAudio server of the benchmark's own (null sink)", server.env()});
+  else
+    std::printf("\n(PulseAudio could not be started here: no row for a sound server)\n");
+  g_settle_before_idle = o.after;
+  heading("After the sound: CPU in every wait from " + fmt(o.after, 1) + " s after it began (" + fmt(o.idle, 0) +
+          " s each)");
+  tableHead({"driver", "waits", "most CPU % of a core", "most wake-ups / s", "waits with a wake-up",
+             "shared libraries at the end", "peak RSS kB"});
+  std::vector<std::pair<std::string, Session>> sessions;
+  for (const Driver& d : drivers) {
+    Session s = waitEverywhere(o, o.trainer, d.env);
+    double cpu = 0, wakeups = 0;
+    int woken = 0;
+    for (const IdleRow& r : s.idle) {
+      cpu = std::max(cpu, r.use.runPercent);
+      wakeups = std::max(wakeups, r.use.wakeupsPerSecond);
+      if (r.use.wakeupsPerSecond > 0) ++woken;
+    }
+    tableRow({d.name, std::to_string(s.idle.size()), fmt(cpu, 4), fmt(wakeups, 1), std::to_string(woken),
+              std::to_string(s.libraries), std::to_string(s.hwmKb)});
+    sessions.emplace_back(d.name, std::move(s));
+  }
+  for (const auto& [name, s] : sessions) printIdle("After the sound, " + name, s);
+  g_settle_before_idle = 0;
 }
 
 void printIdle(const std::string& title, const Session& s) {
@@ -838,6 +937,8 @@ Options parse(int argc, char** argv) {
       o.runs = std::stoi(next());
     else if (a == "--idle")
       o.idle = std::stod(next());
+    else if (a == "--after")
+      o.after = std::stod(next());
     else if (a == "--keys")
       o.keyRounds = std::stoi(next());
     else if (a == "--gtypist")
@@ -875,6 +976,7 @@ int main(int argc, char** argv) {
       withSound = waitEverywhere(o, o.trainer, kDiskSound);
       printIdle("CPU while waiting, sound device open (SDL disk driver; " + fmt(o.idle, 0) + " s each)", *withSound);
     }
+    if (o.wants("idle-after-sound")) idleAfterSound(o);
     if (o.wants("keys")) keys(o, plain ? &*plain : nullptr);
     if (o.wants("paste")) pastes(o);
     if (o.wants("syscalls")) syscalls(o);

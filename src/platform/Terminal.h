@@ -21,6 +21,10 @@ class Terminal {
   // Lets the time pass until the deadline (never kForever) without taking keys: the keyboard buffer
   // is full, and what is typed meanwhile waits in the terminal until there is room.
   virtual void waitWithoutKeys(Nanos deadline) = 0;
+  // Whether keys have been typed that waitInput has not handed out yet (a paste, keys typed while
+  // the program was busy): waitInput(kPoll) would return one now. Never waits. A terminal whose
+  // user types only after looking at the screen (a scripted one) has none.
+  virtual bool keysWaiting() { return false; }
   // Hands the terminal to another program (the command shell) in its normal mode, and takes it back;
   // after resume the next present draws every cell.
   virtual void suspend() = 0;

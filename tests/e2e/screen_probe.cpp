@@ -6,11 +6,14 @@
 // Rows: 1 Polish letters in 15 on 9; 2 codes 0..31 and 127; 3 box-drawing codes; 4 a blinking cell
 // and a steady one; 5 foregrounds 0..15; 6 backgrounds 0..15; 7..8 codes 128..255; 20 the number of
 // keys; 21 the last key ("C134": a character, "E72": an extended key); 22 with --tick the number of
-// 200 ms waits that ended without a key. Row 25, column 80 holds "Z".
+// 200 ms waits that ended without a key; 23 for each of the last keys whether more keys were waiting
+// behind it ("w") or not ("-"). Row 25, column 80 holds "Z".
 //
 // Keys: b block cursor, u underline cursor, h hide it, s show it, m move it to 12,40, e write to
-// stderr, ! run the command interpreter under a shell banner, $ run it over the screen as it is, t end by an
+// stderr, ! run the command interpreter under a shell banner, $ run it over the screen as it is, w work for
+// 10 s without waiting on the terminal (as a wait for a lock does; row 22 says "busy"), t end by an
 // uncaught exception, q quit.
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -122,6 +125,7 @@ void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
   drawKnownContent(screen);
   int count = 0;
   int ticks = 0;
+  std::string waiting;
   for (;;) {
     terminal.present(screen);
     auto key = terminal.waitInput(tick ? lk::steadyNow() + 200'000'000 : lk::kForever);
@@ -129,6 +133,9 @@ void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
       writeAt(screen, 22, "ticks: " + std::to_string(++ticks));
       continue;
     }
+    waiting += terminal.keysWaiting() ? 'w' : '-';
+    if (waiting.size() > 40) waiting.erase(0, waiting.size() - 40);
+    writeAt(screen, 23, waiting);
     writeAt(screen, 20, "keys: " + std::to_string(++count));
     writeAt(screen, 21, "last: " + describe(*key));
     if (!key->isChar()) continue;
@@ -149,6 +156,19 @@ void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
         lk::PosixShell().interactive();
         terminal.resume();
         break;
+      case 'w': {
+        writeAt(screen, 22, "busy");
+        terminal.present(screen);
+        // Sleeps that a signal cuts short are taken up again: only the terminal's own handling of a
+        // second end signal can end this.
+        const lk::Nanos until = lk::steadyNow() + 10'000'000'000;
+        for (lk::Nanos left = until - lk::steadyNow(); left > 0; left = until - lk::steadyNow()) {
+          timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+          ::nanosleep(&ts, nullptr);
+        }
+        writeAt(screen, 22, "done");
+        break;
+      }
       case 't': throw std::runtime_error("the probe ends by an uncaught exception");
       case 'q': throw lk::EndProgram{0, {}};
       default: break;

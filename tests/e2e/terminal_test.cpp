@@ -172,6 +172,18 @@ TEST_F(ProbeTest, DecodesKeysAsThePcGivesThem) {
     EXPECT_EQ(press(c.bytes), c.expected) << "bytes " << ::testing::PrintToString(std::string(c.bytes));
 }
 
+// Keys that arrive together are told from a key typed alone, through the real terminal: after each
+// key of a burst but the last, more are waiting.
+TEST_F(ProbeTest, KeysWaitingTellsABurstFromAKeyTypedAlone) {
+  VtHarness& vt = start();
+  vt.sendKeys(std::string("ab") + std::string(key::Up) + "c");
+  ASSERT_TRUE(vt.waitFor([&] { return keyCount() == 4; }, 3s)) << vt.screenText();
+  vt.waitQuiet(50ms);
+  EXPECT_EQ(vt.text(23, 1, 4), "www-");
+  EXPECT_EQ(press("d"), "C100");
+  EXPECT_EQ(vt.text(23, 1, 5), "www--") << "a key typed alone has none behind it";
+}
+
 // ESC followed by anything but a sequence or an Alt key: two keys, the ESC first.
 TEST_F(ProbeTest, EscBeforeAnotherKeyIsAnEscOfItsOwn) {
   VtHarness& vt = start();
@@ -300,6 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"Size40x10", 10, 40,
                    {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno", "ma 40 kolumn i 10 wierszy.",
                     "Powiększ okno albo naciśnij Ctrl-C, aby", "zakończyć."}},
+        NoticeCase{"Size79x25", 25, 79,
+                   {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno ma 79 kolumn i 25 wierszy.",
+                    "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć."}},
+        NoticeCase{"Size81x24", 24, 81,
+                   {"Okno terminala jest za małe.", "Potrzeba 80 kolumn i 25 wierszy, a okno ma 81 kolumn i 24 wiersze.",
+                    "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć."}},
         NoticeCase{"Size122x1", 1, 122, {"Okno za małe: 122x1, trzeba 80x25. Ctrl-C: koniec."}},
         NoticeCase{"Size10x5", 5, 10, {"Okno 10x5,", "trzeba", "80x25.", "Ctrl-C:", "koniec."}},
         NoticeCase{"Size6x3", 3, 6, {"Okno", "6x3,", "trzeba"}}),
@@ -408,13 +426,29 @@ TEST_P(EndSignalTest, EndsWithTheTerminalRestored) {
   EXPECT_FALSE(vt.altScreen());
   EXPECT_TRUE(vt.cursorVisible());
   EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK) << "the terminal's own cursor is back";
-  EXPECT_TRUE(vt.cursorBlinking());
+  EXPECT_FALSE(vt.cursorBlinking()) << "xterm's own reset (Se) is a steady block";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
                          ::testing::Values(EndCase{SIGTERM, 128 + SIGTERM}, EndCase{SIGHUP, 128 + SIGHUP},
                                            EndCase{SIGINT, 128 + SIGINT}),
                          [](const auto& p) { return signalName(p.param.signal); });
+
+// The first end signal is taken at the next wait; a program busy elsewhere (waiting for a lock) has
+// none for a while, and a second signal ends it at once, the terminal restored.
+TEST_F(ProbeTest, ASecondSigtermEndsAProgramThatIsNotWaitingForKeys) {
+  VtHarness& vt = start();
+  vt.sendKeys("w");
+  ASSERT_TRUE(vt.waitForText(22, 1, "busy")) << vt.screenText();
+  vt.kill(SIGTERM);
+  EXPECT_FALSE(vt.waitExit(300ms)) << "the first signal waits for the next wait";
+  vt.kill(SIGTERM);
+  ASSERT_TRUE(vt.waitExit(3s)) << "a second signal must end the program at once";
+  EXPECT_EQ(vt.exitCode(), 128 + SIGTERM);
+  EXPECT_TRUE(vt.lineMode());
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_TRUE(vt.cursorVisible());
+}
 
 TEST_F(ProbeTest, ClosingTheTerminalEndsTheProgram) {
   VtHarness& vt = start();
@@ -482,22 +516,45 @@ TEST_F(ProbeTest, UncaughtExceptionLeavesTheTerminalRestored) {
   EXPECT_TRUE(vt.cursorVisible());
 }
 
-TEST_F(ProbeTest, QuitRestoresTheTerminal) {
-  VtHarness& vt = start();
+// The cursor comes back as the terminal's entry resets it (Se: a steady block in xterm's, where
+// style 0 would be a blinking one), or by style 0 where the entry names no reset.
+struct CursorResetCase {
+  const char* name;
+  const char* term;
+  std::string_view reset;  // the last cursor style sent
+  bool blinking;           // as libvterm then shows it
+};
+
+void PrintTo(const CursorResetCase& c, std::ostream* os) { *os << c.name; }
+
+class CursorResetTest : public ProbeTest, public ::testing::WithParamInterface<CursorResetCase> {};
+
+TEST_P(CursorResetTest, QuitRestoresTheTerminalAndItsOwnCursor) {
+  const CursorResetCase& c = GetParam();
+  VtHarness& vt = start({}, {{"TERM", c.term}});
   press("b");
   vt.sendKeys("q");
   ASSERT_TRUE(vt.waitExit());
   EXPECT_EQ(vt.exitCode(), 0);
   EXPECT_FALSE(vt.altScreen());
   EXPECT_TRUE(vt.cursorVisible());
-  // Style 0: the cursor the user has set up in the terminal (xterm's Se would force a steady block).
   const std::string& out = vt.rawOutput();
-  ASSERT_NE(out.rfind("\x1b[0 q"), std::string::npos);
-  EXPECT_GT(out.rfind("\x1b[0 q"), out.rfind("\x1b[1 q"));
-  EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);
+  const std::size_t reset = out.rfind(c.reset);
+  ASSERT_NE(reset, std::string::npos) << "no reset of the cursor style";
+  for (std::string_view style : {"\x1b[0 q", "\x1b[1 q", "\x1b[2 q", "\x1b[3 q", "\x1b[4 q"}) {
+    if (style == c.reset) continue;
+    std::size_t other = out.rfind(style);
+    EXPECT_TRUE(other == std::string::npos || other < reset) << "sent after the reset: style " << style[2];
+  }
   EXPECT_EQ(vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
-  EXPECT_TRUE(vt.cursorBlinking()) << "libvterm's own cursor";
+  EXPECT_EQ(vt.cursorBlinking(), c.blinking);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorResetTest,
+                         ::testing::Values(CursorResetCase{"Xterm", "xterm-256color", "\x1b[2 q", false},
+                                           CursorResetCase{"Tmux", "tmux-256color", "\x1b[2 q", false},
+                                           CursorResetCase{"Urxvt", "rxvt-unicode-256color", "\x1b[0 q", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // urxvt takes the cursor shape although its terminfo entry does not say so.
 TEST_F(ProbeTest, CursorShapeReachesATerminalThatDoesNotAnnounceIt) {
@@ -636,7 +693,7 @@ TEST_F(ProbeTest, ShellRunsBelowTheBannerAndTheScreenComesBack) {
   EXPECT_EQ(vt.cgaBackground(1, 1), 1);
   EXPECT_EQ(vt.text(2, 1, 43), "   Wpisz EXIT w celu powrotu do programu   ");
   EXPECT_EQ(vt.text(3, 1, 6), "inside");
-  EXPECT_TRUE(vt.altScreen());
+  EXPECT_FALSE(vt.altScreen()) << "the interpreter runs on the normal screen";
   EXPECT_TRUE(vt.cursorVisible());
   // The terminal is in its normal mode: typed text is echoed and a line is read whole.
   vt.sendKeys("abc\r");
@@ -652,6 +709,25 @@ TEST_F(ProbeTest, ShellRunsBelowTheBannerAndTheScreenComesBack) {
   // Keys are read as before.
   EXPECT_EQ(press("ż"), "C167");
   EXPECT_EQ(press(key::Up), "E72");
+}
+
+// Keys pasted together with the key that opens the shell are not the program's after the shell: the
+// screen after it takes no key it was not given after it.
+TEST_F(ProbeTest, KeysPastedWithTheShellsKeyAreNotTakenAfterIt) {
+  std::string script = dir_ + "/interpreter";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf 'inside\\n'\nsleep 0.3\n";
+  }
+  ::chmod(script.c_str(), 0755);
+  VtHarness& vt = start({}, {{"COMSPEC", script}});
+  const int before = keyCount();
+  vt.sendKeys("$xyz\r");
+  ASSERT_TRUE(vt.waitForTextAnywhere("inside")) << vt.screenText();
+  ASSERT_TRUE(vt.waitFor([&] { return vt.screenText().find("inside") == std::string::npos; }, 3s)) << vt.screenText();
+  vt.waitQuiet(200ms);
+  EXPECT_EQ(keyCount(), before + 1) << "keys of the paste were taken after the shell: last " << lastKey();
+  EXPECT_EQ(press("k"), "C107");
 }
 
 // ncurses believes the cells the screen did not change are still there: after the interpreter they
@@ -674,6 +750,104 @@ TEST_F(ProbeTest, ShellOutputIsClearedWhereTheScreenDidNotChange) {
   EXPECT_EQ(vt.text(15), std::string(80, ' '));
   EXPECT_EQ(vt.text(1, 1, 6), "Próba:");
   EXPECT_EQ(vt.cgaBackground(1, 1), 1);
+}
+
+// A pager run in the shell takes the alternate screen and gives it back: the banner and what the
+// interpreter wrote before it are still there, and the pager's own screen is in the terminal's
+// colours, not the banner's blue.
+TEST_F(ProbeTest, APagerInTheShellLeavesTheBannerAndTheShellOutput) {
+  std::string script = dir_ + "/interpreter";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf 'listing\\n'\nprintf '\\033[?1049h\\033[H\\033[2Jpager text'\nread line\n"
+           "printf '\\033[?1049lafter pager\\n'\nread line\n";
+  }
+  ::chmod(script.c_str(), 0755);
+  VtHarness& vt = start({}, {{"COMSPEC", script}});
+  vt.sendKeys("!");
+  ASSERT_TRUE(vt.waitForText(1, 1, "pager text")) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_TRUE(vt.altScreen());
+  for (auto [row, col] : {std::pair{1, 40}, std::pair{2, 1}, std::pair{3, 20}, std::pair{25, 80}})
+    EXPECT_TRUE(vt.cell(row, col).bgDefault) << "the pager's empty cell " << row << "," << col << " is coloured";
+  vt.sendKeys("\r");
+  ASSERT_TRUE(vt.waitForTextAnywhere("after pager")) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_FALSE(vt.altScreen());
+  EXPECT_EQ(vt.text(1, 1, 29), "TEST Z LEKSOTRONU - Dos Shell") << vt.screenText();
+  EXPECT_EQ(vt.cgaBackground(1, 1), 1);
+  EXPECT_EQ(vt.text(2, 1, 43), "   Wpisz EXIT w celu powrotu do programu   ");
+  EXPECT_EQ(vt.text(3, 1, 7), "listing");
+  EXPECT_TRUE(vt.cell(3, 1).bgDefault) << "the interpreter writes with the attributes reset";
+  EXPECT_EQ(vt.cgaBackground(3, 30), 1) << "the rest of the screen stays the banner's blue";
+
+  vt.sendKeys("\r");
+  ASSERT_TRUE(vt.waitForText(1, 1, "Próba:")) << vt.screenText();
+  vt.waitQuiet();
+  EXPECT_TRUE(vt.altScreen()) << "the program takes the alternate screen again";
+  EXPECT_EQ(vt.text(3, 1, 3), kTopLeftBox);
+  EXPECT_EQ(press(key::Up), "E72");
+}
+
+// Modes a program in the shell switches on and leaves on: the mouse reports, focus reports,
+// bracketed paste and the keypad. Each is switched off after the shell and again at the end, and
+// the program's own keypad mode is set again after the shell.
+struct ModeCase {
+  const char* name;
+  std::string_view on, off;
+};
+
+constexpr ModeCase kForeignModes[] = {
+    {"mouse clicks", "\x1b[?1000h", "\x1b[?1000l"},         {"mouse drags", "\x1b[?1002h", "\x1b[?1002l"},
+    {"mouse moves", "\x1b[?1003h", "\x1b[?1003l"},          {"mouse SGR encoding", "\x1b[?1006h", "\x1b[?1006l"},
+    {"mouse UTF-8 encoding", "\x1b[?1005h", "\x1b[?1005l"}, {"mouse urxvt encoding", "\x1b[?1015h", "\x1b[?1015l"},
+    {"focus reports", "\x1b[?1004h", "\x1b[?1004l"},        {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l"},
+};
+
+// Whether `off` comes after the last `on` that the output holds after `from`.
+::testing::AssertionResult switchedOffAfter(const std::string& out, std::size_t from, const ModeCase& m) {
+  std::size_t on = out.rfind(m.on);
+  if (on == std::string::npos || on < from) return ::testing::AssertionFailure() << m.name << ": never switched on";
+  if (out.find(m.off, on) == std::string::npos) return ::testing::AssertionFailure() << m.name << " stays on";
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ProbeTest, ModesLeftOnInTheShellAreSwitchedOffAfterItAndAtTheEnd) {
+  std::string script = dir_ + "/interpreter";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf 'SHELL-RAN'\n";
+    for (const ModeCase& m : kForeignModes) out << "printf '\\033" << m.on.substr(1) << "'\n";
+    // The keypad as a shell leaves it: numeric, cursor keys in their normal mode.
+    out << "printf '\\033[?1l\\033>'\n";
+  }
+  ::chmod(script.c_str(), 0755);
+  VtHarness& vt = start({}, {{"COMSPEC", script}});
+  vt.sendKeys("!");
+  ASSERT_TRUE(vt.waitForText(1, 1, "Próba:")) << vt.screenText();
+  vt.waitQuiet();
+  const std::string after_shell = vt.rawOutput();
+  const std::size_t ran = after_shell.find("SHELL-RAN");
+  ASSERT_NE(ran, std::string::npos);
+  for (const ModeCase& m : kForeignModes) EXPECT_TRUE(switchedOffAfter(after_shell, ran, m)) << "after the shell";
+  EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
+  std::size_t normal_keys = after_shell.rfind("\x1b[?1l");
+  ASSERT_NE(normal_keys, std::string::npos);
+  EXPECT_NE(after_shell.find("\x1b[?1h", normal_keys), std::string::npos) << "the cursor keys' mode is not set again";
+  EXPECT_NE(after_shell.find("\x1b=", after_shell.rfind("\x1b>")), std::string::npos)
+      << "the keypad's mode is not set again";
+  // Keys still come as before, in either cursor-key mode.
+  EXPECT_EQ(press(key::Up), "E72");
+  EXPECT_EQ(press("\x1bOB"), "E80");
+
+  vt.sendKeys("q");
+  ASSERT_TRUE(vt.waitExit());
+  const std::string& out = vt.rawOutput();
+  for (const ModeCase& m : kForeignModes) EXPECT_TRUE(switchedOffAfter(out, ran, m)) << "at the end";
+  EXPECT_EQ(vt.mouseMode(), VTERM_PROP_MOUSE_NONE);
+  EXPECT_GT(out.rfind("\x1b[?1l"), out.rfind("\x1b[?1h")) << "the cursor keys are left in their normal mode";
+  EXPECT_GT(out.rfind("\x1b>"), out.rfind("\x1b=")) << "the keypad is left numeric";
+  EXPECT_FALSE(vt.altScreen());
 }
 
 }  // namespace

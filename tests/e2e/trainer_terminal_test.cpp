@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -345,7 +346,9 @@ TEST_F(Shell, AResizeInsideTheShellIsSeenWhenItEnds) {
 }
 
 // Programs run in the shell may leave the terminal's normal screen on: the trainer takes its own
-// screen back, and the user's normal screen holds only what it held before.
+// screen back. The shell runs on the normal screen: what the user had there before is scrolled into
+// the terminal's history, and at the end the normal screen holds the shell's session, not the
+// pager's screen nor the trainer's.
 struct Leaver {
   const char* name;
   const char* program;        // that must be installed
@@ -387,8 +390,15 @@ TEST_P(LeavingTheAltScreen, TheTrainerHasItsScreenAgainAfterTheShell) {
   ASSERT_TRUE(vt.waitExit(kWait));
   EXPECT_EQ(vt.exitCode(), 0);
   EXPECT_FALSE(vt.altScreen());
-  EXPECT_EQ(trimmed(vt.text(1)), "the user was here");
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(trimmed(vt.text(r)), "") << "row " << r << "\n" << vt.screenText();
+  const std::vector<std::string>& history = vt.scrollback();
+  EXPECT_NE(std::find(history.begin(), history.end(), "the user was here"), history.end())
+      << "the user's own screen is not kept in the history";
+  EXPECT_EQ(trimmed(vt.text(1)), "TEST Z LEKSOTRONU - Dos Shell") << vt.screenText();
+  EXPECT_EQ(trimmed(vt.text(3)), "$ " + c.line + "; exit") << vt.screenText();
+  const std::string shown = vt.screenText();
+  EXPECT_EQ(shown.find("Wybór"), std::string::npos) << "the trainer's screen is left on the normal screen\n" << shown;
+  if (c.thenType.empty()) return;
+  EXPECT_EQ(shown.find(c.showing), std::string::npos) << "the pager's screen is left\n" << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LeavingTheAltScreen,

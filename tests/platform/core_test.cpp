@@ -206,6 +206,7 @@ class TypedAhead : public Terminal {
     ++waitsWithoutKeys;
     clock_.advanceTo(deadline);
   }
+  bool keysWaiting() override { return !keys_.empty(); }
   void suspend() override {}
   void resume() override {}
   std::size_t left() const { return keys_.size(); }
@@ -264,6 +265,57 @@ TEST(KeyboardBuffer, KeysWaitingCountsWhatHasComeAsFarAsTheBufferGoes) {
   EXPECT_EQ(pc.keysWaiting(), 0u);
   EXPECT_FALSE(pc.keyboard.holds(keys::Esc));
   EXPECT_EQ(clock.now(), start) << "counting never waits";
+}
+
+// A paste beyond the buffer: the keys in the buffer and those still in the terminal both count as
+// waiting, until the last one has been read.
+TEST(KeyboardBuffer, KeysWaitingSeesTheBufferAndTheTerminalBehindIt) {
+  std::deque<Key> typed;
+  for (int i = 0; i < 70; ++i) typed.push_back(Key::ch('a' + i % 26));
+  TestClock clock;
+  TypedAhead terminal(clock, typed);
+  PosixFileSystem files;
+  TestShell shell;
+  Pc pc(terminal, clock, nullptr, files, shell);
+  pc.delay(1);
+  ASSERT_EQ(pc.keyboard.buffered(), 64u);
+  std::vector<bool> waiting;
+  for (Key k = pc.readKey(); !k.empty(); k = pc.readKey()) waiting.push_back(pc.keysWaiting() > 0);
+  ASSERT_EQ(waiting.size(), 70u);
+  for (std::size_t i = 0; i + 1 < waiting.size(); ++i) EXPECT_TRUE(waiting[i]) << "after key " << i + 1;
+  EXPECT_FALSE(waiting.back()) << "nothing is left after the last key";
+}
+
+// Keys that came together are told from keys typed one by one, after each key read.
+TEST(KeyboardBuffer, KeysWaitingTellsABurstFromSingleKeys) {
+  struct Case {
+    const char* what;
+    bool together;
+    std::vector<Key> keys;
+    std::vector<bool> waiting;  // after each key is read
+  } cases[] = {
+      {"a paste of four", true, {Key::ch('a'), Key::ch('b'), keys::Up, keys::Esc}, {true, true, true, false}},
+      {"four typed one by one", false, {Key::ch('a'), Key::ch('b'), keys::Up, keys::Esc}, {false, false, false, false}},
+      {"a lone ESC", true, {keys::Esc}, {false}},
+  };
+  for (const Case& c : cases) {
+    Scenario s;
+    static std::vector<bool> seen;
+    seen.clear();
+    s.start([](Pc& pc) -> EndProgram {
+      for (;;) {
+        Key k = pc.waitKey();
+        seen.push_back(pc.keysWaiting() > 0);
+        if (k == keys::Esc) return {};
+      }
+    });
+    if (c.together)
+      s.paste(c.keys);
+    else
+      for (Key k : c.keys) s.press(k);
+    EXPECT_TRUE(s.ended()) << c.what;
+    EXPECT_EQ(seen, c.waiting) << c.what;
+  }
 }
 
 TEST(Timing, DelaysAreWholeTicksAndTheFirstMayBePartial) {

@@ -6,6 +6,7 @@
 // without the library every tone is silent; an opening held up in the driver does not hold up the
 // end; the descriptors the device opens are closed on exec. Nothing reaches file descriptor 2.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -320,6 +321,99 @@ TEST_F(SdlSoundOnDisk, AFailedOpeningStaysSilentUntilItsRetryTime) {
 }
 
 const SdlLibrary* noLibrary() { return nullptr; }
+
+// The real library, with its audio subsystem's starts and ends counted.
+std::atomic<int> g_audio_starts{0};
+std::atomic<int> g_audio_ends{0};
+int countedInit(Uint32 flags) {
+  if (flags & SDL_INIT_AUDIO) ++g_audio_starts;
+  return loadSdlLibrary()->initSubSystem(flags);
+}
+void countedQuit(Uint32 flags) {
+  if (flags & SDL_INIT_AUDIO) ++g_audio_ends;
+  loadSdlLibrary()->quitSubSystem(flags);
+}
+const SdlLibrary* countedLibrary() {
+  static SdlLibrary counted;
+  const SdlLibrary* real = loadSdlLibrary();
+  if (real == nullptr) return nullptr;
+  counted = *real;
+  counted.initSubSystem = countedInit;
+  counted.quitSubSystem = countedQuit;
+  return &counted;
+}
+
+// The real library, with a device that never asks for samples (a sound server that asks late or
+// not at all): SDL is given a callback of its own that only writes silence.
+void silentCallback(void*, Uint8* stream, int bytes) { std::fill_n(stream, bytes, Uint8{0}); }
+SDL_AudioDeviceID deafOpen(const char* device, int capture, const SDL_AudioSpec* want, SDL_AudioSpec* have,
+                           int changes) {
+  SDL_AudioSpec mine = *want;
+  mine.callback = silentCallback;
+  return loadSdlLibrary()->openAudioDevice(device, capture, &mine, have, changes);
+}
+const SdlLibrary* deafLibrary() {
+  static SdlLibrary deaf;
+  const SdlLibrary* counted = countedLibrary();
+  if (counted == nullptr) return nullptr;
+  deaf = *counted;
+  deaf.openAudioDevice = deafOpen;
+  return &deaf;
+}
+
+// A tone the device never asked for is over once the device has closed: it does not open the
+// device again and again.
+TEST_F(SdlSoundOnDisk, AToneTheDeviceNeverAskedForDoesNotOpenItAgain) {
+  writeTo(dir_ / "first.raw");
+  g_audio_starts = 0;
+  sound_ = std::make_unique<SdlSound>(clock_, &deafLibrary);
+  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 20 * kMs, 1000});
+  ASSERT_TRUE(waitUntil([&] { return sound_->deviceOpen(); }, 2s)) << "the disk driver did not open";
+  waitClosed();
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(sound_->deviceOpen() || sound_->deviceChanging()) << "the device opened again by itself";
+  EXPECT_EQ(g_audio_starts.load(), 1);
+}
+
+// Whether SDL's audio subsystem is up now, as SDL itself says.
+bool audioSubsystemUp() {
+  using WasInit = Uint32 (*)(Uint32);
+  void* handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  auto wasInit = reinterpret_cast<WasInit>(::dlsym(handle, "SDL_WasInit"));
+  const bool up = wasInit != nullptr && (wasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) != 0;
+  ::dlclose(handle);
+  return up;
+}
+
+// Once the device has closed, nothing of SDL's audio is left running (its drivers' threads end with
+// the subsystem); the next tone starts it again, and a tune queued then is played whole from its
+// first tone.
+TEST_F(SdlSoundOnDisk, TheAudioSubsystemEndsWithTheDeviceAndComesBackForTheNextTone) {
+  writeTo(dir_ / "first.raw");
+  g_audio_starts = 0;
+  g_audio_ends = 0;
+  sound_ = std::make_unique<SdlSound>(clock_, &countedLibrary);
+  const int threadsBefore = threadCount();
+  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 20 * kMs, 1000});
+  ASSERT_TRUE(waitUntil([&] { return sound_->deviceOpen(); }, 2s)) << "the disk driver did not open";
+  EXPECT_TRUE(audioSubsystemUp());
+  waitClosed();
+  EXPECT_EQ(g_audio_starts.load(), 1);
+  EXPECT_EQ(g_audio_ends.load(), 1) << "the subsystem stays up after the device closed";
+  EXPECT_FALSE(audioSubsystemUp());
+  EXPECT_TRUE(waitUntil([&] { return threadCount() <= threadsBefore + 1; }, 1s))
+      << "threads of SDL's are left: " << threadCount() - threadsBefore - 1;
+
+  writeTo(dir_ / "second.raw");
+  const Nanos start = clock_.now();
+  for (int i = 0; i < 3; ++i)
+    sound_->scheduled(ScheduledTone{start + i * 100 * kMs, start + i * 100 * kMs + 50 * kMs, 500.0 + 250 * i});
+  std::vector<Burst> tune = waitForBursts(dir_ / "second.raw", 3);
+  ASSERT_EQ(tune.size(), 3u) << "the tune after the subsystem came back is not whole";
+  for (int i = 0; i < 3; ++i) expectTone(tune[static_cast<std::size_t>(i)], 500.0 + 250 * i, 2400);
+  EXPECT_EQ(g_audio_starts.load(), 2);
+}
 
 // Without the library, and with a library that has no driver to start, the first tone finds the
 // sound off for good: later tones, after the retry time too, try nothing.

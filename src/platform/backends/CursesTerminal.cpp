@@ -1,17 +1,13 @@
 #include "platform/backends/CursesTerminal.h"
 
 #include <curses.h>
-#include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -32,120 +28,16 @@
 #include "platform/Control.h"
 #include "platform/Text.h"
 #include "platform/backends/RealClock.h"
+#include "platform/backends/SizeNotice.h"
+#include "platform/backends/TerminalKeys.h"
+#include "platform/backends/TerminalLocale.h"
+#include "platform/backends/TerminalLog.h"
+#include "platform/backends/TerminalSignals.h"
 
 namespace lk {
 namespace {
 
-// ---- What the signal handlers need. A handler may touch nothing else, so this is all plain data,
-// set up before the handlers are installed and torn down after they are removed.
-
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
-// Faults of the program itself: caught whatever was set before.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// Signals from outside whose default is to end the process (SIGXFSZ comes from a save under
-// `ulimit -f`): caught unless the process was started with them ignored, which is then kept.
-constexpr int kDeadlySignals[] = {
-    SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-// ncurses takes these at start-up; they are given back to what they were before it.
-constexpr int kCursesSignals[] = {SIGWINCH, SIGTSTP};
-
 bool g_instance = false;
-volatile std::sig_atomic_t g_end_signal = 0;
-volatile std::sig_atomic_t g_resized = 0;
-int g_wake_read = -1;  // the self-pipe: a handler writes a byte, the key wait sees it
-int g_wake_write = -1;
-int g_saved_stderr = -1;  // the terminal's fd 2, while fd 2 points to the log
-int g_stderr_log = -1;
-char g_restore[1024];  // what puts the terminal back: normal screen, attributes, cursor, keypad
-std::size_t g_restore_len = 0;
-termios g_tty_modes{};
-bool g_have_tty_modes = false;
-struct sigaction g_before[NSIG];  // the actions before we took the signals
-bool g_taken[NSIG];               // the signals whose action is ours now
-
-void writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
-void wake() {
-  if (g_wake_write >= 0) {
-    char b = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(g_wake_write, &b, 1);
-  }
-}
-
-// Async-signal-safe: only write, tcsetattr and dup2.
-void restoreTerminalNow() {
-  writeAll(STDOUT_FILENO, g_restore, g_restore_len);
-  if (g_have_tty_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_tty_modes);
-  if (g_saved_stderr >= 0) ::dup2(g_saved_stderr, STDERR_FILENO);
-}
-
-void onEndSignal(int sig) {
-  int saved_errno = errno;
-  if (g_end_signal != 0) {
-    // Asked again before the program came to its next wait: it is stuck, so end it here.
-    restoreTerminalNow();
-    ::_exit(128 + sig);
-  }
-  g_end_signal = sig;
-  wake();
-  errno = saved_errno;
-}
-
-void onCrash(int sig) {
-  restoreTerminalNow();
-  // Die the way the process would have died without us (or let a sanitizer report it).
-  struct sigaction previous = g_before[sig];
-  if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-  ::sigaction(sig, &previous, nullptr);
-  ::raise(sig);
-}
-
-// The new size is read at the next wait (ncurses' own handler is not used: its size comes only with
-// a key read, and keys are not read while the keyboard buffer is full).
-void onResizeSignal(int) {
-  int saved_errno = errno;
-  g_resized = 1;
-  wake();
-  errno = saved_errno;
-}
-
-void install(int sig, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  ::sigaction(sig, &sa, nullptr);
-  g_taken[sig] = true;
-}
-
-void giveBack(int sig) {
-  if (!g_taken[sig]) return;
-  ::sigaction(sig, &g_before[sig], nullptr);
-  g_taken[sig] = false;
-}
-
-void drainWakePipe() {
-  char buf[64];
-  while (::read(g_wake_read, buf, sizeof buf) > 0) {
-  }
-}
 
 // ---- Terminal capabilities.
 
@@ -167,93 +59,8 @@ std::string capability(const char* name) {
   return out;
 }
 
-// Keys that terminals send in forms their terminfo entry does not list: the Linux console's F1..F5,
-// the other Home/End forms (tmux sends ESC [1~ and ESC [4~), cursor keys in either cursor mode, and
-// the keypad's ENTER in application mode.
-void defineExtraKeys() {
-  struct Extra {
-    const char* sequence;
-    int key;
-  };
-  static const Extra kExtras[] = {
-      {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},  {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
-      {"\033[[E", KEY_F(5)},   {"\033OP", KEY_F(1)},   {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},
-      {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
-      {"\033[14~", KEY_F(4)},  {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
-      {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)}, {"\033[23~", KEY_F(11)},
-      {"\033[24~", KEY_F(12)}, {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},   {"\033[H", KEY_HOME},
-      {"\033OH", KEY_HOME},    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},    {"\033[F", KEY_END},
-      {"\033OF", KEY_END},     {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
-      {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},     {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},
-      {"\033OD", KEY_LEFT},    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},  {"\033[2~", KEY_IC},
-      {"\033[3~", KEY_DC},     {"\033OM", KEY_ENTER},  {"\033[E", KEY_B2},      {"\033OE", KEY_B2},
-  };
-  for (const Extra& e : kExtras)
-    if (key_defined(e.sequence) == 0) define_key(e.sequence, e.key);
-}
-
-// ---- Keys.
-
-std::optional<Key> keyFromCharacter(wint_t c) {
-  switch (c) {
-    case 0: return std::nullopt;
-    case 10:
-    case 13: return keys::Enter;
-    case 8:
-    case 127: return keys::Backspace;
-    default: break;
-  }
-  // ESC, TAB and the control letters come as the PC gives them.
-  if (c < 32) return Key::ch(static_cast<int>(c));
-  auto code = cp::codeOf(static_cast<char32_t>(c));
-  if (!code) return keys::Unshowable;  // the keyboard gives it only to a screen that refuses it aloud
-  return Key::ch(*code);
-}
-
-std::optional<Key> keyFromCode(int k) {
-  if (k >= KEY_F(1) && k <= KEY_F(10)) return Key::ext(59 + (k - KEY_F(1)));
-  switch (k) {
-    case KEY_F(11): return Key::ext(133);
-    case KEY_F(12): return Key::ext(134);
-    case KEY_UP: return keys::Up;
-    case KEY_DOWN: return keys::Down;
-    case KEY_LEFT: return keys::Left;
-    case KEY_RIGHT: return keys::Right;
-    case KEY_HOME:
-    case KEY_A1: return keys::Home;
-    case KEY_END:
-    case KEY_C1: return keys::End;
-    case KEY_PPAGE:
-    case KEY_A3: return keys::PgUp;
-    case KEY_NPAGE:
-    case KEY_C3: return keys::PgDn;
-    case KEY_B2: return Key::ext(76);
-    case KEY_IC: return Key::ext(82);
-    case KEY_DC: return Key::ext(83);
-    case KEY_BTAB: return Key::ext(15);
-    case KEY_ENTER: return keys::Enter;
-    case KEY_BACKSPACE: return keys::Backspace;
-    default: return std::nullopt;
-  }
-}
-
-// The PC's scan code of Alt with a letter (either case) or a digit; 0 for other characters.
-int altScanCode(wint_t c) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int kFirst[] = {16, 30, 44};
-  if (c >= '1' && c <= '9') return 120 + static_cast<int>(c - '1');
-  if (c == '0') return 129;
-  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-  if (c < 'a' || c > 'z') return 0;
-  for (std::size_t row = 0; row < 3; ++row)
-    if (auto at = kRows[row].find(static_cast<char>(c)); at != std::string_view::npos)
-      return kFirst[row] + static_cast<int>(at);
-  return 0;
-}
-
-constexpr wint_t kEsc = 27;
-constexpr wint_t kCtrlC = 3;
-constexpr wint_t kCtrlL = 12;
+constexpr Key kCtrlC = Key::ch(3);
+constexpr Key kCtrlL = Key::ch(12);
 
 // ---- Colours and cursor.
 
@@ -262,129 +69,6 @@ constexpr int swapRedBlue(int c) { return (c & 2) | ((c & 1) << 2) | ((c & 4) >>
 
 void setBit(std::uint8_t* bits, int n) { bits[n / 8] = static_cast<std::uint8_t>(bits[n / 8] | (1u << (n % 8))); }
 bool bit(const std::uint8_t* bits, int n) { return ((bits[n / 8] >> (n % 8)) & 1) != 0; }
-
-// The folder of the log, opened: ours alone (owned by us, mode 0700), never reached through a link
-// of its last level. -1 when there is none.
-int openLogFolder() {
-  std::string base;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::string(home) + "/.local/state";
-  } else {
-    return -1;
-  }
-  // Only the last two levels are ours to create; a missing base simply fails the open below.
-  ::mkdir(base.c_str(), 0700);
-  std::string dir = base + "/leksotron";
-  ::mkdir(dir.c_str(), 0700);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The log of this run, emptied. A link or a second name planted in its place is not followed: the
-// file it leads to is left as it is, and the log starts anew.
-int openLog() {
-  int dir = openLogFolder();
-  if (dir < 0) return -1;
-  constexpr const char* kName = "stderr.log";
-  int fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-  struct stat st {};
-  bool ours = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-  if (!ours) {
-    if (fd >= 0) ::close(fd);
-    struct stat link {};
-    if (::fstatat(dir, kName, &link, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(link.st_mode)) ::unlinkat(dir, kName, 0);
-    fd = ::openat(dir, kName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  ::close(dir);
-  return fd;
-}
-
-// fd 2 is the terminal: what libraries print there would land on the screen.
-void routeStderrAway() {
-  if (!::isatty(STDERR_FILENO)) return;
-  int log = openLog();
-  if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (log < 0) return;
-  g_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (g_saved_stderr < 0) {
-    ::close(log);
-    return;
-  }
-  g_stderr_log = log;
-  ::dup2(g_stderr_log, STDERR_FILENO);
-}
-
-void stderrToTerminal() {
-  if (g_saved_stderr >= 0) ::dup2(g_saved_stderr, STDERR_FILENO);
-}
-
-void stderrToLog() {
-  if (g_stderr_log >= 0) ::dup2(g_stderr_log, STDERR_FILENO);
-}
-
-void releaseStderr() {
-  stderrToTerminal();
-  if (g_saved_stderr >= 0) ::close(g_saved_stderr);
-  if (g_stderr_log >= 0) ::close(g_stderr_log);
-  g_saved_stderr = -1;
-  g_stderr_log = -1;
-}
-
-bool namesUtf8(std::string_view codeset) {
-  std::string plain;
-  for (char c : codeset)
-    if (c != '-' && c != '_') plain += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return plain == "utf8";
-}
-
-// The locale that decides the character set, as the environment names it.
-std::string localeName() {
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
-    if (const char* v = std::getenv(var); v != nullptr && v[0] != '\0') return v;
-  return "C";
-}
-
-// The character set a locale name gives ("pl_PL.ISO-8859-2@euro": ISO-8859-2); empty when none.
-std::string codesetInName(const std::string& name) {
-  auto dot = name.find('.');
-  if (dot == std::string::npos) return {};
-  return name.substr(dot + 1, name.find('@', dot) - (dot + 1));
-}
-
-// The screen needs the box-drawing and Polish glyphs, sent in UTF-8. The C and POSIX locales (or
-// one this system does not have) say nothing of the terminal: UTF-8 is used. A locale of an 8-bit
-// character set means a terminal that would read some UTF-8 bytes as control codes (0x9B as CSI):
-// the program does not start there.
-void useUtf8Locale() {
-  const std::string name = localeName();
-  std::string codeset;
-  if (std::setlocale(LC_ALL, "") != nullptr) {
-    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-    std::string_view effective = ctype != nullptr ? ctype : "C";
-    if (effective != "C" && effective != "POSIX") codeset = nl_langinfo(CODESET);
-  } else {
-    codeset = codesetInName(name);
-  }
-  if (codeset.empty() || namesUtf8(codeset)) {
-    if (!namesUtf8(nl_langinfo(CODESET))) std::setlocale(LC_CTYPE, "C.UTF-8");
-    return;
-  }
-  std::setlocale(LC_ALL, "C");
-  throw TerminalUnavailable("the locale " + name + " has the 8-bit character set " + codeset +
-                            ", but the screens need a UTF-8 terminal: set the terminal to UTF-8 and start "
-                            "with a UTF-8 locale, such as LANG=pl_PL.UTF-8");
-}
 
 // A PC cursor of scan lines start..stop is a block when it covers most of its cell, else an
 // underline. The default cursor (6..7) marks an 8-line cell; taller ranges come from taller cells.
@@ -395,89 +79,19 @@ bool coversMostOfCell(int start, int stop) {
   return covered * 2 > height;
 }
 
-// Polish plural of a count: 1 kolumna, 2 kolumny, 5 kolumn, 22 kolumny, 12 kolumn.
-std::string counted(int n, const char* one, const char* few, const char* many) {
-  const int units = n % 10;
-  const int tens = n % 100;
-  const char* word = n == 1 ? one : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? few : many;
-  return std::to_string(n) + " " + word;
-}
-
-std::size_t glyphsIn(std::string_view utf8) {
-  std::size_t n = 0;
-  for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-// Byte offset of glyph `n` of a UTF-8 text (its size when it has fewer).
-std::size_t glyphOffset(std::string_view utf8, std::size_t n) {
-  std::size_t at = 0;
-  for (; at < utf8.size(); ++at)
-    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && n-- == 0) break;
-  return at;
-}
-
-// The paragraphs laid out in lines of at most `width` glyphs, broken between words; a word that is
-// longer than a line is cut. `cut` tells whether one had to be.
-std::vector<std::string> wrap(const std::vector<std::string>& paragraphs, std::size_t width, bool& cut) {
-  std::vector<std::string> lines;
-  cut = false;
-  for (const std::string& paragraph : paragraphs) {
-    std::string line;
-    std::size_t start = 0;
-    while (start < paragraph.size()) {
-      std::size_t end = paragraph.find(' ', start);
-      if (end == std::string::npos) end = paragraph.size();
-      std::string word = paragraph.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && glyphsIn(line) + 1 + glyphsIn(word) <= width) {
-        line += " " + word;
-        continue;
-      }
-      if (!line.empty()) lines.push_back(line);
-      while (glyphsIn(word) > width) {
-        cut = true;
-        std::size_t at = glyphOffset(word, width);
-        lines.push_back(word.substr(0, at));
-        word.erase(0, at);
-      }
-      line = word;
-    }
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
-
-// What the window too small for the screen shows: what is needed, what the window has, and how to
-// leave, fitted to the window.
-std::vector<std::string> noticeLines(int cols, int rows) {
-  const auto width = static_cast<std::size_t>(std::max(cols, 1));
-  const auto height = static_cast<std::size_t>(std::max(rows, 1));
-  const std::vector<std::string> full = {
-      "Okno terminala jest za małe.",
-      "Potrzeba 80 kolumn i 25 wierszy, a okno ma " + counted(cols, "kolumnę", "kolumny", "kolumn") + " i " +
-          counted(rows, "wiersz", "wiersze", "wierszy") + ".",
-      "Powiększ okno albo naciśnij Ctrl-C, aby zakończyć.",
-  };
-  const std::vector<std::string> oneLine = {"Okno za małe: " + std::to_string(cols) + "x" + std::to_string(rows) +
-                                            ", trzeba 80x25. Ctrl-C: koniec."};
-  const std::vector<std::string> brief = {
-      "Okno " + std::to_string(cols) + "x" + std::to_string(rows) + ",",
-      "trzeba 80x25.",
-      "Ctrl-C: koniec.",
-  };
-  bool cut = false;
-  for (const auto* variant : {&full, &oneLine}) {
-    std::vector<std::string> lines = wrap(*variant, width, cut);
-    if (!cut && lines.size() <= height) return lines;
-  }
-  std::vector<std::string> lines = wrap(brief, width, cut);
-  if (lines.size() > height) lines.resize(height);
-  return lines;
-}
-
 SCREEN* g_screen = nullptr;
+
+// The modes that a program run in the shell can switch on and leave on when it ends or is killed:
+// mouse reports of every kind and encoding, focus reports, bracketed paste, the application keypad
+// and cursor keys. The program itself uses none of them but the keypad (set again with smkx), so
+// off is both its own state and the state of the shell it was started from. Only for terminals
+// that take DEC private modes, as their own entries show.
+std::string foreignModesOff() {
+  const std::string dec = capability("smcup") + capability("cnorm") + capability("smkx") + capability("civis");
+  if (dec.find("\033[?") == std::string::npos) return {};
+  return "\033[?1000l\033[?1001l\033[?1002l\033[?1003l\033[?1005l\033[?1006l\033[?1015l\033[?1016l"
+         "\033[?1004l\033[?2004l\033[?1l\033>";
+}
 
 // Terminals known to take the cursor shape (DECSCUSR) although their terminfo entry does not say so.
 std::string unannouncedCursorStyle() {
@@ -492,26 +106,14 @@ CursesTerminal::CursesTerminal() {
   if (g_instance) throw TerminalUnavailable("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
     throw TerminalUnavailable("standard input and output must be a terminal");
-  useUtf8Locale();
-  g_have_tty_modes = ::tcgetattr(STDIN_FILENO, &g_tty_modes) == 0;
-
-  int wake_pipe[2];
-  if (::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) throw TerminalUnavailable("no pipe for signals");
-  g_wake_read = wake_pipe[0];
-  g_wake_write = wake_pipe[1];
-
-  for (int sig : kEndSignals) ::sigaction(sig, nullptr, &g_before[sig]);
-  for (int sig : kCrashSignals) ::sigaction(sig, nullptr, &g_before[sig]);
-  for (int sig : kDeadlySignals) ::sigaction(sig, nullptr, &g_before[sig]);
-  for (int sig : kCursesSignals) ::sigaction(sig, nullptr, &g_before[sig]);
+  if (std::optional<std::string> refused = useUtf8Locale()) throw TerminalUnavailable(*refused);
+  if (!openSignalPipe()) throw TerminalUnavailable("no pipe for signals");
 
   routeStderrAway();
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) {
     releaseStderr();
-    ::close(g_wake_read);
-    ::close(g_wake_write);
-    g_wake_read = g_wake_write = -1;
+    closeSignalPipe();
     throw TerminalUnavailable("the terminal type (TERM) is not known");
   }
   g_instance = true;
@@ -525,12 +127,21 @@ CursesTerminal::CursesTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
+  keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read and decoded here
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  set_escdelay(25);
-  defineExtraKeys();
+  // An update is never cut short to look at the keys (ncurses would poll the terminal for each).
+  typeahead(-1);
+  for (std::size_t i = 0; i < kTerminfoKeyCount; ++i)
+    decoder_.define(capability(kTerminfoKeys[i].capability), kTerminfoKeys[i].key);
+  // A read gives what is there at once and never blocks: every byte waiting comes in one read, and a
+  // read that finds none costs one call, not a poll and a read.
+  if (termios modes{}; ::tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  }
+  def_prog_mode();
   if (has_colors()) {
     start_color();
     // Pair 0 is the terminal's own colours (the surround of the screen, the notice); the screen's
@@ -542,22 +153,15 @@ CursesTerminal::CursesTerminal() {
 
   set_style_ = capability("Ss");
   if (set_style_.empty()) set_style_ = unannouncedCursorStyle();
-  // Style 0 is the user's own cursor, as the terminal is set up (the terminfo's Se names one style
-  // of its own, a steady block in xterm's).
-  if (!set_style_.empty()) reset_style_ = tiparm(set_style_.c_str(), 0);
+  // The terminal's own way back to the cursor it had (xterm's steady block; style 0 is a blinking
+  // block there); style 0 where the entry names none.
+  reset_style_ = capability("Se");
+  if (reset_style_.empty() && !set_style_.empty()) reset_style_ = tiparm(set_style_.c_str(), 0);
+  modes_off_ = foreignModesOff();
   std::string restore =
-      capability("sgr0") + capability("rmkx") + reset_style_ + capability("cnorm") + capability("rmcup");
-  g_restore_len = std::min(restore.size(), sizeof g_restore);
-  std::memcpy(g_restore, restore.data(), g_restore_len);
-
+      capability("sgr0") + capability("rmkx") + modes_off_ + reset_style_ + capability("cnorm") + capability("rmcup");
   // After ncurses has set its own: ours take over.
-  g_end_signal = 0;
-  g_resized = 0;
-  for (int sig : kEndSignals) install(sig, onEndSignal, 0);
-  for (int sig : kCrashSignals) install(sig, onCrash, SA_NODEFER);
-  for (int sig : kDeadlySignals)
-    if (g_before[sig].sa_handler != SIG_IGN || (g_before[sig].sa_flags & SA_SIGINFO)) install(sig, onCrash, SA_NODEFER);
-  install(SIGWINCH, onResizeSignal, SA_RESTART);
+  takeSignals(restore);
 #ifdef LK_ASAN
   // A sanitizer ends the process on its own; the terminal must come back then too.
   __sanitizer_set_death_callback(restoreTerminalNow);
@@ -573,26 +177,19 @@ void CursesTerminal::restore() {
 #ifdef LK_ASAN
   __sanitizer_set_death_callback(nullptr);
 #endif
-  for (int sig : kEndSignals) giveBack(sig);
-  for (int sig : kCrashSignals) giveBack(sig);
-  for (int sig : kDeadlySignals) giveBack(sig);
+  giveBackEndingSignals();
   if (suspended_) {
     reset_prog_mode();
     suspended_ = false;
   }
   endwin();
-  writeAll(STDOUT_FILENO, reset_style_.data(), reset_style_.size());
-  for (int sig : kCursesSignals) {
-    g_taken[sig] = true;
-    giveBack(sig);
-  }
+  std::string last = modes_off_ + reset_style_;
+  writeAll(STDOUT_FILENO, last.data(), last.size());
+  giveBackCursesSignals();
   delscreen(g_screen);
   g_screen = nullptr;
   releaseStderr();
-  g_restore_len = 0;
-  ::close(g_wake_read);
-  ::close(g_wake_write);
-  g_wake_read = g_wake_write = -1;
+  closeSignalPipe();
   g_instance = false;
 }
 
@@ -754,81 +351,72 @@ void CursesTerminal::repaint() {
 }
 
 void CursesTerminal::checkSignals() {
-  if (int sig = g_end_signal; sig != 0) throw EndProgram{128 + sig, {}};
-  drainWakePipe();
-  if (g_resized != 0) {
-    g_resized = 0;
-    onResize();
-  }
+  if (int sig = endSignal(); sig != 0) throw EndProgram{128 + sig, {}};
+  if (takeResize()) onResize();
 }
 
-std::optional<CursesTerminal::Input> CursesTerminal::readInput() {
-  if (held_) {
-    Input in = *held_;
-    held_.reset();
-    return in;
+// Everything the terminal holds now, in one read; false when it held nothing. A read of nothing
+// from a terminal that has been closed says so.
+bool CursesTerminal::readWaitingBytes() {
+  char buf[4096];
+  ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steadyNow());
+    return true;
   }
-  Input in;
-  in.rc = wget_wch(stdscr, &in.ch);
-  if (in.rc == ERR) return std::nullopt;
-  return in;
+  if (n < 0 && errno != EINTR && errno != EAGAIN) hung_up_ = true;
+  return false;
 }
 
 std::optional<Key> CursesTerminal::readReadyKey() {
-  for (;;) {
-    std::optional<Input> in = readInput();
-    if (!in) return std::nullopt;
-    std::optional<Key> key;
-    // The two kinds of result share their numbers (ą is 261, KEY_RIGHT too): the return code decides.
-    if (in->rc == KEY_CODE_YES) {
-      if (in->ch == static_cast<wint_t>(KEY_RESIZE)) continue;  // the size is taken on SIGWINCH
-      key = keyFromCode(static_cast<int>(in->ch));
-    } else if (in->ch == kCtrlL) {
+  // An ESC that waits for the rest of its sequence: the rest may be in the terminal already.
+  if (decoder_.waitingForMore()) readWaitingBytes();
+  while (std::optional<Key> key = decoder_.next(steadyNow())) {
+    if (*key == kCtrlL) {
       repaint();
       continue;
-    } else if (in->ch == kEsc) {
-      // ncurses gives an ESC alone once nothing has followed it within the escape delay, or once what
-      // followed is no known sequence; in the second case that is waiting already.
-      key = keys::Esc;
-      if (std::optional<Input> next = readInput()) {
-        if (int scan = next->rc == OK ? altScanCode(next->ch) : 0; scan != 0)
-          key = Key::ext(scan);
-        else
-          held_ = next;
-      }
-    } else {
-      if (in->ch == kCtrlC && notice_shown_) throw EndProgram{128 + SIGINT, {}};
-      key = keyFromCharacter(in->ch);
     }
-    if (!key) continue;
+    if (*key == kCtrlC && notice_shown_) throw EndProgram{128 + SIGINT, {}};
     if (notice_shown_) continue;  // typed blind while the screen cannot be shown: dropped
     return key;
   }
+  return std::nullopt;
 }
 
 std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
   if (!active_ || suspended_) return std::nullopt;
-  bool hung_up = false;
+  if (deadline == kPoll) {
+    checkSignals();
+    if (auto key = readReadyKey()) return key;
+    if (readWaitingBytes()) return readReadyKey();
+    return std::nullopt;
+  }
   for (;;) {
     checkSignals();
     if (auto key = readReadyKey()) return key;
     // The terminal has gone (its window closed): nothing will ever come, and waiting would spin.
-    if (hung_up) throw EndProgram{128 + SIGHUP, {}};
-    if (deadline == kPoll) return std::nullopt;
+    if (hung_up_) throw EndProgram{128 + SIGHUP, {}};
+    Nanos until = std::min(deadline, decoder_.deadline());
     int timeout_ms = -1;
-    if (deadline != kForever) {
-      Nanos left = deadline - steadyNow();
-      if (left <= 0) return std::nullopt;
+    if (until != kForever) {
+      Nanos left = until - steadyNow();
+      if (left <= 0) {
+        if (until == deadline) return std::nullopt;
+        left = 0;
+      }
       Nanos ms = (left + 999'999) / 1'000'000;
       timeout_ms = static_cast<int>(std::min<Nanos>(ms, 1'000'000'000));
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe(), POLLIN, 0}};
     int n = ::poll(fds, 2, timeout_ms);
     if (n < 0 && errno != EINTR) throw EndProgram{128 + SIGHUP, {}};
-    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up = true;
-    if (n > 0 && (fds[0].revents & POLLIN) && !hung_up) {
-      int pending = 0;
-      if (::ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0) hung_up = true;  // end of input
+    if (n <= 0) continue;
+    if (fds[1].revents & POLLIN) drainWakePipe();
+    if (fds[0].revents & POLLIN) {
+      // Readable but nothing to read: the end of the input.
+      if (!readWaitingBytes()) hung_up_ = true;
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      hung_up_ = true;
     }
   }
 }
@@ -840,15 +428,38 @@ void CursesTerminal::waitWithoutKeys(Nanos deadline) {
     if (left <= 0) return;
     int timeout_ms = static_cast<int>(std::min<Nanos>((left + 999'999) / 1'000'000, 1'000'000'000));
     // Without the terminal (suspended or restored) the time simply passes.
-    pollfd wake{active_ && !suspended_ ? g_wake_read : -1, POLLIN, 0};
+    pollfd wake{active_ && !suspended_ ? signalPipe() : -1, POLLIN, 0};
     ::poll(&wake, 1, timeout_ms);
   }
 }
 
+bool CursesTerminal::keysWaiting() {
+  if (!active_ || suspended_) return false;
+  if (decoder_.held() > 0) return true;
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&in, 1, 0) > 0 && (in.revents & POLLIN) != 0;
+}
+
 void CursesTerminal::suspend() {
   if (!active_ || suspended_) return;
-  // The interpreter starts where the cursor stands, below the last picture, on the same screen, in
-  // the terminal's own colours and with the user's own cursor.
+  // The interpreter runs on the normal screen, as the user's own shell does, so that a program run
+  // there that takes the alternate screen (less, vim) and gives it back finds the banner and what
+  // the interpreter wrote still there. The last picture is drawn again on the normal screen, after
+  // what the user had there has been scrolled up into the terminal's history, not wiped.
+  if (std::string leave = capability("rmcup"); !leave.empty()) {
+    const std::string cup = capability("cup");
+    std::string scroll = capability("ind");
+    if (scroll.empty()) scroll = "\n";
+    leave += tiparm(cup.c_str(), LINES - 1, 0);
+    for (int i = 0; i < LINES; ++i) leave += scroll;
+    writeAll(STDOUT_FILENO, leave.data(), leave.size());
+    clearok(curscr, TRUE);
+    touchwin(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  // The interpreter starts where the cursor stands, below the last picture, in the terminal's own
+  // colours and with the user's own cursor.
   vid_attr(A_NORMAL, 0, nullptr);
   curs_set(1);
   cursor_visible_ = true;
@@ -863,6 +474,9 @@ void CursesTerminal::suspend() {
   writeAll(STDOUT_FILENO, normal.data(), normal.size());
   reset_shell_mode();
   stderrToTerminal();
+  // Bytes that came in the same read as the key that opened the shell (a paste) were meant for what
+  // follows it, the shell, not for the screen the program shows after it: they are not kept.
+  decoder_.drop();
   suspended_ = true;
 }
 
@@ -870,16 +484,17 @@ void CursesTerminal::resume() {
   if (!active_ || !suspended_) return;
   stderrToLog();
   reset_prog_mode();
-  // What ran in the shell may have left the normal screen on (less, vim, tput rmcup), the keypad in
-  // another mode, the cursor hidden or odd attributes: all of it is set again. Leaving the alternate
-  // screen before entering it keeps the cursor position the terminal saved of the user's own screen.
-  std::string ours =
-      capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") + capability("cnorm");
+  // What ran in the shell may have left the alternate screen on (a killed pager), mouse reports or
+  // another keypad mode on, the cursor hidden or odd attributes: all of it is switched off and ours
+  // set again. Leaving the alternate screen before entering it saves the cursor where the shell left
+  // it, so that the end of the program comes back there.
+  std::string ours = modes_off_ + capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") +
+                     capability("cnorm");
   writeAll(STDOUT_FILENO, ours.data(), ours.size());
   suspended_ = false;
   // The window may have changed its size meanwhile; the next present draws every cell (or the
   // notice) for the size it has now.
-  g_resized = 0;
+  forgetResize();
   takeNewSize();
   notice_shown_ = false;
   full_redraw_ = true;

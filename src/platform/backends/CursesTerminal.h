@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/Terminal.h"
+#include "platform/backends/TerminalKeys.h"
 
 namespace lk {
 
@@ -35,6 +36,7 @@ class CursesTerminal : public Terminal {
   void present(const Screen& screen) override;
   std::optional<Key> waitInput(Nanos deadline) override;
   void waitWithoutKeys(Nanos deadline) override;
+  bool keysWaiting() override;
   // The command shell runs below the screen's last picture (the shell banner), on the same screen,
   // with the terminal in its normal modes; resume takes the terminal back whatever the programs run
   // in the shell left it in (the normal screen, other modes, another size) and redraws every cell.
@@ -46,11 +48,6 @@ class CursesTerminal : public Terminal {
 
  private:
   enum class CursorStyle { Block, Underline };
-  // What one read of ncurses gave: a character (OK) or a key code (KEY_CODE_YES).
-  struct Input {
-    int rc = 0;
-    wint_t ch = 0;
-  };
 
   bool tooSmall() const;
   void redrawAll();
@@ -62,7 +59,7 @@ class CursesTerminal : public Terminal {
   bool takeNewSize();
   void repaint();
   void checkSignals();
-  std::optional<Input> readInput();
+  bool readWaitingBytes();
   std::optional<Key> readReadyKey();
   short pairFor(int cursesFg, int cursesBg);
 
@@ -74,7 +71,8 @@ class CursesTerminal : public Terminal {
   bool bright_colours_ = false;
   int top_ = 0;  // where the 80x25 screen starts in a larger window (rows and columns before it)
   int left_ = 0;
-  std::optional<Input> held_;    // read after an ESC that it did not follow at once
+  bool hung_up_ = false;  // the terminal has gone: a read found its end
+  KeyDecoder decoder_;
   std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
   const Screen* shown_from_ = nullptr;
   std::uint64_t shown_revision_ = 0;
@@ -82,7 +80,8 @@ class CursesTerminal : public Terminal {
   std::optional<CursorStyle> cursor_style_;  // as last sent
   std::uint8_t pair_ready_[256 / 8] = {};    // pairs already initialised
   std::string set_style_;                    // terminfo Ss (empty: the terminal has no cursor styles)
-  std::string reset_style_;                  // terminfo Se
+  std::string reset_style_;                  // terminfo Se, else style 0
+  std::string modes_off_;                    // the modes a program in the shell may leave on, off
 };
 
 }  // namespace lk

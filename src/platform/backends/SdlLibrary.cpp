@@ -20,6 +20,7 @@ const SdlLibrary* load() {
   const bool complete = lookUp(handle, "SDL_SetHint", sdl.setHint) &&
                         lookUp(handle, "SDL_LogSetOutputFunction", sdl.logSetOutputFunction) &&
                         lookUp(handle, "SDL_InitSubSystem", sdl.initSubSystem) &&
+                        lookUp(handle, "SDL_QuitSubSystem", sdl.quitSubSystem) &&
                         lookUp(handle, "SDL_Quit", sdl.quit) &&
                         lookUp(handle, "SDL_OpenAudioDevice", sdl.openAudioDevice) &&
                         lookUp(handle, "SDL_PauseAudioDevice", sdl.pauseAudioDevice) &&

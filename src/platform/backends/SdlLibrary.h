@@ -11,6 +11,7 @@ struct SdlLibrary {
   decltype(&SDL_SetHint) setHint = nullptr;
   decltype(&SDL_LogSetOutputFunction) logSetOutputFunction = nullptr;
   decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
   decltype(&SDL_Quit) quit = nullptr;
   decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
   decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;

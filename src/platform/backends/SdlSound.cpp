@@ -153,7 +153,8 @@ class SdlSound::Device {
   const SdlLoader loader_;
   // Known to the device thread alone, and set before any device opens (the callback reads sdl_).
   const SdlLibrary* sdl_ = nullptr;
-  bool audio_ready_ = false;  // SDL's audio subsystem is initialised
+  bool audio_ready_ = false;           // SDL's audio subsystem is initialised
+  bool audio_started_before_ = false;  // it was, at some opening of this run
 
   mutable std::mutex mutex_;  // guards everything below: the program thread schedules, the device's thread plays
   std::condition_variable wake_thread_;
@@ -239,8 +240,10 @@ SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
     sdl_->setHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Leksotron");
     audio_ready_ = sdl_->initSubSystem(SDL_INIT_AUDIO) == 0;
     // No driver at all (none compiled in works here, or SDL_AUDIODRIVER names none): trying again
-    // would cost the probing on every tone and find the same.
-    o.forGood = !audio_ready_;
+    // would cost the probing on every tone and find the same. One that started before and fails
+    // now (a sound server gone) is tried again after the retry time.
+    o.forGood = !audio_ready_ && !audio_started_before_;
+    audio_started_before_ = audio_started_before_ || audio_ready_;
   }
   if (audio_ready_) {
     SDL_AudioSpec want{};
@@ -255,6 +258,9 @@ SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
     if (o.device != 0) {
       o.rate = have.freq;
       o.bufferSamples = have.samples;
+    } else {
+      sdl_->quitSubSystem(SDL_INIT_AUDIO);  // nothing to keep it up for until the retry
+      audio_ready_ = false;
     }
   }
   fds.closeOnExec();
@@ -270,6 +276,11 @@ void SdlSound::Device::closeDevice(std::unique_lock<std::mutex>& lock, const Des
   {
     const auto mute = fds.mute();
     sdl_->closeAudioDevice(device);
+    // The audio subsystem goes with the device: its drivers keep threads of their own while it is
+    // up (ALSA's looks for new cards ten times a second, a sound server's client keeps its
+    // connection), and the program must cost nothing while it waits. The next tone starts it again.
+    sdl_->quitSubSystem(SDL_INIT_AUDIO);
+    audio_ready_ = false;
   }
   lock.lock();
   device_ = 0;
@@ -353,6 +364,10 @@ void SdlSound::Device::run() {
           wake_thread_.wait_for(lock, std::chrono::nanoseconds(closeAt - now));
           break;
         }
+        // Everything scheduled so far has ended a while ago, whether the device asked for its
+        // samples or not (a sound server may ask late or not at all): none of it is played any
+        // more, and none of it opens the device again.
+        tones_.clear();
         closeDevice(lock, fds);
         // A tone that came while the device closed opens it again at once.
         state_ = tones_.empty() ? State::Closed : State::Opening;

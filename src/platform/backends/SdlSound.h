@@ -4,7 +4,8 @@
 //
 // Nothing happens before the first tone: then a thread of this class loads SDL2, opens the device
 // and plays. An open SDL device keeps its own thread asking for samples every buffer, silence or
-// not, so the device is closed once the schedule has played out and opened again by the next tone.
+// not, and its drivers keep threads of their own while the audio subsystem is up, so the device is
+// closed and the subsystem shut down once the schedule has played out; the next tone brings both back.
 // Every SDL call runs on this class's thread; the program thread only hands over the schedule and
 // never waits for the library, the driver or the device.
 #pragma once

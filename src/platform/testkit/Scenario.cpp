@@ -55,7 +55,7 @@ void Scenario::press(std::initializer_list<Key> keys) {
 }
 
 void Scenario::paste(const std::vector<Key>& keys) {
-  terminal_.pressAtOnce(keys);
+  terminal_.press(keys);
   waitIdle();
 }
 

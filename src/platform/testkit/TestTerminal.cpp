@@ -38,6 +38,11 @@ void TestTerminal::waitWithoutKeys(Nanos deadline) {
   clock_.advanceTo(deadline);
 }
 
+bool TestTerminal::keysWaiting() {
+  std::lock_guard lock(mutex_);
+  return !queue_.empty();
+}
+
 void TestTerminal::suspend() {
   std::lock_guard lock(mutex_);
   suspended_ = true;
@@ -56,10 +61,10 @@ void TestTerminal::press(Key key) {
   changed_.notify_all();
 }
 
-void TestTerminal::pressAtOnce(const std::vector<Key>& keys) {
+void TestTerminal::press(const std::vector<Key>& keys) {
   std::lock_guard lock(mutex_);
   queue_.insert(queue_.end(), keys.begin(), keys.end());
-  idle_ = false;
+  if (!keys.empty()) idle_ = false;
   changed_.notify_all();
 }
 

@@ -24,13 +24,15 @@ class TestTerminal : public Terminal {
   void present(const Screen&) override;
   std::optional<Key> waitInput(Nanos deadline) override;
   void waitWithoutKeys(Nanos deadline) override;
+  // The keys a test pressed that the program has not taken yet.
+  bool keysWaiting() override;
   void suspend() override;
   void resume() override;
 
   // Test side.
   void press(Key key);
-  // Keys that come all at once, as from a paste: the program finds all of them waiting.
-  void pressAtOnce(const std::vector<Key>& keys);
+  // All at once: the program sees none of them before it can see every one.
+  void press(const std::vector<Key>& keys);
   // Waits (in real time, up to the timeout) until the program waits for a key with none queued, or
   // has ended. False on timeout: the program is busy for ever, which is a fault in itself.
   bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));

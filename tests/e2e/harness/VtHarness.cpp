@@ -47,8 +47,24 @@ struct VtHarness::Callbacks {
         h->title_ = val->string != nullptr ? val->string : "";
         ++h->title_changes_;
         break;
+      case VTERM_PROP_MOUSE: h->mouse_ = val->number; break;
       default: break;
     }
+    return 1;
+  }
+  static int pushline(int cols, const VTermScreenCell* cells, void* user) {
+    auto* h = static_cast<VtHarness*>(user);
+    std::string line;
+    for (int i = 0; i < cols; ++i) {
+      if (cells[i].chars[0] == 0) {
+        line += ' ';
+        continue;
+      }
+      for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cells[i].chars[k] != 0; ++k)
+        lk::appendUtf8(line, cells[i].chars[k]);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    h->scrollback_.push_back(std::move(line));
     return 1;
   }
   static void output(const char* s, size_t len, void* user) {
@@ -73,7 +89,7 @@ VtHarness::VtHarness(const Launch& launch) : rows_(launch.rows), cols_(launch.co
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   static const VTermScreenCallbacks kCallbacks = {
-      nullptr, nullptr, nullptr, &Callbacks::settermprop, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, &Callbacks::settermprop, nullptr, nullptr, &Callbacks::pushline, nullptr,
   };
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);

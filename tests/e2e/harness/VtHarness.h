@@ -103,6 +103,9 @@ class VtHarness {
   // The window title the program set (OSC 0 or 2), and how many times it set one.
   const std::string& title() const { return title_; }
   int titleChanges() const { return title_changes_; }
+  int mouseMode() const { return mouse_; }  // VTERM_PROP_MOUSE_* (0 none: no mouse reports)
+  // The lines scrolled off the top of the normal screen, oldest first, blanks at their ends cut.
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
   // The terminal's line discipline echoes and reads whole lines (as a shell wants it), rather than
   // passing each key on at once (as a full-screen program sets it).
   bool lineMode() const;
@@ -147,6 +150,8 @@ class VtHarness {
   std::string title_;
   int title_changes_ = 0;
   int cursor_shape_ = 1;
+  int mouse_ = 0;
+  std::vector<std::string> scrollback_;
   std::string raw_;
 };
 
