@@ -281,14 +281,14 @@ TEST(FileNotFoundScreen, StaysFourSecondsWithoutAKeyAndRestarts) {
   Destinations go;
   go.chooseTestKind = readRules;
   go.fileErrorHandler = fileErrorHandler;
-  run.terminal.atKeyWaits = {keys::Enter};
+  run.terminal.add(keys::Enter);
   // Out of keys at the main menu, not at the message: the message did not wait for one.
-  EXPECT_EQ(run.run(go).exitCode, FrameTerminal::kOutOfKeys);
+  EXPECT_EQ(run.run(go).exitCode, ScriptedTerminal::kOutOfKeys);
 
   const auto& f = run.terminal.frames;
   ASSERT_EQ(f.size(), 3u);
   expectMessage(f[1].screen, kDirectoryGone);
-  const double shownFor = static_cast<double>(f[2].at - f[1].at) / kTickNs;
+  const double shownFor = static_cast<double>(f[2].shown - f[1].shown) / kTickNs;
   EXPECT_GT(shownFor, 72.0);  // 4 s: 73 ticks, the first one partial
   EXPECT_LE(shownFor, 73.0 + 1e-6);
   EXPECT_TRUE(probe::mainScreenShown(f[2].screen));
@@ -297,7 +297,7 @@ TEST(FileNotFoundScreen, StaysFourSecondsWithoutAKeyAndRestarts) {
   std::vector<ScheduledTone> heard = run.sound.entries();
   ASSERT_GE(heard.size(), 2u);
   EXPECT_EQ(heard[1].frequency, 500);  // the box's error beep, behind the main menu's click
-  EXPECT_LT(heard[1].start, f[2].at);
+  EXPECT_LT(heard[1].start, f[2].shown);
 }
 
 }  // namespace
