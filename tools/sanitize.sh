@@ -22,4 +22,7 @@ export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:strict_string_checks=1:che
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$(pwd)/tools/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+# Appending to a collection of sixty tests stops at the same calls, with the same small writes, as
+# appending to one (which kills the repair as well), only over a longer file: the GCC build runs it,
+# and here it would be the slowest minute of the suite for nothing the sanitizers could add.
+ctest --output-on-failure -j "$jobs" -E 'CrashSafety\.EveryStopLeavesBothFilesOldOrBothNew/AppendToSixty'
