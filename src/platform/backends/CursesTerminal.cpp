@@ -151,7 +151,8 @@ void drainWakePipe() {
 
 std::string capability(const char* name) {
   char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};  // NOLINT(performance-no-int-to-ptr): terminfo's "not a string"
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is terminfo's answer for "not a string"
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   // Padding ("$<5>") means nothing to a terminal emulator and must not be sent as text.
   std::string out;
   for (const char* p = s; *p != '\0'; ++p) {
