@@ -1,5 +1,8 @@
 # Builds one include probe (TARGET in the build folder BUILD) and checks the outcome: it compiles when
 # COMPILES is true; otherwise it fails, and the compiler's reason is that HEADER is not found.
+# The compiler's reason is read in English, whatever the locale of the suite.
+set(ENV{LC_ALL} C)
+set(ENV{LANGUAGE} C)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target ${TARGET} RESULT_VARIABLE result
                 OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(COMPILES)
