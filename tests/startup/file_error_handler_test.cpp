@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "frame/Program.h"
 #include "frame/Restart.h"
@@ -109,7 +110,7 @@ struct OwningFaulty : FaultyFileSystem {
 class FileErrors : public ::testing::Test {
  protected:
   void startWith(Destinations::Screen failing) {
-    go_.chooseTestKind = failing;
+    go_.chooseTestKind = std::move(failing);
     go_.fileErrorHandler = fileErrorHandler;
     s.start([this](Pc& pc) { return runProgram(pc, go_); });
   }
@@ -235,12 +236,11 @@ TEST_F(FileErrors, AFullDiskRemovesTheScratchFileAndIsFineWithoutIt) {
 // ---- key traps that the failed screen left on ----
 
 TEST_F(FileErrors, AnyKeyMeansAnyKeyEvenWithTheFailedScreensTrapsOn) {
-  static int trapRuns;
-  trapRuns = 0;
+  int trapRuns = 0;
   s.writeFile("TEST.TXT", "");
-  startWith([](Pc& pc) {
-    pc.keyboard.setKeyTrap(1, [] { ++trapRuns; });
-    pc.keyboard.setKeyTrap(2, [] { ++trapRuns; });
+  startWith([&trapRuns](Pc& pc) {
+    pc.keyboard.setKeyTrap(1, [&trapRuns] { ++trapRuns; });
+    pc.keyboard.setKeyTrap(2, [&trapRuns] { ++trapRuns; });
     pc.keyboard.keyTrapOn(1);
     pc.keyboard.keyTrapOn(2);
     appendToCollection(pc);
