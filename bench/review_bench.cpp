@@ -13,7 +13,7 @@
 #include "platform/FileReviewLog.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "review/Log.h"
-#include "review/ReportPart.h"
+#include "report/ReviewPart.h"
 #include "support/SampleCollection.h"
 
 namespace {

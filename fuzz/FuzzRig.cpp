@@ -134,17 +134,11 @@ std::vector<std::string> MemoryFileSystem::list(int& error) {
   return names;
 }
 
-std::optional<Key> ScriptTerminal::waitInput(Nanos deadline) {
-  if (deadline == kPoll) return std::nullopt;
-  LK_FUZZ_CHECK(++waits_ <= kMaxWaits, "the screen waited %d times without ending", waits_);
-  if (deadline != kForever) {
-    clock_.advanceTo(deadline);
-    return std::nullopt;
-  }
-  if (keys_.empty()) throw EndProgram{kScriptEnded, {}};
-  Key k = keys_.front();
-  keys_.pop_front();
-  return k;
+Rig::Rig(const std::vector<Key>& keys)
+    : terminal(clock, {keys.begin(), keys.end()}), pc(terminal, clock, nullptr, files, shell) {
+  terminal.onWait = [this] {
+    LK_FUZZ_CHECK(++waits_ <= kMaxWaits, "the screen waited %d times without ending", waits_);
+  };
 }
 
 Outcome Rig::run(const std::function<void(Pc&)>& screen) {
@@ -154,7 +148,7 @@ Outcome Rig::run(const std::function<void(Pc&)>& screen) {
   } catch (const Restart&) {
     out.kind = Outcome::Kind::Restarted;
   } catch (const EndProgram& end) {
-    out.kind = end.exitCode == ScriptTerminal::kScriptEnded ? Outcome::Kind::ScriptEnded : Outcome::Kind::Ended;
+    out.kind = end.exitCode == ScriptedTerminal::kOutOfKeys ? Outcome::Kind::ScriptEnded : Outcome::Kind::Ended;
   } catch (const DosError& e) {
     out.kind = Outcome::Kind::Failed;
     out.error = e.number;

@@ -1,5 +1,5 @@
-// What the fuzz targets share: a file system held in memory, a terminal that plays a key script on
-// the caller's thread, and a check that stops the run with a message when an invariant breaks.
+// What the fuzz targets share: a file system held in memory, the scripted terminal playing the keys
+// on the caller's thread, and a check that stops the run with a message when an invariant breaks.
 //
 // Everything runs synchronously, so one input is one short, deterministic run of a real screen.
 #pragma once
@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "platform/Control.h"
 #include "platform/FileSystem.h"
 #include "platform/Pc.h"
 #include "platform/Shell.h"
-#include "platform/Terminal.h"
+#include "platform/testkit/ScriptedTerminal.h"
+#include "platform/testkit/TestClock.h"
 
 // An invariant of the program: when it does not hold, the input that broke it is a finding.
 #define LK_FUZZ_CHECK(cond, ...)                                                        \
@@ -88,45 +88,6 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t next_inode_ = 1;
 };
 
-class ManualClock : public Clock {
- public:
-  Nanos now() const override { return now_; }
-  void advanceTo(Nanos t) {
-    if (t > now_) now_ = t;
-  }
-
- private:
-  Nanos now_ = 1'000'000'000;
-};
-
-// Keys are handed out one at a time, only when the program waits for a key without a deadline (the
-// user types after looking at the screen); a wait with a deadline just lets the time pass. When the
-// script is used up, the next key wait ends the run.
-class ScriptTerminal : public Terminal {
- public:
-  static constexpr int kScriptEnded = -2000;
-  // A screen that waits this often without ending is looping: no real screen needs that many waits
-  // for the few keys of a script.
-  static constexpr int kMaxWaits = 20000;
-
-  ScriptTerminal(ManualClock& clock, std::vector<Key> keys) : clock_(clock), keys_(keys.begin(), keys.end()) {}
-
-  std::function<void(const Screen&)> onPresent;
-
-  void present(const Screen& screen) override {
-    if (onPresent) onPresent(screen);
-  }
-  std::optional<Key> waitInput(Nanos deadline) override;
-  void waitWithoutKeys(Nanos deadline) override { clock_.advanceTo(deadline); }
-  void suspend() override {}
-  void resume() override {}
-
- private:
-  ManualClock& clock_;
-  std::deque<Key> keys_;
-  int waits_ = 0;
-};
-
 class NoShell : public Shell {
  public:
   void interactive() override {}
@@ -143,15 +104,22 @@ struct Outcome {
 // One Pc over the given files and keys; `screen` runs until it restarts, fails or runs out of keys.
 class Rig {
  public:
-  Rig(std::vector<Key> keys) : terminal(clock, std::move(keys)), pc(terminal, clock, nullptr, files, shell) {}
+  // A screen that waits this often without ending is looping: no real screen needs that many waits
+  // for the few keys of a script.
+  static constexpr int kMaxWaits = 20000;
+
+  explicit Rig(const std::vector<Key>& keys);
 
   Outcome run(const std::function<void(Pc&)>& screen);
 
   MemoryFileSystem files;
-  ManualClock clock;
-  ScriptTerminal terminal;
+  TestClock clock;
+  ScriptedTerminal terminal;
   NoShell shell;
   Pc pc;
+
+ private:
+  int waits_ = 0;
 };
 
 // Errors a data file can cause: the file error handler's business, not a fault of the program.

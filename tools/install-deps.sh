@@ -21,7 +21,7 @@ for group in "$@"; do
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;
     package) packages="$packages dpkg-dev file" ;;
-    lint) packages="$packages lintian clang-format" ;;
+    lint) packages="$packages lintian clang-format clang-tidy" ;;
     *)
       echo "install-deps.sh: unknown group '$group' (build, test, fuzz, package, lint)" >&2
       exit 2

@@ -192,7 +192,7 @@ void recoverInterruptedSave(Disk& disk) {
 std::optional<std::string> wholeCollectionCopy(Disk& disk) {
   try {
     if (disk.exists(files::kCollection)) return std::nullopt;
-    const std::optional<std::string> copy = disk.entryFor(files::kCollectionCopy);
+    std::optional<std::string> copy = disk.entryFor(files::kCollectionCopy);
     if (!copy) return std::nullopt;
     const Records records = readCollection(disk, *copy, kReadFile);
     if (records.empty() || !isEndMarker(records.back().text)) return std::nullopt;

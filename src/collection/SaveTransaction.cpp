@@ -577,6 +577,7 @@ void SaveTransaction::commit() {
   }
 
   std::vector<std::unique_ptr<Descriptor>> keep;  // open files: additions, and new files that hold a lock
+  keep.reserve(additions.size());
   for (const Open& a : additions) keep.push_back(std::make_unique<Descriptor>(fs_, a.fd));
   bool logWritten = false;
   try {

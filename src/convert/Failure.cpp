@@ -42,6 +42,7 @@ void Faults::check() const {
     return std::tie(a.line, a.column) < std::tie(b.line, b.column);
   });
   std::vector<std::string> messages;
+  messages.reserve(sorted.size());
   for (const Fault& f : sorted) messages.push_back(f.message);
   throw Failure(std::move(messages));
 }

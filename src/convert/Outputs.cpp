@@ -91,6 +91,7 @@ std::string readWholeFile(const std::string& path) {
 
 void requireDistinct(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
   std::vector<std::pair<std::string, std::string>> seen;  // identity, name
+  seen.reserve(inputs.size());
   for (const std::string& in : inputs) seen.push_back({identityOf(in), in});
   for (const std::string& out : outputs) {
     const std::string id = identityOf(out);

@@ -175,16 +175,16 @@ void runMainMenu(Pc& pc, const Destinations& go) {
   const int selection = menu.selection();
   draw(selection);
   setColours(s, colour::kItem);
-  Destinations::Screen next = nullptr;
+  const Destinations::Screen* next = nullptr;
   switch (selection) {
     case 1:
       setColours(s, colour::kWorkArea);
-      next = go.chooseTestKind;
+      next = &go.chooseTestKind;
       break;
-    case 2: next = go.showRules; break;
-    default: next = go.runUpdateMenu; break;
+    case 2: next = &go.showRules; break;
+    default: next = &go.runUpdateMenu; break;
   }
-  if (next) next(pc);
+  if (*next) (*next)(pc);
   // Every screen ends in a clean restart; one that came back (or is missing) ends the same way.
   setColours(s, colour::kConsole);
   enterMainMenu(pc);

@@ -2,19 +2,23 @@
 // the screens it leads to live in the layers above; main wires them together here.
 #pragma once
 
+#include <functional>
+
 #include "platform/Control.h"
 #include "platform/Pc.h"
 
 namespace lk {
 
+// Each may be any callable, so that a test can hand over a lambda that keeps what it saw; an empty one
+// is a screen the program does without.
 struct Destinations {
-  using Screen = void (*)(Pc&);
-  Screen startUp = nullptr;                       // from the program start to the first main menu
-  Screen chooseTestKind = nullptr;                // " Wybór testu "
-  Screen showRules = nullptr;                     // " Zasady pisowni "
-  Screen runUpdateMenu = nullptr;                 // " Aktualizacja "
-  Screen runExitMenu = nullptr;                   // ESC in the main menu
-  void (*showMainHelp)(Pc&, int item) = nullptr;  // F1 in the main menu
+  using Screen = std::function<void(Pc&)>;
+  Screen startUp;                                   // from the program start to the first main menu
+  Screen chooseTestKind;                            // " Wybór testu "
+  Screen showRules;                                 // " Zasady pisowni "
+  Screen runUpdateMenu;                             // " Aktualizacja "
+  Screen runExitMenu;                               // ESC in the main menu
+  std::function<void(Pc&, int item)> showMainHelp;  // F1 in the main menu
   Pc::ErrorHandler fileErrorHandler = nullptr;
 };
 

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "review/ReportPart.h"
+#include "report/ReviewPart.h"
 
 namespace lk::report {
 
@@ -267,7 +267,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
   // The page and the workbook show each pupil's review items beside the results; the text report
   // prints the review log's own part after its tables.
   if (q.kind == Kind::Html || q.kind == Kind::Xlsx) {
-    if (const auto summary = review::readReviewSummary(dir, err))
+    if (const auto summary = readReviewSummary(dir, err))
       for (const review::PupilSummary& p : summary->pupils) {
         ReviewItems& items = report.review[p.user];
         items.due = p.dueToday;
@@ -290,7 +290,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     switch (q.kind) {
       case Kind::Text:
         writeText(report, l.path, to);
-        review::printReviewPart(dir, to);
+        printReviewPart(dir, to);
         break;
       case Kind::Csv: writeCsv(report, q.table, to, terminal); break;
       case Kind::Html: writeHtml(report, l.path, to); break;

@@ -84,6 +84,71 @@ std::size_t countOf(const std::string& text, std::string_view what) {
   return n;
 }
 
+// The gap rule read on its own, by counting instead of building the line: a pair (a first letter and
+// then a second one) is one choice of two letters in two cells; a single letter that is not the second
+// of a pair is one choice of one letter, in two cells where the kind widens it. Letters in Mazovia:
+// ó A2, Ó A3, ż A7, Ż A1.
+struct Fit {
+  std::size_t cells;
+  std::size_t pairs;
+  std::size_t singles;
+  std::size_t choices() const { return pairs + singles; }
+  std::size_t letters() const { return 2 * pairs + singles; }
+};
+
+Fit fitOf(const std::string& line, char kindCode) {
+  struct Rule {
+    char kind;
+    const char* pair;    // a regular expression for the pairs; none when empty
+    const char* single;  // and one for the single letters
+    bool widened;
+  };
+  static const Rule kRules[] = {
+      {'u', "", "[\xA2\xA3uU]", false},
+      {'c', "[cC]h", "[Hh]", true},
+      {'z', "[rRs][\xA7zS]", "[\xA1\xA7]", true},
+  };
+  auto count = [](const std::string& text, const std::regex& re) {
+    return static_cast<std::size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), re), {}));
+  };
+  for (const Rule& r : kRules) {
+    if (r.kind != kindCode) continue;
+    std::string left = line;  // what the pairs leave, each pair blanked out whole
+    std::size_t pairs = 0;
+    if (*r.pair) {
+      const std::regex pair(r.pair);
+      pairs = count(line, pair);
+      left = std::regex_replace(line, pair, "  ");
+    }
+    const std::size_t singles = count(left, std::regex(r.single));
+    return {line.size() + (r.widened ? singles : 0), pairs, singles};
+  }
+  ADD_FAILURE() << "no rule for kind " << kindCode;
+  return {0, 0, 0};
+}
+
+// The reading above, on lines whose layout is plain to see.
+TEST(ShippedData, TheCountedGapRuleAgreesWithHandMadeLines) {
+  struct Case {
+    std::string line;
+    char kind;
+    std::size_t cells, pairs, singles;
+  } const kCases[] = {
+      {"mo\xA7\x65 trzy", 'z', 10, 1, 1},    // mo__e t__y (\x65, the "e", ends the escape)
+      {"Rzeka, sza\xA1", 'z', 12, 2, 1},     // __eka, __a__: "s" before "z" is a pair too
+      {"r\xA7ysko", 'z', 6, 1, 0},           // __ysko: the "ż" of a pair is no single
+      {"chata i hak", 'c', 12, 1, 1},        // __ata i __ak
+      {"Ch\xA2r u g\xA3ry", 'u', 11, 0, 3},  // Ch_r _ g_ry, one cell each
+      {"bez luk", 'c', 7, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    const Fit f = fitOf(c.line, c.kind);
+    EXPECT_EQ(f.cells, c.cells) << c.line;
+    EXPECT_EQ(f.pairs, c.pairs) << c.line;
+    EXPECT_EQ(f.singles, c.singles) << c.line;
+  }
+}
+
 TEST(ShippedData, RegeneratingFromTheSourcesGivesTheCommittedBytes) {
   std::string pattern = (fs::temp_directory_path() / "lk-data-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -129,9 +194,9 @@ TEST(ShippedData, EveryTestFitsTheScreenInEveryKindAndHidesSomething) {
     for (char kind : kind::kAll) {
       std::size_t gaps = 0;
       for (const std::string& line : t.lines) {
-        LineLayout l = layOutLine(line, kind);
-        EXPECT_LE(l.cells, 72u) << kindName(kind) << ": " << toUtf8(line);
-        gaps += l.gaps;
+        const Fit f = fitOf(line, kind);
+        EXPECT_LE(f.cells, 72u) << kindName(kind) << ": " << toUtf8(line);
+        gaps += f.letters();
       }
       EXPECT_LE(gaps, 200u) << kindName(kind);
       allGaps += gaps;
@@ -156,7 +221,7 @@ TEST(ShippedData, TwentyTestsOfEachKindEachWithTenChoicesOfIt) {
     for (char k : kind::kAll) {
       if (t.kind != "wszystkie" && t.kind != kindName(k)) continue;
       std::size_t choices = 0;
-      for (const StoredLine& line : t.lines) choices += layOutLine(line.text, k).decisions;
+      for (const StoredLine& line : t.lines) choices += fitOf(line.text, k).choices();
       EXPECT_GE(choices, 10u) << kindName(k);
     }
   }

@@ -147,10 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 TEST_F(MainMenuTest, EnterRemovesTheHighlightAndStartsTheItemsScreen) {
-  static int started = 0;
-  static bool highlightGone = false;
+  int started = 0;
+  bool highlightGone = false;
   Destinations go;
-  go.showRules = [](Pc& pc) {
+  go.showRules = [&](Pc& pc) {
     ++started;
     highlightGone = probe::highlightedItem(pc.screen) == 0 && pc.screen.cell(2, 30).foreground() == 15;
     enterMainMenu(pc);
@@ -187,10 +187,9 @@ class MainMenuHelpKeys : public MainMenuTest, public ::testing::WithParamInterfa
 
 // The question mark stands in for F1, which some terminals keep for their own help.
 TEST_P(MainMenuHelpKeys, ShowTheHelpOfTheItemHighlightedAtThatMoment) {
-  static int helpFor = 0;
-  helpFor = 0;
+  int helpFor = 0;
   Destinations go;
-  go.showMainHelp = [](Pc& pc, int item) {
+  go.showMainHelp = [&helpFor](Pc& pc, int item) {
     helpFor = item;
     pc.waitKey();
     enterMainMenu(pc);
@@ -215,9 +214,9 @@ int openDescriptors() {
 }
 
 TEST_F(MainMenuTest, TenThousandCleanRestartsLeaveNothingBehind) {
-  static std::vector<const volatile char*> depths;
+  std::vector<const volatile char*> depths;
   Destinations go;
-  go.chooseTestKind = [](Pc& pc) {
+  go.chooseTestKind = [&depths](Pc& pc) {
     volatile char here = 0;
     depths.push_back(&here);
     pc.disk.openFile("TEST.TXT", 'A', 1);  // left open on purpose: the restart must close it

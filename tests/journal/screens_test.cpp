@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -361,30 +362,49 @@ TEST_F(JournalOnDisk, AFinishedTestLeavesItsRowBesideTheDataFiles) {
   EXPECT_EQ(s.pc().disk.openCount(), 0);
 }
 
-TEST_F(JournalOnDisk, AFullDiskChangesNothingThePupilSees) {
-  faulty->diskFullFrom(1);
+// Whatever keeps the row from the disk, the pupil sees the test and the way back exactly as without a
+// journal, and the failure is only logged.
+struct JournalFault {
+  const char* name;
+  std::function<void(FaultyFileSystem&, const fs::path& dir)> arrange;
+  const char* skipAsRoot;  // why the fault is no fault for root; empty: it is one for everyone
+};
+
+void PrintTo(const JournalFault& c, std::ostream* os) { *os << c.name; }
+
+class JournalFaults : public JournalOnDisk, public ::testing::WithParamInterface<JournalFault> {};
+
+TEST_P(JournalFaults, ChangeNothingThePupilSees) {
+  const JournalFault& c = GetParam();
+  if (*c.skipAsRoot && ::geteuid() == 0) GTEST_SKIP() << c.skipAsRoot;
+  c.arrange(*faulty, s.dir());
   expectNothingShownOfTheFailure();
 }
 
-TEST_F(JournalOnDisk, ADiskFullInsideTheRowChangesNothingThePupilSees) {
-  faulty->shortWriteNth(1, 7);
-  expectNothingShownOfTheFailure();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, JournalFaults,
+    ::testing::Values(
+        JournalFault{"AFullDisk", [](FaultyFileSystem& f, const fs::path&) { f.diskFullFrom(1); }, ""},
+        JournalFault{"ADiskFullInsideTheRow", [](FaultyFileSystem& f, const fs::path&) { f.shortWriteNth(1, 7); }, ""},
+        JournalFault{"AReadOnlyDisk",
+                     [](FaultyFileSystem& f, const fs::path&) {
+                       f.arm({FaultyFileSystem::Call::Open, 1, EROFS, std::nullopt, true, "WYNIKI.CSV"});
+                     },
+                     ""},
+        JournalFault{"ADirectoryOfThatName",
+                     [](FaultyFileSystem&, const fs::path& dir) { fs::create_directory(dir / "WYNIKI.CSV"); }, ""},
+        JournalFault{"AReadOnlyFolder",
+                     [](FaultyFileSystem&, const fs::path& dir) {
+                       fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+                     },
+                     "root writes into a read-only folder; the real read-only disk below covers it"}),
+    [](const ::testing::TestParamInfo<JournalFault>& p) { return p.param.name; });
 
-TEST_F(JournalOnDisk, AReadOnlyDiskChangesNothingThePupilSees) {
-  faulty->arm({FaultyFileSystem::Call::Open, 1, EROFS, std::nullopt, true, "WYNIKI.CSV"});
-  expectNothingShownOfTheFailure();
-}
-
-TEST_F(JournalOnDisk, ADirectoryOfThatNameChangesNothingThePupilSees) {
-  fs::create_directory(s.dir() / "WYNIKI.CSV");
-  expectNothingShownOfTheFailure();
-}
-
-TEST_F(JournalOnDisk, AReadOnlyFolderChangesNothingThePupilSees) {
+// A read-only folder keeps even the file's name out.
+TEST_F(JournalOnDisk, AReadOnlyFolderGetsNoFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder; the real read-only disk below covers it";
   fs::permissions(s.dir(), fs::perms::owner_read | fs::perms::owner_exec);
-  expectNothingShownOfTheFailure();
+  takeATest(s);
   EXPECT_FALSE(s.exists("WYNIKI.CSV"));
 }
 

@@ -123,36 +123,38 @@ TEST(CarefulSave, AFailureAtAnyCallLeavesBothFilesOldOrBothNew) { failEveryCall(
 
 TEST(CarefulDeletion, AFailureAtAnyCallLeavesBothFilesOldOrBothNew) { failEveryCall(kDeletion); }
 
-// A disk that takes only part of a store keeps that part: it is cut off again.
-TEST(CarefulSave, AShortWriteIsCutBack) {
-  for (int n = 1; n <= 2; ++n) {
-    MaintenanceRig rig;
-    rig.files(kOld, kOldCount);
-    rig.openUpdateMenu();
-    kSave.prepare(rig);
-    rig.faulty->shortWriteNth(n, 1);
-    rig.s.press(kSave.go);
-    EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld) << n;
-    EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount) << n;
-    EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty()) << n;
-    EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !") << n;
-  }
+// A disk that takes only part of a store keeps that part: it is cut off again, whichever of the first
+// two stores it was, in a save as in a deletion.
+struct ShortWriteCase {
+  const char* name;
+  const Operation* operation;
+  int nthWrite;
+};
+
+void PrintTo(const ShortWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class CarefulChange : public ::testing::TestWithParam<ShortWriteCase> {};
+
+TEST_P(CarefulChange, AShortWriteIsCutBackAndLeavesBothFilesOld) {
+  const ShortWriteCase& c = GetParam();
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  rig.openUpdateMenu();
+  c.operation->prepare(rig);
+  rig.faulty->shortWriteNth(c.nthWrite, 1);
+  rig.s.press(c.operation->go);
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
+  EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty());
+  EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !");
 }
 
-TEST(CarefulDeletion, AShortWriteLeavesTheCollectionWhole) {
-  for (int n = 1; n <= 2; ++n) {
-    MaintenanceRig rig;
-    rig.files(kOld, kOldCount);
-    rig.openUpdateMenu();
-    kDeletion.prepare(rig);
-    rig.faulty->shortWriteNth(n, 1);
-    rig.s.press(kDeletion.go);
-    EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld) << n;
-    EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount) << n;
-    EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty()) << n;
-    EXPECT_EQ(rig.s.text(13, 30, 52), "Brak miejsca na dysku !") << n;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(ShortWrites, CarefulChange,
+                         ::testing::Values(ShortWriteCase{"SaveFirstWrite", &kSave, 1},
+                                           ShortWriteCase{"SaveSecondWrite", &kSave, 2},
+                                           ShortWriteCase{"DeletionFirstWrite", &kDeletion, 1},
+                                           ShortWriteCase{"DeletionSecondWrite", &kDeletion, 2}),
+                         [](const ::testing::TestParamInfo<ShortWriteCase>& p) { return p.param.name; });
 
 // A disk that stays full: the error screen again at the next try, and the files stay as they were.
 TEST(CarefulSave, ADiskThatStaysFullChangesNothing) {

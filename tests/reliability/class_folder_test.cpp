@@ -112,7 +112,7 @@ std::string checkCollection(const fs::path& dir) {
   for (std::size_t i = 0; i < tests.size(); ++i)
     if (tests[i].number != static_cast<long long>(i + 1))
       return "test in place " + std::to_string(i + 1) + " numbered " + std::to_string(tests[i].number);
-  if (read(dir / "RAPORT") != countBytes(static_cast<long long>(tests.size())))
+  if (read(dir / "RAPORT") != std::to_string(tests.size()) + "\r\n")
     return "RAPORT holds " + read(dir / "RAPORT") + " for " + std::to_string(tests.size()) + " tests";
   if (!test::saveLeftovers(dir).empty()) return "a file of a save is left: " + test::saveLeftovers(dir).front();
   return {};
@@ -136,7 +136,7 @@ class ClassFolder : public ::testing::Test {
   void reset() {
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     write(dir_ / "TEST.TXT", oldCollection());
-    write(dir_ / "RAPORT", countBytes(kOldTests));
+    write(dir_ / "RAPORT", std::to_string(kOldTests) + "\r\n");
     write(dir_ / "ZASADY.TXT", "Zasada.\r\n*\r\n");
   }
   // Takes the collection's lock as another trainer's save would, until release.
@@ -247,7 +247,7 @@ TEST_F(ClassFolder, ASaveThatWaitsTooLongChangesNothing) {
   EXPECT_GE(waited, std::chrono::seconds(10));
   EXPECT_LT(waited, std::chrono::seconds(30));
   EXPECT_EQ(read(dir_ / "TEST.TXT"), oldCollection());
-  EXPECT_EQ(read(dir_ / "RAPORT"), countBytes(kOldTests));
+  EXPECT_EQ(read(dir_ / "RAPORT"), std::to_string(kOldTests) + "\r\n");
   EXPECT_TRUE(test::saveLeftovers(dir_).empty());
 }
 

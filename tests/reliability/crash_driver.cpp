@@ -195,15 +195,15 @@ int main(int argc, char** argv) {
   if (plan.failAt > 0) script.push_back(keys::Enter);
 
   KillingFileSystem files(argv[1], plan);
-  fuzz::ManualClock clock;
-  fuzz::ScriptTerminal terminal(clock, script);
+  TestClock clock;
+  ScriptedTerminal terminal(clock, {script.begin(), script.end()});
   fuzz::NoShell shell;
   Pc pc(terminal, clock, nullptr, files, shell);
   const EndProgram end = runLeksotron(pc);
   std::fflush(stdout);
   // The script ends at the main menu, or (after a failure the error screens do not know, such as an
   // input/output error) the program ends by itself; anything else is a failure.
-  if (end.exitCode != fuzz::ScriptTerminal::kScriptEnded && end.exitCode != 0) {
+  if (end.exitCode != ScriptedTerminal::kOutOfKeys && end.exitCode != 0) {
     std::fprintf(stderr, "the program ended with %d: %s\n", end.exitCode, end.farewell.c_str());
     return 3;
   }

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "app/Leksotron.h"
-#include "collection/Records.h"
 #include "platform/testkit/Scenario.h"
 #include "support/MainMenuProbe.h"
 #include "support/SaveLeftovers.h"
@@ -24,8 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::IsEmpty;
 
+// A test of one line as TEST.TXT keeps it: each record its number, a comma and the quoted text.
 std::string testOf(long long n, const std::string& line) {
-  return recordBytes(n, "@") + recordBytes(n, line) + recordBytes(n, "*");
+  const std::string number = std::to_string(n);
+  return number + ",\"@\"\r\n" + number + ",\"" + line + "\"\r\n" + number + ",\"*\"\r\n";
 }
 
 const std::string kTwo = testOf(1, "Ala ma kota.") + testOf(2, "Kot ma Ale.");
@@ -62,18 +63,18 @@ constexpr fs::perms kGroupShared =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
 
 TEST_F(SharedFiles, ASaveAndADeletionKeepTheModesOfTheFilesTheyReplace) {
-  files(kTwo, countBytes(2));
+  files(kTwo, "2\r\n");
   fs::permissions(s.dir() / "TEST.TXT", kGroupShared);
   fs::permissions(s.dir() / "RAPORT", kGroupShared);
   start();
   saveNewTest("Nowy test u");
   ASSERT_TRUE(inMainMenu());
-  EXPECT_EQ(s.readFile("RAPORT"), countBytes(3));
+  EXPECT_EQ(s.readFile("RAPORT"), "3\r\n");
   EXPECT_EQ(permsOf(s.dir() / "TEST.TXT"), kGroupShared);
   EXPECT_EQ(permsOf(s.dir() / "RAPORT"), kGroupShared);
   deleteTest('1');
   ASSERT_TRUE(inMainMenu());
-  EXPECT_EQ(s.readFile("RAPORT"), countBytes(2));
+  EXPECT_EQ(s.readFile("RAPORT"), "2\r\n");
   EXPECT_EQ(permsOf(s.dir() / "TEST.TXT"), kGroupShared);
   EXPECT_EQ(permsOf(s.dir() / "RAPORT"), kGroupShared);
 }
@@ -82,7 +83,7 @@ TEST_F(SharedFiles, TheOwnerAndGroupOfAClassFolderStayWithTheFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving the files to another user and group needs root";
   constexpr uid_t kTeacher = 4321;
   constexpr gid_t kClass = 4322;
-  files(kTwo, countBytes(2));
+  files(kTwo, "2\r\n");
   for (const char* name : {"TEST.TXT", "RAPORT"}) {
     ASSERT_EQ(::chown((s.dir() / name).c_str(), kTeacher, kClass), 0);
     fs::permissions(s.dir() / name, kGroupShared);
@@ -92,7 +93,7 @@ TEST_F(SharedFiles, TheOwnerAndGroupOfAClassFolderStayWithTheFiles) {
   ASSERT_TRUE(inMainMenu());
   saveNewTest("Nowy test u");
   ASSERT_TRUE(inMainMenu());
-  EXPECT_EQ(s.readFile("RAPORT"), countBytes(2));
+  EXPECT_EQ(s.readFile("RAPORT"), "2\r\n");
   for (const char* name : {"TEST.TXT", "RAPORT"}) {
     struct stat st {};
     ASSERT_EQ(::stat((s.dir() / name).c_str(), &st), 0);
@@ -108,7 +109,7 @@ TEST_F(SharedFiles, LinksIntoASharedFolderStayLinksAndThePairStaysInStep) {
   const fs::path shared = s.dir() / "shared";
   fs::create_directory(shared);
   std::ofstream(shared / "TEST.TXT", std::ios::binary) << kTwo;
-  std::ofstream(shared / "RAPORT", std::ios::binary) << countBytes(2);
+  std::ofstream(shared / "RAPORT", std::ios::binary) << "2\r\n";
   fs::create_symlink("shared/TEST.TXT", s.dir() / "TEST.TXT");
   fs::create_symlink(shared / "RAPORT", s.dir() / "RAPORT");  // one relative, one absolute
   s.writeFile("ZASADY.TXT", kRules);
@@ -120,7 +121,7 @@ TEST_F(SharedFiles, LinksIntoASharedFolderStayLinksAndThePairStaysInStep) {
   EXPECT_TRUE(fs::is_symlink(s.dir() / "TEST.TXT"));
   EXPECT_TRUE(fs::is_symlink(s.dir() / "RAPORT"));
   EXPECT_EQ(s.readFile("shared/TEST.TXT"), testOf(1, "Kot ma Ale.") + testOf(2, "Nowy test u"));
-  EXPECT_EQ(s.readFile("shared/RAPORT"), countBytes(2));
+  EXPECT_EQ(s.readFile("shared/RAPORT"), "2\r\n");
   EXPECT_THAT(test::saveLeftovers(s.dir()), IsEmpty());
   EXPECT_THAT(test::saveLeftovers(shared), IsEmpty());
 }
@@ -142,20 +143,20 @@ TEST_F(SharedFiles, AByte26AtTheEndGoesBeforeANewTest) {
   for (const Case& c : cases) {
     Scenario one;
     one.writeFile("TEST.TXT", kTwo + c.tail);
-    one.writeFile("RAPORT", countBytes(2));
+    one.writeFile("RAPORT", "2\r\n");
     one.writeFile("ZASADY.TXT", kRules);
     one.start([](Pc& pc) { return runLeksotron(pc); });
     one.press({keys::Enter, keys::End, keys::Enter, Key::ch('d')});
     one.type("Nowy test u");
     one.press({keys::Esc, Key::ch('T')});
     EXPECT_EQ(one.readFile("TEST.TXT"), c.kept + testOf(3, "Nowy test u")) << testing::PrintToString(c.tail);
-    EXPECT_EQ(one.readFile("RAPORT"), countBytes(3));
+    EXPECT_EQ(one.readFile("RAPORT"), "3\r\n");
   }
 }
 
 TEST_F(SharedFiles, ALastLineWithoutItsLineEndGetsOneBeforeANewTest) {
   const std::string cut = kTwo.substr(0, kTwo.size() - 2);  // another tool left off the last CR LF
-  files(cut, countBytes(2));
+  files(cut, "2\r\n");
   start();
   saveNewTest("Nowy test u");
   EXPECT_EQ(s.readFile("TEST.TXT"), kTwo + testOf(3, "Nowy test u"));
@@ -163,7 +164,7 @@ TEST_F(SharedFiles, ALastLineWithoutItsLineEndGetsOneBeforeANewTest) {
 
 TEST_F(SharedFiles, AByte26InsideTheDataStillEndsWhatIsRead) {
   const std::string hidden = kTwo + "\x1A" + testOf(3, "niewidoczny");
-  files(hidden, countBytes(2));
+  files(hidden, "2\r\n");
   start();
   saveNewTest("Nowy test u");
   EXPECT_EQ(s.readFile("TEST.TXT"), hidden + testOf(3, "Nowy test u"));
@@ -175,22 +176,22 @@ TEST_F(SharedFiles, AByte26InsideTheDataStillEndsWhatIsRead) {
 // collection. It is the only copy: the start-up leaves it, and tells how to bring it back.
 TEST_F(SharedFiles, AWholeCollectionInTestTmpIsKeptAndNamed) {
   s.writeFile("TEST.TMP", kTwo);
-  s.writeFile("RAPORT.TMP", countBytes(2));
-  s.writeFile("RAPORT", countBytes(5));
+  s.writeFile("RAPORT.TMP", "2\r\n");
+  s.writeFile("RAPORT", "5\r\n");
   s.writeFile("ZASADY.TXT", kRules);
   s.start([](Pc& pc) { return runLeksotron(pc); });
   EXPECT_EQ(s.text(14, 35, 46), "TEST.TXT !!!");
   s.press(keys::Enter);
   ASSERT_TRUE(s.ended());
   EXPECT_EQ(s.readFile("TEST.TMP"), kTwo);
-  EXPECT_EQ(s.readFile("RAPORT.TMP"), countBytes(2));
-  EXPECT_EQ(s.readFile("RAPORT"), countBytes(5));
+  EXPECT_EQ(s.readFile("RAPORT.TMP"), "2\r\n");
+  EXPECT_EQ(s.readFile("RAPORT"), "5\r\n");
   EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TMP zawiera cały zbiór testów"));
   EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TXT"));
 }
 
 TEST_F(SharedFiles, TheUsersOwnTmpFilesAreNeverTouched) {
-  files(kTwo, countBytes(2));
+  files(kTwo, "2\r\n");
   s.writeFile("raport.tmp", "moje");
   s.writeFile("Test.tmp", "moje też");
   start();
@@ -203,7 +204,7 @@ TEST_F(SharedFiles, TheUsersOwnTmpFilesAreNeverTouched) {
 
 TEST_F(SharedFiles, AnIncompleteCopyIsNotOffered) {
   s.writeFile("TEST.TMP", kTwo.substr(0, 20));
-  s.writeFile("RAPORT", countBytes(2));
+  s.writeFile("RAPORT", "2\r\n");
   s.writeFile("ZASADY.TXT", kRules);
   s.start([](Pc& pc) { return runLeksotron(pc); });
   s.press(keys::Enter);
@@ -229,7 +230,7 @@ TEST_F(SharedFiles, AFifoOrADeviceIsAMissingFileAtStartUp) {
   for (const Case& c : cases) {
     Scenario one;
     one.writeFile("TEST.TXT", kTwo);
-    one.writeFile("RAPORT", countBytes(2));
+    one.writeFile("RAPORT", "2\r\n");
     one.writeFile("ZASADY.TXT", kRules);
     fs::remove(one.dir() / c.name);
     if (c.fifo)
@@ -247,7 +248,7 @@ TEST_F(SharedFiles, ADirectoryInPlaceOfADataFileAfterTheStartIsRefusedAccess) {
   for (const char* name : {"RAPORT", "ZASADY.TXT"}) {
     Scenario one;
     one.writeFile("TEST.TXT", kTwo);
-    one.writeFile("RAPORT", countBytes(2));
+    one.writeFile("RAPORT", "2\r\n");
     one.writeFile("ZASADY.TXT", kRules);
     one.start([](Pc& pc) { return runLeksotron(pc); });
     one.press(keys::Enter);

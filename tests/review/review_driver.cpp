@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
 
   PosixFileSystem files(argv[1]);
   FileReviewLog reviewLog(files, hostWallTime, argv[2], std::cerr);
-  fuzz::ManualClock clock;
-  fuzz::ScriptTerminal terminal(clock, script);
+  TestClock clock;
+  ScriptedTerminal terminal(clock, {script.begin(), script.end()});
   fuzz::NoShell shell;
   Pc pc(terminal, clock, nullptr, files, shell);
   pc.setReviewLog(&reviewLog);
   const EndProgram end = runLeksotron(pc);
-  if (end.exitCode != fuzz::ScriptTerminal::kScriptEnded) {
+  if (end.exitCode != ScriptedTerminal::kOutOfKeys) {
     std::fprintf(stderr, "the program ended with %d: %s\n", end.exitCode, end.farewell.c_str());
     return 3;
   }

@@ -1,6 +1,7 @@
 // The result box: the Polish forms of the counts, where they stand, and the tune for a faultless test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ std::string caseNameOf(const ::testing::TestParamInfo<ResultCase>& info) {
 // A row inside the box: its 30 cells between the two sides.
 std::string inside(const std::string& utf8) {
   std::string row = utf8;
-  for (auto n = fromUtf8(utf8).text.size(); n < 30; ++n) row += ' ';
+  // One cell for each character: every byte that does not continue a UTF-8 sequence.
+  const auto cells = std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; });
+  for (auto n = cells; n < 30; ++n) row += ' ';
   return "│" + row + "│";
 }
 

@@ -758,15 +758,15 @@ class Filmed : public ::testing::Test {
     std::ofstream(f.dir() / "RAPORT", std::ios::binary) << countBytes(count);
   }
   // Main menu, the kind item, the number: the script up to the text shown.
-  static std::deque<film::Press> upToText(int kindItem, std::string_view number) {
-    std::deque<film::Press> keys{{keys::Enter}};
+  static std::deque<Press> upToText(int kindItem, std::string_view number) {
+    std::deque<Press> keys{{keys::Enter}};
     for (int i = 1; i < kindItem; ++i) keys.push_back({keys::Down});
     keys.push_back({keys::Enter});
     for (char c : number) keys.push_back({Key::ch(c)});
     keys.push_back({keys::Enter});
     return keys;
   }
-  EndProgram run(std::deque<film::Press> keys) {
+  EndProgram run(std::deque<Press> keys) {
     return f.run([](Pc& pc) { return runProgram(pc, spellingScreens()); }, std::move(keys));
   }
   film::Film f;
@@ -818,7 +818,7 @@ TEST_P(FilmedHint, DuringTheCorrectionShowsTheLetterOfTheGapBeingCorrected) {
   auto keys = upToText(2, "2");
   keys.push_back({keys::Enter});
   keys.push_back({Key::ch('c')});
-  keys.push_back(film::during(GetParam().key));
+  keys.push_back(during(GetParam().key));
   run(keys);
   ASSERT_TRUE(f.find([](const Screen& s) { return s.glyphs(2, 35, 37) == " C " && s.cell(4, 5).blinking(); }));
   // The correction still takes its two seconds, and the next gap waits.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "frame/Program.h"
 #include "frame/Restart.h"
@@ -109,7 +110,7 @@ struct OwningFaulty : FaultyFileSystem {
 class FileErrors : public ::testing::Test {
  protected:
   void startWith(Destinations::Screen failing) {
-    go_.chooseTestKind = failing;
+    go_.chooseTestKind = std::move(failing);
     go_.fileErrorHandler = fileErrorHandler;
     s.start([this](Pc& pc) { return runProgram(pc, go_); });
   }
@@ -235,12 +236,11 @@ TEST_F(FileErrors, AFullDiskRemovesTheScratchFileAndIsFineWithoutIt) {
 // ---- key traps that the failed screen left on ----
 
 TEST_F(FileErrors, AnyKeyMeansAnyKeyEvenWithTheFailedScreensTrapsOn) {
-  static int trapRuns;
-  trapRuns = 0;
+  int trapRuns = 0;
   s.writeFile("TEST.TXT", "");
-  startWith([](Pc& pc) {
-    pc.keyboard.setKeyTrap(1, [] { ++trapRuns; });
-    pc.keyboard.setKeyTrap(2, [] { ++trapRuns; });
+  startWith([&trapRuns](Pc& pc) {
+    pc.keyboard.setKeyTrap(1, [&trapRuns] { ++trapRuns; });
+    pc.keyboard.setKeyTrap(2, [&trapRuns] { ++trapRuns; });
     pc.keyboard.keyTrapOn(1);
     pc.keyboard.keyTrapOn(2);
     appendToCollection(pc);
@@ -281,14 +281,14 @@ TEST(FileNotFoundScreen, StaysFourSecondsWithoutAKeyAndRestarts) {
   Destinations go;
   go.chooseTestKind = readRules;
   go.fileErrorHandler = fileErrorHandler;
-  run.terminal.atKeyWaits = {keys::Enter};
+  run.terminal.add(keys::Enter);
   // Out of keys at the main menu, not at the message: the message did not wait for one.
-  EXPECT_EQ(run.run(go).exitCode, FrameTerminal::kOutOfKeys);
+  EXPECT_EQ(run.run(go).exitCode, ScriptedTerminal::kOutOfKeys);
 
   const auto& f = run.terminal.frames;
   ASSERT_EQ(f.size(), 3u);
   expectMessage(f[1].screen, kDirectoryGone);
-  const double shownFor = static_cast<double>(f[2].at - f[1].at) / kTickNs;
+  const double shownFor = static_cast<double>(f[2].shown - f[1].shown) / kTickNs;
   EXPECT_GT(shownFor, 72.0);  // 4 s: 73 ticks, the first one partial
   EXPECT_LE(shownFor, 73.0 + 1e-6);
   EXPECT_TRUE(probe::mainScreenShown(f[2].screen));
@@ -297,7 +297,7 @@ TEST(FileNotFoundScreen, StaysFourSecondsWithoutAKeyAndRestarts) {
   std::vector<ScheduledTone> heard = run.sound.entries();
   ASSERT_GE(heard.size(), 2u);
   EXPECT_EQ(heard[1].frequency, 500);  // the box's error beep, behind the main menu's click
-  EXPECT_LT(heard[1].start, f[2].at);
+  EXPECT_LT(heard[1].start, f[2].shown);
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/TitleTexts.h"
 #include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
-#include "platform/Text.h"
 
 namespace lk::e2e {
 namespace {
@@ -39,8 +37,9 @@ TEST_F(StartUpE2e, TitleScreenShowsTheRaisedBoxAndEscapeEnds) {
   EXPECT_EQ(vt.text(8, 56, 58), "──┐");
   EXPECT_EQ(vt.text(9, 29, 51), "S P R A W D Z I A N   Z");
   EXPECT_EQ(vt.text(11, 36, 45), "LEKSOTRONU");
-  EXPECT_EQ(vt.text(13, 33, 48), toUtf8(title::kAuthor));
-  EXPECT_EQ(vt.text(15, 28, 53), toUtf8(title::kCopyright));
+  // Our own wording for the author and the copyright, as the terminal shows it (16 and 26 cells).
+  EXPECT_EQ(vt.text(13, 33, 48), "Zespół Leksotron");
+  EXPECT_EQ(vt.text(15, 28, 53), "(C) Projekt Leksotron 2026");
   EXPECT_EQ(vt.text(16, 22, 23), "└─");
   // Yellow on blue, the copyright in white, "(ENTER)" blinking light grey on blue.
   EXPECT_EQ(vt.cgaForeground(11, 36), 14);

@@ -245,9 +245,9 @@ TEST_F(TitleScreen, EscapeEndsAtOnce) {
 TEST(TitleEnter, PressesTheBoxDownRaisesItAgainAndOpensTheMainMenu) {
   FrameRun run;
   for (const std::string& f : kDataFiles) run.writeFile(f, "");
-  run.terminal.atKeyWaits = {keys::Enter};
-  run.terminal.duringPauses = {keys::Right};  // typed while the box is down
-  EXPECT_EQ(run.run(trainer()).exitCode, FrameTerminal::kOutOfKeys) << "it stopped at the main menu's key wait";
+  run.terminal.add(keys::Enter);
+  run.terminal.add(during(keys::Right));  // typed while the box is down
+  EXPECT_EQ(run.run(trainer()).exitCode, ScriptedTerminal::kOutOfKeys) << "it stopped at the main menu's key wait";
 
   const auto& f = run.terminal.frames;
   ASSERT_EQ(f.size(), 4u);
@@ -305,25 +305,25 @@ wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww)",
   }
 
   // Times and tones: 500 Hz as it goes down, half a second, 1000 Hz as it comes up, half a second.
-  EXPECT_EQ(f[1].at, f[0].at);
+  EXPECT_EQ(f[1].shown, f[0].shown);
   for (std::size_t i : {std::size_t{2}, std::size_t{3}}) {
-    EXPECT_GT(ticks(f[i].at - f[i - 1].at), 8.0);
-    EXPECT_LE(ticks(f[i].at - f[i - 1].at), 9.0 + kSlack);
+    EXPECT_GT(ticks(f[i].shown - f[i - 1].shown), 8.0);
+    EXPECT_LE(ticks(f[i].shown - f[i - 1].shown), 9.0 + kSlack);
   }
   std::vector<ScheduledTone> heard;
   for (const ScheduledTone& t : run.sound.entries())
     if (t.frequency > 0) heard.push_back(t);
   ASSERT_GE(heard.size(), 2u);
   EXPECT_EQ(heard[0].frequency, 500);
-  EXPECT_EQ(heard[0].start, f[1].at);
+  EXPECT_EQ(heard[0].start, f[1].shown);
   EXPECT_NEAR(ticksOf(heard[0]), 1.0, 1.0 / 32);
   EXPECT_EQ(heard[1].frequency, 1000);
-  EXPECT_EQ(heard[1].start, f[2].at);
+  EXPECT_EQ(heard[1].start, f[2].shown);
 
   // The main menu, which then took the key typed during the animation.
   EXPECT_TRUE(probe::mainScreenShown(menu));
   EXPECT_EQ(probe::highlightedItem(menu), 2);
-  EXPECT_TRUE(run.terminal.duringPauses.empty());
+  EXPECT_EQ(run.terminal.keysLeft(), 0u);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ bool g_instance = false;
 
 std::string capability(const char* name) {
   char* s = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is terminfo's answer for "not a string"
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   // Padding ("$<5>") means nothing to a terminal emulator and must not be sent as text.
   std::string out;

@@ -268,9 +268,11 @@ std::string PosixShell::interpreter() {
 void PosixShell::run(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& env) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 

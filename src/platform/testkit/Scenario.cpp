@@ -10,7 +10,7 @@
 
 namespace lk {
 
-Scenario::Scenario(std::function<std::unique_ptr<FileSystem>(const std::filesystem::path&)> fs) {
+Scenario::Scenario(const std::function<std::unique_ptr<FileSystem>(const std::filesystem::path&)>& fs) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "lk-scenario-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary directory");
   dir_ = tmpl;

@@ -35,7 +35,7 @@ class Scenario {
 
   // `fs` replaces the real file system of the temporary directory (a fault-injecting one, say); it
   // must work on dir().
-  explicit Scenario(std::function<std::unique_ptr<FileSystem>(const std::filesystem::path&)> fs = nullptr);
+  explicit Scenario(const std::function<std::unique_ptr<FileSystem>(const std::filesystem::path&)>& fs = nullptr);
   ~Scenario();
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;

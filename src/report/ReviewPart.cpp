@@ -1,4 +1,4 @@
-#include "review/ReportPart.h"
+#include "report/ReviewPart.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,9 @@
 
 #include "review/Summary.h"
 
-namespace lk::review {
+namespace lk::report {
+
+using namespace lk::review;
 
 namespace {
 
@@ -45,7 +47,7 @@ long long today() {
 
 }  // namespace
 
-std::optional<ReviewSummary> readReviewSummary(const std::string& dir, std::ostream& problems) {
+std::optional<review::ReviewSummary> readReviewSummary(const std::string& dir, std::ostream& problems) {
   const std::string path = logPath(dir);
   // Not through a link, and never waiting on a FIFO: the log is written by every pupil of the class.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -75,4 +77,4 @@ void printReviewPart(const std::string& dir, std::ostream& out) {
   if (const auto summary = readReviewSummary(dir, out)) writeSummary(*summary, out);
 }
 
-}  // namespace lk::review
+}  // namespace lk::report

@@ -7,7 +7,7 @@
 
 #include "review/Summary.h"
 
-namespace lk::review {
+namespace lk::report {
 
 // Prints the summary of the folder's POWTORKA.CSV for today's local date, read in pieces; nothing
 // when the folder has no review log. A log that cannot be read is said so in one line.
@@ -15,6 +15,6 @@ void printReviewPart(const std::string& dir, std::ostream& out);
 
 // The same summary as data, for the report's page and workbook: nothing when the folder has no review
 // log; a log that cannot be read is said so in one line to `problems`.
-std::optional<ReviewSummary> readReviewSummary(const std::string& dir, std::ostream& problems);
+std::optional<review::ReviewSummary> readReviewSummary(const std::string& dir, std::ostream& problems);
 
-}  // namespace lk::review
+}  // namespace lk::report
