@@ -12,8 +12,8 @@
 #include "journal/Row.h"
 #include "platform/FileReviewLog.h"
 #include "platform/backends/PosixFileSystem.h"
-#include "review/Log.h"
 #include "report/ReviewPart.h"
+#include "review/Log.h"
 #include "support/SampleCollection.h"
 
 namespace {
