@@ -43,23 +43,39 @@ std::vector<std::string_view> missingIn(const fs::path& folder) {
   return missing;
 }
 
-// A word the shell takes as it is: quoted when it holds anything but the plainest characters.
+// A word the shell takes as it is: quoted when it holds anything but the plainest characters. A
+// control character (a folder named by a hostile XDG_DATA_HOME) is shown as ?, never sent to the
+// terminal.
 std::string shellWord(const std::string& s) {
   constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
   if (!s.empty() && s.find_first_not_of(kPlain) == std::string::npos) return s;
   std::string quoted = "'";
-  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else if (u < 0x20 || u == 0x7f) {
+      quoted += '?';
+    } else {
+      quoted += c;
+    }
+  }
   return quoted + "'";
 }
 
-// A folder as the pupil would type it: below the home folder with ~.
-std::string shown(const fs::path& p, const Whereabouts& w) {
+}  // namespace
+
+std::string displayedPath(const fs::path& p, const Whereabouts& w) {
   if (!w.home.empty()) {
     const fs::path rest = p.lexically_relative(w.home);
     if (!rest.empty() && *rest.begin() != "..") return rest == "." ? "~" : "~/" + shellWord(rest.string());
   }
   return shellWord(p.string());
 }
+
+namespace {
+
+std::string shown(const fs::path& p, const Whereabouts& w) { return displayedPath(p, w); }
 
 // The command that starts this trainer from another folder.
 std::string programCall(const Whereabouts& w) {

@@ -263,7 +263,13 @@ TEST_F(FirstStartE2e, TheRestoredTerminalSaysWhereToStart) {
   const fs::path data = fs::path(dir_) / "home/.local/share/leksotron";
   fs::create_directories(data);
   for (const char* f : {"TEST.TXT", "ZASADY.TXT", "RAPORT"}) std::ofstream(data / f) << "";
-  VtHarness& vt = startTrainer({{"SDL_AUDIODRIVER", "dummy"}, {"HOME", dir_ + "/home"}}, {"XDG_DATA_HOME"});
+  // A folder named on the command line is used as it is, so its missing file ends the start.
+  Launch l;
+  l.program = LK_BINARY_DIR "/leksotron";
+  l.args = {dir_};
+  l.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", dir_ + "/home"}};
+  l.unset = {"XDG_DATA_HOME"};
+  VtHarness& vt = launch(std::move(l));
   ASSERT_TRUE(vt.waitForText(14, 35, "TEST.TXT !!!")) << vt.screenText();
   vt.sendKeys("x");
   ASSERT_TRUE(vt.waitExit(5s));

@@ -40,9 +40,10 @@ class Installed : public TrainerRig {
     TrainerRig::SetUp();
   }
   fs::path usr(const std::string& rest) const { return root_ / "usr" / rest; }
-  VtHarness& startInstalled(Env env) {
+  VtHarness& startInstalled(Env env, std::vector<std::string> args = {}) {
     Launch l;
     l.program = usr("bin/leksotron").string();
+    l.args = std::move(args);
     l.env = std::move(env);
     l.env.emplace_back("SDL_AUDIODRIVER", "dummy");
     l.unset = {"XDG_DATA_HOME"};
@@ -113,8 +114,8 @@ TEST_F(Installed, TrainerRunsOnTheInstalledSampleData) {
   EXPECT_EQ(vt.exitCode(), 0);
 }
 
-TEST_F(Installed, WithoutDataTheTrainerPointsToTheInstalledCopy) {
-  VtHarness& vt = startInstalled({{"HOME", dir_ + "/home"}});
+TEST_F(Installed, InANamedFolderWithoutDataTheTrainerPointsToTheInstalledCopy) {
+  VtHarness& vt = startInstalled({{"HOME", dir_ + "/home"}}, {dir_});
   ASSERT_TRUE(vt.waitForText(14, 35, "TEST.TXT !!!")) << vt.screenText();
   vt.sendKeys(key::Enter);
   ASSERT_TRUE(vt.waitExit(5s));
