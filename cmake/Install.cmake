@@ -4,6 +4,8 @@
 #   share/leksotron/         the sample data (TEST.TXT, RAPORT, ZASADY.TXT) and their UTF-8 sources in src/
 #   share/man/man1/          leksotron.1.gz (Polish), leksotron-convert.1.gz
 #   share/doc/leksotron/     README.md, LICENSE, changelog.gz, copyright
+#   share/applications/, share/icons/hicolor/scalable/apps/, share/metainfo/
+#                            the menu entry, its icon and the AppStream metadata
 
 set(LK_SAMPLE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/leksotron)
 
@@ -38,6 +40,11 @@ install(FILES ${CMAKE_BINARY_DIR}/share/leksotron.1.gz ${CMAKE_BINARY_DIR}/share
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/share/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The menu entry, where desktops and software centres look for them.
+install(FILES packaging/leksotron.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/leksotron.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES packaging/org.example.leksotron.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # What lintian reports on purpose, for a system install such as the package's.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")

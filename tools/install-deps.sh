@@ -5,7 +5,8 @@
 #   tools/install-deps.sh build test     and what the test suite needs (make test)
 #   tools/install-deps.sh build fuzz     and clang with its libFuzzer and sanitizer runtime (tools/fuzz.sh)
 #   tools/install-deps.sh build package  and the tools that make a .deb (make package)
-#   tools/install-deps.sh lint           lintian, which checks the .deb, and clang-format (CI)
+#   tools/install-deps.sh lint           lintian, which checks the .deb, the validators of its menu entry
+#                                        and metadata, and clang-format (CI)
 #
 # As root apt-get runs directly, otherwise through sudo; with neither, the script names the missing
 # packages and the command that installs them, and fails.
@@ -14,13 +15,14 @@ set -e
 packages=""
 for group in "$@"; do
   case "$group" in
-    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev" ;;
+    # gettext: msgfmt makes the message catalogues.
+    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev gettext" ;;
     test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh" ;;
     # The runtime package carries clang's major version, which differs between Debian releases:
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;
     package) packages="$packages dpkg-dev file" ;;
-    lint) packages="$packages lintian clang-format" ;;
+    lint) packages="$packages lintian clang-format desktop-file-utils appstream" ;;
     *)
       echo "install-deps.sh: unknown group '$group' (build, test, fuzz, package, lint)" >&2
       exit 2

@@ -64,7 +64,9 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
     EXPECT_EQ(readAll(usr("share/leksotron") / f), readAll(fs::path(LK_SOURCE_DIR) / "data" / f)) << f;
   for (const char* f :
        {"share/man/man1/leksotron.1.gz", "share/man/man1/leksotron-convert.1.gz", "share/doc/leksotron/README.md",
-        "share/doc/leksotron/LICENSE", "share/doc/leksotron/changelog.gz", "share/doc/leksotron/copyright"})
+        "share/doc/leksotron/LICENSE", "share/doc/leksotron/changelog.gz", "share/doc/leksotron/copyright",
+        "share/applications/leksotron.desktop", "share/icons/hicolor/scalable/apps/leksotron.svg",
+        "share/metainfo/org.example.leksotron.metainfo.xml"})
     EXPECT_TRUE(fs::is_regular_file(usr(f))) << f;
 }
 
