@@ -2,7 +2,10 @@
 #
 #   bin/                     leksotron, leksotron-convert
 #   share/leksotron/         the sample data (TEST.TXT, RAPORT, ZASADY.TXT) and their UTF-8 sources in src/
-#   share/man/man1/          leksotron.1.gz (Polish), leksotron-convert.1.gz
+#   share/man/man1/          leksotron.1.gz, leksotron-convert.1.gz (English)
+#   share/man/pl/man1/       the same pages in Polish
+#   share/locale/LANG/LC_MESSAGES/leksotron.mo
+#                            the command-line texts of both programs in each language of po/LINGUAS
 #   share/doc/leksotron/     README.md, LICENSE, changelog.gz, copyright
 #   share/applications/, share/icons/hicolor/scalable/apps/, share/metainfo/
 #                            the menu entry, its icon and the AppStream metadata
@@ -18,6 +21,27 @@ endif()
 install(TARGETS leksotron leksotron-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/TEST.TXT data/RAPORT data/ZASADY.TXT DESTINATION ${LK_SAMPLE_DATA_DIR})
 install(DIRECTORY data/src/ DESTINATION ${LK_SAMPLE_DATA_DIR}/src)
+
+# The message catalogues, compiled into the build folder as an install lays them out, so that the
+# programs built here speak the language of the locale too (locale/Messages.h).
+find_program(LK_MSGFMT msgfmt REQUIRED)
+file(STRINGS ${PROJECT_SOURCE_DIR}/po/LINGUAS lk_languages REGEX "^[a-zA-Z_]+$")
+set(lk_catalogues)
+foreach(lang ${lk_languages})
+  set(mo ${CMAKE_BINARY_DIR}/share/locale/${lang}/LC_MESSAGES/leksotron.mo)
+  add_custom_command(
+    OUTPUT ${mo}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/locale/${lang}/LC_MESSAGES
+    COMMAND ${LK_MSGFMT} --check -o ${mo} ${PROJECT_SOURCE_DIR}/po/${lang}.po
+    DEPENDS ${PROJECT_SOURCE_DIR}/po/${lang}.po
+    COMMENT "Compiling the ${lang} message catalogue"
+    VERBATIM)
+  list(APPEND lk_catalogues ${mo})
+  install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${lang}/LC_MESSAGES)
+endforeach()
+add_custom_target(lk_catalogues ALL DEPENDS ${lk_catalogues})
+add_dependencies(leksotron lk_catalogues)
+add_dependencies(leksotron-convert lk_catalogues)
 
 # Manual pages and the changelog go compressed, without a name or a time stamp in the gzip header, so
 # that two builds give the same bytes. The pages name the sample data where this install puts them.

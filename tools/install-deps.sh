@@ -17,7 +17,8 @@ for group in "$@"; do
   case "$group" in
     # gettext: msgfmt makes the message catalogues.
     build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev gettext" ;;
-    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh" ;;
+    # locales: the suite checks the Polish command line under LANG=pl_PL.UTF-8 (made below).
+    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh locales" ;;
     # The runtime package carries clang's major version, which differs between Debian releases:
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;
@@ -63,8 +64,23 @@ missing_packages() {
   done | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 
+# The Polish UTF-8 locale, which Debian's locales package leaves to be generated.
+polish_locale() {
+  case " $* " in *" test "*) ;; *) return 0 ;; esac
+  locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8' && return 0
+  command -v localedef >/dev/null 2>&1 || return 0
+  if [ "$(id -u)" = 0 ]; then
+    localedef -i pl_PL -f UTF-8 pl_PL.UTF-8
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo localedef -i pl_PL -f UTF-8 pl_PL.UTF-8
+  fi
+}
+
 missing="$(missing_packages)"
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+  polish_locale "$@"
+  exit 0
+fi
 
 if [ "$(id -u)" = 0 ]; then
   SUDO=""
@@ -98,3 +114,4 @@ echo "Installing: $missing"
 [ -n "$updated" ] || $SUDO apt-get update
 # shellcheck disable=SC2086
 $SUDO apt-get install -y --no-install-recommends $missing
+polish_locale "$@"

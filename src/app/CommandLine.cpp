@@ -21,11 +21,12 @@ void printUsage(std::ostream& os) {
            "       leksotron --wyniki [--csv] [FOLDER]\n"
            "       leksotron -h | --help | -V | --version\n")
      << '\n'
-     << tr("Exercises in Polish spelling: u/ó, ch/h and rz/ż. The trainer works on the\n"
-           "files TEST.TXT, RAPORT and ZASADY.TXT of FOLDER; without one, of the current\n"
-           "folder when it holds any of them, else of your own data folder\n"
-           "(~/.local/share/leksotron), which the first start fills with the sample data.\n"
-           "It needs a terminal of at least 80 x 25 characters.\n")
+     << fill(tr("Exercises in Polish spelling: {1}. The trainer works on the\n"
+                "files TEST.TXT, RAPORT and ZASADY.TXT of FOLDER; without one, of the current\n"
+                "folder when it holds any of them, else of your own data folder\n"
+                "(~/.local/share/leksotron), which the first start fills with the sample data.\n"
+                "It needs a terminal of at least 80 x 25 characters.\n"),
+             {"u/ó, ch/h, rz/ż"})
      << '\n'
      << tr("Options:\n")
      // The report's options belong to it: more of them go on the lines below, each with its text.
