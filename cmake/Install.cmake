@@ -46,23 +46,29 @@ add_dependencies(leksotron-convert lk_catalogues)
 # Manual pages and the changelog go compressed, without a name or a time stamp in the gzip header, so
 # that two builds give the same bytes. The pages name the sample data where this install puts them.
 set(lk_compressed)
-foreach(source docs/man/leksotron.1 docs/man/leksotron-convert.1 packaging/changelog)
+foreach(source docs/man/leksotron.1 docs/man/leksotron-convert.1 docs/man/pl/leksotron.1
+               docs/man/pl/leksotron-convert.1 packaging/changelog)
   get_filename_component(name ${source} NAME)
-  set(out ${CMAKE_BINARY_DIR}/share/${name}.gz)
+  get_filename_component(folder ${source} DIRECTORY)
+  string(REGEX REPLACE "^docs/man" "man" folder ${folder})
+  string(REGEX REPLACE "^packaging" "doc" folder ${folder})
+  set(out ${CMAKE_BINARY_DIR}/share/${folder}/${name}.gz)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${source} -DOUT=${CMAKE_BINARY_DIR}/share/${name}
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${source} -DOUT=${CMAKE_BINARY_DIR}/share/${folder}/${name}
             -DSAMPLE_DATA=${CMAKE_INSTALL_FULL_DATADIR}/leksotron -P ${PROJECT_SOURCE_DIR}/cmake/PlaceSampleData.cmake
-    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/share/${name}
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/share/${folder}/${name}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/PlaceSampleData.cmake
-    COMMENT "Compressing ${name}"
+    COMMENT "Compressing ${source}"
     VERBATIM)
   list(APPEND lk_compressed ${out})
 endforeach()
 add_custom_target(lk_docs ALL DEPENDS ${lk_compressed})
-install(FILES ${CMAKE_BINARY_DIR}/share/leksotron.1.gz ${CMAKE_BINARY_DIR}/share/leksotron-convert.1.gz
+install(FILES ${CMAKE_BINARY_DIR}/share/man/leksotron.1.gz ${CMAKE_BINARY_DIR}/share/man/leksotron-convert.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/share/changelog.gz
+install(FILES ${CMAKE_BINARY_DIR}/share/man/pl/leksotron.1.gz ${CMAKE_BINARY_DIR}/share/man/pl/leksotron-convert.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/pl/man1)
+install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/share/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The menu entry, where desktops and software centres look for them.

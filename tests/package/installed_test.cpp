@@ -63,10 +63,11 @@ TEST_F(Installed, PutsEveryFileInItsPlace) {
   for (const char* f : {"TEST.TXT", "RAPORT", "ZASADY.TXT", "src/tests.txt", "src/zasady.txt"})
     EXPECT_EQ(readAll(usr("share/leksotron") / f), readAll(fs::path(LK_SOURCE_DIR) / "data" / f)) << f;
   for (const char* f :
-       {"share/man/man1/leksotron.1.gz", "share/man/man1/leksotron-convert.1.gz", "share/doc/leksotron/README.md",
-        "share/doc/leksotron/LICENSE", "share/doc/leksotron/changelog.gz", "share/doc/leksotron/copyright",
-        "share/applications/leksotron.desktop", "share/icons/hicolor/scalable/apps/leksotron.svg",
-        "share/metainfo/org.example.leksotron.metainfo.xml"})
+       {"share/man/man1/leksotron.1.gz", "share/man/man1/leksotron-convert.1.gz", "share/man/pl/man1/leksotron.1.gz",
+        "share/man/pl/man1/leksotron-convert.1.gz", "share/locale/pl/LC_MESSAGES/leksotron.mo",
+        "share/doc/leksotron/README.md", "share/doc/leksotron/LICENSE", "share/doc/leksotron/changelog.gz",
+        "share/doc/leksotron/copyright", "share/applications/leksotron.desktop",
+        "share/icons/hicolor/scalable/apps/leksotron.svg", "share/metainfo/org.example.leksotron.metainfo.xml"})
     EXPECT_TRUE(fs::is_regular_file(usr(f))) << f;
 }
 
@@ -82,8 +83,9 @@ TEST_F(Installed, ProgramsAnswerFromTheirInstalledPlace) {
 TEST_F(Installed, ManualPagesShowWithoutWarnings) {
   if (test::runProgram({"/bin/sh", "-c", "command -v man"}).status != 0)
     GTEST_SKIP() << "man (Debian man-db) is not installed";
-  for (const char* page : {"leksotron.1.gz", "leksotron-convert.1.gz"}) {
-    test::Ran shown = test::runProgram({"man", "--warnings", "-E", "UTF-8", "-l", usr("share/man/man1") / page},
+  for (const char* page : {"man1/leksotron.1.gz", "man1/leksotron-convert.1.gz", "pl/man1/leksotron.1.gz",
+                           "pl/man1/leksotron-convert.1.gz"}) {
+    test::Ran shown = test::runProgram({"man", "--warnings", "-E", "UTF-8", "-l", usr("share/man") / page},
                                        {"LC_ALL=C.UTF-8", "MANWIDTH=80"});
     EXPECT_EQ(shown.status, 0) << page;
     EXPECT_EQ(shown.err, "") << page;
