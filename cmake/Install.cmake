@@ -9,6 +9,8 @@
 #   share/doc/leksotron/     README.md, LICENSE, changelog.gz, copyright
 #   share/applications/, share/icons/hicolor/scalable/apps/, share/metainfo/
 #                            the menu entry, its icon and the AppStream metadata
+#   share/bash-completion/completions/
+#                            bash completion of both programs
 
 set(LK_SAMPLE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/leksotron)
 
@@ -75,6 +77,10 @@ install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/share/do
 install(FILES packaging/leksotron.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/leksotron.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/org.example.leksotron.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Bash completion, loaded by bash-completion when the program's name is first completed.
+install(FILES packaging/completions/leksotron packaging/completions/leksotron-convert
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # What lintian reports on purpose, for a system install such as the package's.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
