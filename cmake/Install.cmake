@@ -20,7 +20,18 @@ if(NOT lk_changelog_top MATCHES "^leksotron \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog starts with '${lk_changelog_top}', not with version ${PROJECT_VERSION}")
 endif()
 
+option(LK_PACKAGE "Build for the Debian package (tools/package.sh)" OFF)
+
 install(TARGETS leksotron leksotron-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(LK_PACKAGE)
+  # The .comment section holds the banners of the compilers that built the C runtime's objects;
+  # Debian's packages leave it out. Taken from the installed copies, which CPack strips as well.
+  find_program(LK_OBJCOPY objcopy REQUIRED)
+  foreach(program leksotron leksotron-convert)
+    install(CODE "execute_process(COMMAND ${LK_OBJCOPY} --remove-section=.comment
+                  \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
 install(FILES data/TEST.TXT data/RAPORT data/ZASADY.TXT DESTINATION ${LK_SAMPLE_DATA_DIR})
 install(DIRECTORY data/src/ DESTINATION ${LK_SAMPLE_DATA_DIR}/src)
 
@@ -113,8 +124,10 @@ speaker tones; the interface is in Polish.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The dependencies are those of the binaries, as dpkg-shlibdeps finds them.
+# The dependencies are those of the binaries, as dpkg-shlibdeps finds them. SDL2 is loaded at run
+# time for the sound, so no binary names it: the package asks for it here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -3,7 +3,6 @@
 // without ever writing over a file or through a link.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "app/StartFolder.h"
 #include "harness/TrainerRig.h"
 #include "support/RunProgram.h"
+#include "support/TestUser.h"
 
 namespace lk {
 namespace {
@@ -245,26 +245,13 @@ class NewUser : public TrainerRig {
   NewUser() : TrainerRig("/tmp/lk-new-user-XXXXXX") {}
 
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to add a normal user (useradd) and run the trainer as them";
-    if (test::runProgram({"/bin/sh", "-c", "command -v useradd && command -v setpriv"}).status != 0)
-      GTEST_SKIP() << "useradd or setpriv (passwd, util-linux) is not installed";
+    if (std::optional<std::string> why = test::TestUser::unavailable()) GTEST_SKIP() << *why;
     TrainerRig::SetUp();
-    user_ = "lk" + std::to_string(::getpid()) + fs::path(dir_).filename().string().substr(12);
     home_ = fs::path(dir_) / "home";
-    // Parallel tests may hold the user database's lock for a moment.
-    test::Ran added;
-    for (int tries = 0; tries < 20; ++tries) {
-      added = test::runProgram(
-          {"useradd", "--no-create-home", "--home-dir", home_.string(), "--shell", "/bin/sh", "--user-group", user_});
-      if (added.status == 0) break;
-      ::usleep(100'000);
-    }
-    ASSERT_EQ(added.status, 0) << added.err;
-    made_ = true;
-    const passwd* pw = ::getpwnam(user_.c_str());
-    ASSERT_NE(pw, nullptr);
-    uid_ = pw->pw_uid;
-    gid_ = pw->pw_gid;
+    user_ = std::make_unique<test::TestUser>(
+        "lk" + std::to_string(::getpid()) + fs::path(dir_).filename().string().substr(12), home_);
+    ASSERT_TRUE(user_->made()) << user_->error();
+    uid_ = user_->uid();
 
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
@@ -272,27 +259,25 @@ class NewUser : public TrainerRig {
     fs::copy_file(LK_BINARY_DIR "/leksotron", usr("bin/leksotron"));
     fs::create_directories(usr("share/leksotron"));
     for (const char* f : kDataFiles) fs::copy_file(fs::path(LK_SOURCE_DIR) / "data" / f, usr("share/leksotron") / f);
-    fs::create_directories(home_);
-    mine(home_);
   }
   void TearDown() override {
     TrainerRig::TearDown();
-    if (made_) test::runProgram({"userdel", user_});
+    user_.reset();
   }
 
   fs::path usr(const std::string& rest) const { return fs::path(dir_) / "usr" / rest; }
-  void mine(const fs::path& p) const { ASSERT_EQ(::chown(p.c_str(), uid_, gid_), 0) << p; }
+  void mine(const fs::path& p) const { ASSERT_TRUE(user_->own(p)) << p; }
   fs::path dataHome() const { return home_ / ".local/share/leksotron"; }
 
   VtHarness& startIn(const fs::path& folder, std::vector<std::string> args = {}) {
     Launch l;
     l.program = "/usr/bin/setpriv";
-    l.args = {"--reuid=" + user_, "--regid=" + user_, "--init-groups", "--", usr("bin/leksotron").string()};
+    l.args = user_->runAs(usr("bin/leksotron").string());
     l.args.insert(l.args.end(), args.begin(), args.end());
     l.env = {{"HOME", home_.string()},
              {"SDL_AUDIODRIVER", "dummy"},
-             {"USER", user_},
-             {"LOGNAME", user_},
+             {"USER", user_->name()},
+             {"LOGNAME", user_->name()},
              {"XDG_STATE_HOME", (home_ / ".local/state").string()}};
     l.unset = {"XDG_DATA_HOME"};
     l.workdir = folder.string();
@@ -320,11 +305,9 @@ class NewUser : public TrainerRig {
     vt_->pump();
   }
 
-  std::string user_;
+  std::unique_ptr<test::TestUser> user_;
   fs::path home_;
   uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  bool made_ = false;
 };
 
 TEST_F(NewUser, TheFirstStartFillsTheDataFolderAndTheSecondUsesIt) {

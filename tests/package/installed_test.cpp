@@ -14,6 +14,7 @@
 #include "harness/TrainerRig.h"
 #include "harness/VtHarness.h"
 #include "support/RunProgram.h"
+#include "support/TestUser.h"
 
 namespace lk::e2e {
 namespace {
@@ -131,6 +132,51 @@ TEST_F(Installed, InANamedFolderWithoutDataTheTrainerPointsToTheInstalledCopy) {
                              usr("share/leksotron").string() + "; aby na nich ćwiczyć: "))
       << vt.screenText();
   EXPECT_THAT(all, HasSubstr(" . && " + usr("bin/leksotron").string())) << vt.screenText();
+}
+
+// As a new user would meet it: typed in any folder, the trainer reaches the title on the sample data,
+// which the first start copied to the user's own data folder.
+TEST_F(Installed, ANewUserReachesTheTitleFromAnyFolder) {
+  if (std::optional<std::string> why = test::TestUser::unavailable()) GTEST_SKIP() << *why;
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  const fs::path home = fs::path(dir_) / "home";
+  test::TestUser user("lki" + std::to_string(::getpid()) + fs::path(dir_).filename().string().substr(13), home);
+  ASSERT_TRUE(user.made()) << user.error();
+  const fs::path anywhere = fs::path(dir_) / "anywhere";
+  fs::create_directories(anywhere);
+  ASSERT_TRUE(user.own(anywhere));
+
+  Launch l;
+  l.program = "/usr/bin/setpriv";
+  l.args = user.runAs(usr("bin/leksotron").string());
+  l.env = {{"HOME", home.string()},
+           {"USER", user.name()},
+           {"LOGNAME", user.name()},
+           {"SDL_AUDIODRIVER", "dummy"},
+           {"XDG_STATE_HOME", (home / ".local/state").string()}};
+  l.unset = {"XDG_DATA_HOME"};
+  l.workdir = anywhere.string();
+  vt_ = std::make_unique<VtHarness>(l);
+  ASSERT_TRUE(vt_->waitFor([&] { return titleShown(); }, 10s)) << vt_->screenText();
+  vt_->sendKeys(key::Esc);
+  ASSERT_TRUE(vt_->waitExit(5s)) << vt_->screenText();
+  EXPECT_EQ(vt_->exitCode(), 0);
+  for (const char* f : {"TEST.TXT", "RAPORT", "ZASADY.TXT"})
+    EXPECT_EQ(readAll(home / ".local/share/leksotron" / f), readAll(usr("share/leksotron") / f)) << f;
+  EXPECT_TRUE(fs::is_empty(anywhere));
+  vt_.reset();
+}
+
+// The Polish catalogue is found where the package put it.
+TEST_F(Installed, AnswersInTheLanguageOfTheLocale) {
+  for (const char* program : {"bin/leksotron", "bin/leksotron-convert"}) {
+    test::Ran polish = test::runProgram({usr(program).string(), "--help"}, {"LC_ALL", "LANG=C.UTF-8", "LANGUAGE=pl"});
+    EXPECT_EQ(polish.status, 0) << program;
+    EXPECT_THAT(polish.out, ::testing::AnyOf(HasSubstr("Użycie:"), HasSubstr("przygotowuje"))) << program;
+    test::Ran english = test::runProgram({usr(program).string(), "--help"}, {"LC_ALL", "LANG=C", "LANGUAGE"});
+    EXPECT_THAT(english.out, ::testing::AnyOf(HasSubstr("Usage:"), HasSubstr("prepares"))) << program;
+  }
 }
 
 }  // namespace
