@@ -11,7 +11,8 @@
 #   tools/check-package.sh [DEB [BUILD]]
 #
 # DEB defaults to the package that make package built, BUILD (a build folder with the tests) to build.
-# LK_SKIP_REPRODUCIBLE=1 leaves out the second build.
+# LK_SKIP_REPRODUCIBLE=1 leaves out the second build; LK_JOBS limits its parallel jobs (default: one
+# per processor).
 set -e
 cd "$(dirname "$0")/.."
 build="${2:-build}"
@@ -33,7 +34,7 @@ if [ "${LK_SKIP_REPRODUCIBLE:-}" != 1 ]; then
   git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - |
     tar -xf - -C "$work/sources"
   sleep 1
-  (cd "$work/sources" && CMAKE_FLAGS="$CMAKE_FLAGS" sh tools/package.sh again >"$work/again.log" 2>&1) ||
+  (cd "$work/sources" && CMAKE_FLAGS="$CMAKE_FLAGS" sh tools/package.sh again "${LK_JOBS:-}" >"$work/again.log" 2>&1) ||
     { cat "$work/again.log" >&2; exit 1; }
   again="$(ls "$work"/sources/again/leksotron_*.deb)"
   if ! cmp "$deb" "$again"; then

@@ -120,7 +120,8 @@ TEST_F(Installed, TrainerRunsOnTheInstalledSampleData) {
 }
 
 TEST_F(Installed, InANamedFolderWithoutDataTheTrainerPointsToTheInstalledCopy) {
-  VtHarness& vt = startInstalled({{"HOME", dir_ + "/home"}}, {dir_});
+  // In Polish, from the installed catalogue.
+  VtHarness& vt = startInstalled({{"HOME", dir_ + "/home"}, {"LANGUAGE", "pl"}}, {dir_});
   ASSERT_TRUE(vt.waitForText(14, 35, "TEST.TXT !!!")) << vt.screenText();
   vt.sendKeys(key::Enter);
   ASSERT_TRUE(vt.waitExit(5s));

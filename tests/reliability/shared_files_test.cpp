@@ -185,7 +185,7 @@ TEST_F(SharedFiles, AWholeCollectionInTestTmpIsKeptAndNamed) {
   EXPECT_EQ(s.readFile("TEST.TMP"), kTwo);
   EXPECT_EQ(s.readFile("RAPORT.TMP"), countBytes(2));
   EXPECT_EQ(s.readFile("RAPORT"), countBytes(5));
-  EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TMP zawiera cały zbiór testów"));
+  EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TMP holds a whole collection of tests"));
   EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TXT"));
 }
 
