@@ -1,8 +1,11 @@
 #include "locale/Messages.h"
 
 #include <libintl.h>
+#include <stdlib.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #if !defined(LK_LOCALE_FROM_BIN) || !defined(LK_INSTALL_LOCALE)
@@ -39,6 +42,11 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
 }
 
 void useMessagesOfTheEnvironment(const std::filesystem::path& program) {
+  // gettext makes a path of every name in LANGUAGE: one with a slash would load a catalogue from
+  // anywhere (its texts then reaching the terminal), so such a LANGUAGE is dropped. The locale
+  // names themselves are checked by setlocale.
+  if (const char* language = std::getenv("LANGUAGE"); language != nullptr && std::strchr(language, '/') != nullptr)
+    ::unsetenv("LANGUAGE");
   std::setlocale(LC_MESSAGES, "");
   // The translation is converted to the character set of the locale's LC_CTYPE.
   std::setlocale(LC_CTYPE, "");

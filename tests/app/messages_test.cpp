@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,40 @@ INSTANTIATE_TEST_SUITE_P(
                2,
                "leksotron-convert: list takes 1 file name, not 0\nTry 'leksotron-convert --help'.\n"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// A catalogue planted elsewhere is never read: LANGUAGE with a path in it is ignored (gettext would
+// look for the catalogue under it), and so is a locale name with one.
+TEST(InTheLanguageOfTheLocale, NoCatalogueIsTakenFromElsewhere) {
+  char pattern[] = "/tmp/lk-planted-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path planted = fs::path(pattern) / "x/LC_MESSAGES";
+  fs::create_directories(planted);
+  {
+    std::ofstream po(fs::path(pattern) / "x.po");
+    po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+          "msgid \"Options:\\n\"\nmsgstr \"\\033[2JPLANTED\\n\"\n";
+  }
+  test::Ran made =
+      test::runProgram({"msgfmt", "-o", (planted / "leksotron.mo").string(), (fs::path(pattern) / "x.po").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string up = "../../../../../../../../../..";
+  for (const std::string& variable : {"LANGUAGE=" + up + pattern + "/x", "LANGUAGE=pl:" + up + pattern + "/x",
+                                      "LC_MESSAGES=" + up + pattern + "/x"}) {
+    std::vector<std::string> env = kNoLocale;
+    env.insert(env.end(), {"LANG=C.UTF-8", variable});
+    for (const std::string& program : {kTrainer, kConvert}) {
+      test::Ran ran = test::runProgram({program, "--help"}, env);
+      EXPECT_EQ(ran.status, 0) << variable;
+      EXPECT_EQ(ran.out.find("PLANTED"), std::string::npos) << program << " with " << variable;
+    }
+  }
+  // The planted catalogue itself works: named where the trainer looks, it would be read.
+  test::Ran direct =
+      test::runProgram({"/bin/sh", "-c", "TEXTDOMAINDIR=\"$1\" gettext -d leksotron 'Options:\n'", "sh", pattern},
+                       {"LC_ALL", "LANG=C.UTF-8", "LANGUAGE=x"});
+  fs::remove_all(pattern);
+  EXPECT_NE(direct.out.find("PLANTED"), std::string::npos) << direct.out << direct.err;
+}
 
 // The version line is the same in every language.
 TEST(InEveryLanguage, TheVersionLineStaysAsItIs) {
