@@ -169,6 +169,21 @@ TEST_F(Installed, ANewUserReachesTheTitleFromAnyFolder) {
   vt_.reset();
 }
 
+// The menu entry and the metadata as installed pass the validators desktops and software centres use
+// (tools/check-package.sh installs them).
+TEST_F(Installed, MenuEntryAndMetadataValidate) {
+  if (test::runProgram({"/bin/sh", "-c", "command -v desktop-file-validate && command -v appstreamcli"}).status != 0)
+    GTEST_SKIP() << "desktop-file-validate or appstreamcli is not installed (tools/install-deps.sh lint)";
+  test::Ran desktop = test::runProgram({"desktop-file-validate", usr("share/applications/leksotron.desktop").string()});
+  EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
+  EXPECT_EQ(desktop.out + desktop.err, "");
+  test::Ran meta = test::runProgram({"appstreamcli", "validate", "--no-net", "--pedantic",
+                                     usr("share/metainfo/org.example.leksotron.metainfo.xml").string()});
+  EXPECT_EQ(meta.status, 0) << meta.out << meta.err;
+  // The icon the entry names is where the icon theme looks for it.
+  EXPECT_TRUE(fs::is_regular_file(usr("share/icons/hicolor/scalable/apps/leksotron.svg")));
+}
+
 // The Polish catalogue is found where the package put it.
 TEST_F(Installed, AnswersInTheLanguageOfTheLocale) {
   for (const char* program : {"bin/leksotron", "bin/leksotron-convert"}) {
