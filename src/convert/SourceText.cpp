@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "convert/Failure.h"
+#include "locale/Messages.h"
 
 namespace lk::convert {
 
@@ -50,23 +51,24 @@ Text convertLine(std::string_view line, std::string_view name, std::size_t lineN
         end = next;
       }
       faults.add(name, lineNumber, column,
-                 "malformed UTF-8 (bytes " + bytesText(line.substr(start, end - start)) +
-                     "; the file must be saved as UTF-8)");
+                 fill(tr("malformed UTF-8 (bytes {1}; the file must be saved as UTF-8)"),
+                      {bytesText(line.substr(start, end - start))}));
       i = end;
       continue;
     }
     if (c == U'\r') {
-      faults.add(name, lineNumber, column, "CR without LF after it");
+      faults.add(name, lineNumber, column, tr("CR without LF after it"));
       continue;
     }
     if (isControl(c)) {
       faults.add(name, lineNumber, column,
-                 "control character " + codePointText(c) + (c == U'\t' ? " (TAB); use blanks" : ""));
+                 fill(c == U'\t' ? tr("control character {1} (TAB); use blanks") : tr("control character {1}"),
+                      {codePointText(c)}));
       continue;
     }
     auto code = cp::codeOf(c);
     if (!code) {
-      faults.add(name, lineNumber, column, "character " + describeCharacter(c) + " has no Mazovia code");
+      faults.add(name, lineNumber, column, fill(tr("character {1} has no Mazovia code"), {describeCharacter(c)}));
       continue;
     }
     out += static_cast<char>(*code);
@@ -158,7 +160,7 @@ std::string utf8FromMazovia(std::string_view bytes, std::string_view name) {
       continue;
     }
     ++column;
-    if (b < 0x20 || b == 0x7F) fail(name, line, column, "control byte " + std::to_string(b));
+    if (b < 0x20 || b == 0x7F) fail(name, line, column, fill(tr("control byte {1}"), {std::to_string(b)}));
     appendUtf8(out, cp::kGlyph[b]);
   }
   return out;

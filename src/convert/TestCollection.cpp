@@ -10,6 +10,7 @@
 #include "collection/Records.h"
 #include "convert/Failure.h"
 #include "convert/SourceText.h"
+#include "locale/Messages.h"
 #include "platform/Disk.h"
 #include "platform/DosError.h"
 #include "platform/backends/PosixFileSystem.h"
@@ -28,26 +29,27 @@ std::string mazoviaCharacter(char c) { return describeCharacter(cp::kGlyph[stati
 void checkStoredLine(std::string_view line, std::string_view name, std::size_t lineNumber, Faults& faults) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"')
-      faults.add(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
+      faults.add(name, lineNumber, i + 1,
+                 tr("a double quote cannot be stored in a test (it closes the record's text)"));
     else if (byteAt(line, i) > limits::kLastTextCode)
-      faults.add(
-          name, lineNumber, i + 1,
-          "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
+      faults.add(name, lineNumber, i + 1,
+                 fill(tr("character {1} cannot be stored in a test (the editor takes none above {2})"),
+                      {mazoviaCharacter(line[i]), "ż"}));
   }
   if (line.size() > limits::kLineWidth)
     faults.add(name, lineNumber, limits::kLineWidth + 1,
-               "line of " + std::to_string(line.size()) + " characters; a stored line holds at most 68");
+               fill(tr("line of {1} characters; a stored line holds at most 68"), {std::to_string(line.size())}));
   // The trainer takes a text line with "*" at the 4th, 5th or 6th place of its record for the end
   // marker; behind a record number of one to three digits those are the first three characters.
   if (std::size_t star = line.substr(0, 3).find('*'); star != std::string_view::npos)
     faults.add(name, lineNumber, star + 1,
-               "\"*\" among the first three characters would be taken for the end of the test");
+               tr("\"*\" among the first three characters would be taken for the end of the test"));
 }
 
 void closeTest(TestText& t, std::string_view name, Faults& faults) {
   if (blanksOnly(t.lines.back().text))
     faults.add(name, t.lines.back().sourceLine, 0,
-               "line of blanks only at the end of a test (tests are separated by an empty line)");
+               tr("line of blanks only at the end of a test (tests are separated by an empty line)"));
   for (std::size_t i = 0; i + 1 < t.lines.size(); ++i) t.lines[i].text.resize(limits::kLineWidth, ' ');
 }
 
@@ -61,7 +63,7 @@ void readTitle(std::string_view comment, TestText& t, std::string_view name, std
     t.kind = text.substr(open + 2, text.size() - open - 3);
     text.erase(open);
     if (t.kind != kAllKinds && kindOfName(t.kind) == 0)
-      faults.add(name, lineNumber, 0, "unknown kind [" + t.kind + "]: u/ó, ch/h, rz/ż or wszystkie");
+      faults.add(name, lineNumber, 0, fill(tr("unknown kind [{1}]: {2} or wszystkie"), {t.kind, "u/ó, ch/h, rz/ż"}));
   }
   t.title = text;
 }
@@ -108,12 +110,12 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
     checkStoredLine(line.text, name, line.number, faults);
     if (!inTest) {
       if (tests.size() == limits::kMaxTests) {
-        faults.add(name, line.number, 0, "more than 999 tests");
+        faults.add(name, line.number, 0, tr("more than 999 tests"));
         break;
       }
       if (blanksOnly(line.text))
         faults.add(name, line.number, 0,
-                   "line of blanks only at the start of a test (tests are separated by an empty line)");
+                   tr("line of blanks only at the start of a test (tests are separated by an empty line)"));
       tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}, {}, {}});
       tooLong = false;
       if (title != nullptr && title->number + 1 == line.number)
@@ -124,8 +126,8 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
     if (t.lines.size() == limits::kMaxLines) {
       if (!tooLong)
         faults.add(name, line.number, 0,
-                   "test " + std::to_string(t.number) + " (from line " + std::to_string(t.sourceLine) +
-                       ") has more than 18 lines");
+                   fill(tr("test {1} (from line {2}) has more than 18 lines"),
+                        {std::to_string(t.number), std::to_string(t.sourceLine)}));
       tooLong = true;  // one message for the test, however many lines follow
       continue;
     }
@@ -148,23 +150,27 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
   std::vector<std::string> found;
   std::size_t allGaps = 0;
   for (char kindCode : kind::kAll) {
-    const std::string label = "the " + std::string(kindName(kindCode)) + " test";
+    const std::string kindText(kindName(kindCode));
     std::size_t gaps = 0;
     for (const StoredLine& line : test.lines) {
       const LineLayout layout = layOutLine(line.text, kindCode);
       gaps += layout.gaps;
       if (!layout.fits())
-        found.push_back(placed(name, line.sourceLine, 0,
-                               "warning: " + std::to_string(layout.cells) + " cells in " + label +
-                                   " (72 fit on a row); the trainer refuses this test for that kind"));
+        found.push_back(
+            placed(name, line.sourceLine, 0,
+                   tr("warning: ") + fill(tr("{1} cells in the {2} test (72 fit on a row); the trainer refuses this "
+                                             "test for that kind"),
+                                          {std::to_string(layout.cells), kindText})));
     }
     if (gaps > limits::kMaxGaps)
       found.push_back(placed(name, test.sourceLine, 0,
-                             "warning: " + std::to_string(gaps) + " gaps in " + label + " (the trainer keeps 200)"));
+                             tr("warning: ") + fill(tr("{1} gaps in the {2} test (the trainer keeps 200)"),
+                                                    {std::to_string(gaps), kindText})));
     allGaps += gaps;
   }
   if (allGaps == 0)
-    found.push_back(placed(name, test.sourceLine, 0, "warning: no letter of u/ó, ch/h or rz/ż to hide in this test"));
+    found.push_back(placed(name, test.sourceLine, 0,
+                           tr("warning: ") + fill(tr("no letter of {1} to hide in this test"), {"u/ó, ch/h or rz/ż"})));
   return found;
 }
 
@@ -193,7 +199,7 @@ Collection readTestFile(const std::string& path) {
   const std::string name = baseOf(path);
   Collection c;
   auto warn = [&](std::size_t record, const std::string& what) {
-    c.warnings.push_back(placed(path, record, 0, "warning: " + what));
+    c.warnings.push_back(placed(path, record, 0, tr("warning: ") + what));
   };
   Records records;
   try {
@@ -202,8 +208,9 @@ Collection readTestFile(const std::string& path) {
     disk.closeAll();
   } catch (const DosError& e) {
     disk.closeAll();
-    if (e.number != dos::kInputPastEnd) throw Failure(path + ": cannot read: " + describeDosError(e.number));
-    warn(records.size() + 1, "the file ends inside a record; what stands before it is listed");
+    if (e.number != dos::kInputPastEnd)
+      throw Failure(fill(tr("{1}: cannot read: {2}"), {path, describeDosError(e.number)}));
+    warn(records.size() + 1, tr("the file ends inside a record; what stands before it is listed"));
   }
   // The trainer's reader is forgiving; a file it reads the same way but that its writer would not
   // have written is worth knowing about.
@@ -215,7 +222,7 @@ Collection readTestFile(const std::string& path) {
     while (at < raw.size() && at < canonical.size() && raw[at] == canonical[at]) ++at;
     std::size_t line = 1;
     for (std::size_t i = 0; i < at; ++i) line += raw[i] == '\n' ? 1u : 0u;
-    warn(line, "not as the trainer writes its records from here on (record form number,\"text\", CR LF)");
+    warn(line, tr("not as the trainer writes its records from here on (record form number,\"text\", CR LF)"));
   }
 
   bool open = false;
@@ -224,30 +231,34 @@ Collection readTestFile(const std::string& path) {
     ++index;
     const long number = static_cast<long>(recordNumber(rec));
     if (rec.text == "@") {
-      if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
+      if (open)
+        warn(c.tests.back().sourceLine,
+             fill(tr("test {1} has no end marker"), {std::to_string(c.tests.back().number)}));
       c.tests.push_back({number, index, {}, {}, {}});
       if (number != static_cast<long>(c.tests.size()))
-        warn(index, "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size()));
+        warn(index, fill(tr("test numbered {1} stands in place {2}"),
+                         {std::to_string(number), std::to_string(c.tests.size())}));
       open = true;
     } else if (rec.text == "*") {
       if (!open)
-        warn(index, "end marker without a test");
+        warn(index, tr("end marker without a test"));
       else if (c.tests.back().lines.empty())
-        warn(index, "test " + std::to_string(number) + " has no lines");
+        warn(index, fill(tr("test {1} has no lines"), {std::to_string(number)}));
       open = false;
     } else {
       if (!open) {
-        warn(index, "text line outside a test (no start marker before it)");
+        warn(index, tr("text line outside a test (no start marker before it)"));
         c.tests.push_back({number, index, {}, {}, {}});
         open = true;
       } else if (number != c.tests.back().number) {
-        warn(index,
-             "record number " + std::to_string(number) + " inside test " + std::to_string(c.tests.back().number));
+        warn(index, fill(tr("record number {1} inside test {2}"),
+                         {std::to_string(number), std::to_string(c.tests.back().number)}));
       }
       c.tests.back().lines.push_back({std::move(rec.text), index});
     }
   }
-  if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
+  if (open)
+    warn(c.tests.back().sourceLine, fill(tr("test {1} has no end marker"), {std::to_string(c.tests.back().number)}));
   return c;
 }
 
