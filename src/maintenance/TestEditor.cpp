@@ -136,10 +136,7 @@ class Typewriter {
   pc.delay(1);
   errorBeep(pc);
   drawMessageBox(s, 12, 25);
-  s.setCursor(14, 34);
-  setColours(pc, colour::kMessageEmphasis);
-  s.writeLine("Proszę czekać..."_mz);
-  pc.present();  // the notice stands while the files are written
+  showPleaseWait(pc);
 
   pc.setErrorHandler(fileErrorHandler);
   // The test's number is the count RAPORT holds when the save has the collection to itself, plus one:
@@ -147,12 +144,7 @@ class Typewriter {
   appendTest(pc.disk, storedLines(cells));
 
   errorBeep(pc);  // the text is stored, then the box's own beep
-  errorBeep(pc);
-  drawMessageBox(s, 12, 25);
-  s.setCursor(14, 39);
-  setColours(pc, colour::kMessage);
-  s.writeLine("O.K.");
-  pc.delay(1);
+  showDone(pc);
   enterMainMenu(pc);
 }
 

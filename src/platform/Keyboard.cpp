@@ -49,6 +49,12 @@ std::optional<Key> Keyboard::pop() {
   return k;
 }
 
+bool Keyboard::holds(Key key) const {
+  for (Key k : buffer_)
+    if (k == key) return true;
+  return false;
+}
+
 int Keyboard::takeDueTrap() {
   for (int n = 1; n <= 2; ++n) {
     Trap& t = trap(n);

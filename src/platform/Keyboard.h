@@ -36,6 +36,8 @@ class Keyboard {
   void arrive(Key key);
   std::optional<Key> pop();
   std::size_t buffered() const { return buffer_.size(); }
+  // The key is in the buffer, not yet read.
+  bool holds(Key key) const;
 
   // The trap whose press is due to be handled (on, with a press waiting), marked held; 0 for none.
   int takeDueTrap();

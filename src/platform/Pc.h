@@ -36,6 +36,9 @@ class Pc {
   // Keyboard.
   Key readKey();  // at once: a key, or an empty key when none is waiting
   Key waitKey();  // readKey until it returns a key
+  // How many keys have come and are not yet read, those the terminal holds taken in now (without
+  // waiting) as far as the buffer has room. Tells the keys of a paste from keys typed one by one.
+  std::size_t keysWaiting();
   // Reads a number typed at the cursor (see the number entry of the screens); no prompt mark.
   // The result is saturated rather than overflowing, so callers can compare it with any range.
   long long inputNumber();
