@@ -65,6 +65,13 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A reason for the terminal: a folder named by a hostile XDG_DATA_HOME keeps no control character.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
+}
+
 }  // namespace
 
 bool holdsAnyDataFile(const fs::path& folder) {
@@ -131,7 +138,7 @@ std::optional<int> enterStartFolder(const std::string& named, Whereabouts& w, st
     folder = named;
   } else {
     const StartFolder s = chooseStartFolder(w);
-    if (s.filling == Filling::kRefused) err << "leksotron: " << s.why << '\n';
+    if (s.filling == Filling::kRefused) err << "leksotron: " << printable(s.why) << '\n';
     if (s.filling == Filling::kFilled)
       out << "leksotron: "
           << fill(tr("first start: the sample tests and rules were copied to {1}, where your own tests are kept"),

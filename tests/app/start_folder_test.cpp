@@ -227,6 +227,17 @@ TEST_F(Choice, TheFirstStartLineCarriesNoControlCharacter) {
   fs::current_path(before);
   ASSERT_THAT(out.str(), HasSubstr("evil?]0;owned??[2J/leksotron"));
   for (char c : out.str()) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+
+  // Nor when the folder cannot be made: the reason names it without them.
+  const fs::path blocked = root_ / "blocked\x1b[31m";
+  std::ofstream(blocked) << "a file where a folder should be";
+  w_.folder = root_ / "work";
+  w_.dataHome = blocked / "leksotron";
+  std::ostringstream out2, err2;
+  EXPECT_EQ(enterStartFolder("", w_, out2, err2), std::nullopt);
+  fs::current_path(before);
+  ASSERT_THAT(err2.str(), HasSubstr("blocked?[31m"));
+  for (char c : err2.str()) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
 }
 
 }  // namespace
