@@ -31,8 +31,13 @@ chmod 755 "$work"
 if [ "${LK_SKIP_REPRODUCIBLE:-}" != 1 ]; then
   echo "reproducible: a second build of the same sources elsewhere"
   mkdir "$work/sources"
-  git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - |
-    tar -xf - -C "$work/sources"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - |
+      tar -xf - -C "$work/sources"
+  else
+    # Not a checkout: the whole tree but the build folders.
+    tar --exclude='./build*' -cf - . | tar -xf - -C "$work/sources"
+  fi
   sleep 1
   (cd "$work/sources" && CMAKE_FLAGS="$CMAKE_FLAGS" sh tools/package.sh again "${LK_JOBS:-}" >"$work/again.log" 2>&1) ||
     { cat "$work/again.log" >&2; exit 1; }
