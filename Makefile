@@ -37,7 +37,7 @@ package:
 
 # The package checked by lintian, and its programs run from the unpacked package on its own data.
 check-package: build package
-	@sh tools/check-package.sh "" $(BUILD)
+	@LK_JOBS=$(JOBS) sh tools/check-package.sh "" $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-package

@@ -7,6 +7,8 @@
 #include "app/CommandLine.h"
 #include "app/FirstStart.h"
 #include "app/Leksotron.h"
+#include "app/StartFolder.h"
+#include "locale/Messages.h"
 #include "platform/FileJournal.h"
 #include "platform/FileReviewLog.h"
 #include "platform/Pc.h"
@@ -18,8 +20,13 @@
 #include "platform/backends/SdlSound.h"
 
 int main(int argc, char** argv) {
-  if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) return *done;
-  const lk::Whereabouts here = lk::Whereabouts::ofThisRun(argv[0]);  // before the end moves to the root
+  lk::Whereabouts here = lk::Whereabouts::ofThisRun(argv[0]);  // before the end moves to the root
+  lk::useMessagesOfTheEnvironment(here.program);
+  lk::RunChoice run;
+  if (std::optional<int> done = lk::handleCommandLine({argv + 1, argv + argc}, std::cout, std::cerr, &run))
+    return *done;
+  if (std::optional<int> failed = lk::enterStartFolder(run.folder, here, std::cout, std::cerr)) return *failed;
+  std::cout.flush();
 
   lk::RealClock clock;
   std::unique_ptr<lk::CursesTerminal> terminal;
@@ -35,12 +42,12 @@ int main(int argc, char** argv) {
     lk::PosixFileSystem files;
     lk::PosixShell shell;
     // The device is opened on a thread of its own when the first tone is due. Without one (no
-    // SDL2, no sound card: a server, ssh) the speaker's schedule runs silently all the same.
+    // SDL2, no sound card: a server, ssh; or --cicho) the speaker's schedule runs silently all the same.
     lk::SdlSound sound(clock);
     // What the journal cannot write goes to standard error, which the terminal sends to its log.
     lk::FileJournal journal(files, lk::hostWallTime, lk::loginName(), std::cerr);
     lk::FileReviewLog reviewLog(files, lk::hostWallTime, lk::loginName(), std::cerr);
-    lk::Pc pc(*terminal, clock, &sound, files, shell, &journal);
+    lk::Pc pc(*terminal, clock, run.silent ? nullptr : &sound, files, shell, &journal);
     pc.setReviewLog(&reviewLog);
     end = lk::runLeksotron(pc);
   }

@@ -5,7 +5,8 @@
 #   tools/install-deps.sh build test     and what the test suite needs (make test)
 #   tools/install-deps.sh build fuzz     and clang with its libFuzzer and sanitizer runtime (tools/fuzz.sh)
 #   tools/install-deps.sh build package  and the tools that make a .deb (make package)
-#   tools/install-deps.sh lint           lintian, which checks the .deb, and clang-format (CI)
+#   tools/install-deps.sh lint           lintian, which checks the .deb, the validators of its menu entry
+#                                        and metadata, and clang-format (CI)
 #
 # As root apt-get runs directly, otherwise through sudo; with neither, the script names the missing
 # packages and the command that installs them, and fails.
@@ -14,14 +15,16 @@ set -e
 packages=""
 for group in "$@"; do
   case "$group" in
-    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev libxlsxwriter-dev" ;;
-    # The report's page is checked in a real browser and by tidy, its workbook by openpyxl and LibreOffice.
-    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh chromium tidy python3-openpyxl libreoffice-calc-nogui" ;;
+    # gettext: msgfmt makes the message catalogues.
+    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev libxlsxwriter-dev gettext" ;;
+    # The report's page is checked in a real browser and by tidy, its workbook by openpyxl and LibreOffice;
+    # locales: the suite checks the Polish command line under LANG=pl_PL.UTF-8 (made below).
+    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh chromium tidy python3-openpyxl libreoffice-calc-nogui locales" ;;
     # The runtime package carries clang's major version, which differs between Debian releases:
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;
     package) packages="$packages dpkg-dev file" ;;
-    lint) packages="$packages lintian clang-format clang-tidy" ;;
+    lint) packages="$packages lintian clang-format clang-tidy desktop-file-utils appstream" ;;
     *)
       echo "install-deps.sh: unknown group '$group' (build, test, fuzz, package, lint)" >&2
       exit 2
@@ -62,8 +65,23 @@ missing_packages() {
   done | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 
+# The Polish UTF-8 locale, which Debian's locales package leaves to be generated.
+polish_locale() {
+  case " $* " in *" test "*) ;; *) return 0 ;; esac
+  locale -a 2>/dev/null | grep -qix 'pl_PL\.utf-\?8' && return 0
+  command -v localedef >/dev/null 2>&1 || return 0
+  if [ "$(id -u)" = 0 ]; then
+    localedef -i pl_PL -f UTF-8 pl_PL.UTF-8
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo localedef -i pl_PL -f UTF-8 pl_PL.UTF-8
+  fi
+}
+
 missing="$(missing_packages)"
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+  polish_locale "$@"
+  exit 0
+fi
 
 if [ "$(id -u)" = 0 ]; then
   SUDO=""
@@ -97,3 +115,4 @@ echo "Installing: $missing"
 [ -n "$updated" ] || $SUDO apt-get update
 # shellcheck disable=SC2086
 $SUDO apt-get install -y --no-install-recommends $missing
+polish_locale "$@"

@@ -11,13 +11,22 @@ build="${1:-build-package}"
 jobs="${2:-$(nproc 2>/dev/null || echo 2)}"
 
 export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
-# -fno-ident: no compiler banner in a .comment section that strip would leave behind.
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -fno-ident"
+# Reproducible: every time stamp in the package is the date of the changelog's last entry, and no
+# path of this checkout stays in the binaries, so two builds in different folders at different times
+# give the same bytes (tools/check-package.sh checks it).
+SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l packaging/changelog -STimestamp)"
+export SOURCE_DATE_EPOCH
+# -fno-ident: no compiler banner of our own objects in the .comment section (the C runtime's are
+# removed after the link, see LK_PACKAGE in cmake/Install.cmake).
+# Without -g: the package is stripped and has no debug symbols package, and the debug information
+# would carry the build folder's path into the build ID.
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS | sed 's/\(^\| \)-g\( \|$\)/ /g')"
+cxxflags="$cxxflags -fno-ident -ffile-prefix-map=$(pwd)=."
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
-  -DCMAKE_INSTALL_PREFIX=/usr -DLK_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr -DLK_TESTS=OFF -DLK_PACKAGE=ON \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" $CMAKE_FLAGS >/dev/null
 cmake --build "$build" -j "$jobs"
 rm -f "$build"/*.deb

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "locale/Messages.h"
 #include "report/Report.h"
 
 namespace lk {
@@ -15,85 +16,87 @@ namespace {
 #error "LK_VERSION is defined by the build (the project's version)"
 #endif
 
-struct Option {
-  std::string_view name;
-  std::string_view what;  // its line in the usage text
-  int (*answer)(std::ostream& out);
-};
-
-void printUsage(std::ostream& os);
-
 // An answer that could not be written (a full disk, a closed pipe) is no success.
 int written(std::ostream& out) { return out.flush() ? 0 : 1; }
 
-int usage(std::ostream& out) {
-  printUsage(out);
-  return written(out);
-}
-
-int version(std::ostream& out) {
-  out << "leksotron " << LK_VERSION << '\n';
-  return written(out);
-}
-
-// Each option ends the program after its answer; the usage text lists them in this order.
-constexpr Option kOptions[] = {
-    {"--help", "pokazuje ten opis i kończy pracę", usage},
-    {"--version", "pokazuje numer wersji i kończy pracę", version},
-};
-
-// The one option that takes arguments of its own: the progress report from the results journal.
-constexpr std::string_view kReport = "--wyniki";
-
 void printUsage(std::ostream& os) {
-  os << "Użycie: leksotron [OPCJA]\n"
-        "\n"
-        "Ćwiczenia z ortografii: u/ó, ch/h i rz/ż. Bez opcji program pracuje na zbiorach\n"
-        "TEST.TXT, RAPORT i ZASADY.TXT z bieżącego katalogu, w terminalu o rozmiarze\n"
-        "co najmniej 80 x 25 znaków.\n"
-        "\n"
-        "Opcje:\n";
-  for (const Option& o : kOptions) {
-    os << "  " << o.name;
-    for (std::size_t n = o.name.size(); n < 12; ++n) os << ' ';
-    os << o.what << '\n';
-  }
-  os << "  --wyniki [KATALOG]\n"
-        "              raport postępów z dziennika WYNIKI.CSV bieżącego katalogu (lub\n"
-        "              podanego); opcje po --wyniki:\n"
-        "    --csv     podsumowanie w postaci CSV (--csv=wyniki: ostatnie wyniki,\n"
-        "              --csv=wyrazy: najczęściej mylone wyrazy)\n"
-        "    --html    strona klasy z wykresami, do przeglądarki lub wydruku\n"
-        "    -o PLIK   zapisuje CSV lub stronę do pliku PLIK\n"
-        "    --xlsx PLIK\n"
-        "              skoroszyt z arkuszami Podsumowanie, Wyniki i Wyrazy\n"
-        "\n"
-        "Klawisze, zbiory i dźwięk opisuje strona podręcznika: man leksotron\n";
+  os << tr("Usage: leksotron [--cicho] [FOLDER]\n"
+           "       leksotron --wyniki [--csv[=TABLE] | --html [-o FILE] | --xlsx FILE] [FOLDER]\n"
+           "       leksotron -h | --help | -V | --version\n")
+     << '\n'
+     << fill(tr("Exercises in Polish spelling: {1}. The trainer works on the\n"
+                "files TEST.TXT, RAPORT and ZASADY.TXT of FOLDER; without one, of the current\n"
+                "folder when it holds any of them, else of your own data folder\n"
+                "(~/.local/share/leksotron), which the first start fills with the sample data.\n"
+                "It needs a terminal of at least 80 x 25 characters.\n"),
+             {"u/ó, ch/h, rz/ż"})
+     << '\n'
+     << tr("Options:\n")
+     // The report's options belong to it: more of them go on the lines below, each with its text.
+     << tr("  --cicho     no sound at all\n")
+     << tr("  --wyniki [FOLDER]\n"
+           "              the progress report from the journal WYNIKI.CSV of the current\n"
+           "              folder (or of FOLDER); options after --wyniki:\n"
+           "    --csv     the summary as CSV (--csv=wyniki: the last results,\n"
+           "              --csv=wyrazy: the words most often missed)\n"
+           "    --html    a page of the class with charts, for a browser or to print\n"
+           "    -o FILE   writes the CSV or the page to FILE\n"
+           "    --xlsx FILE\n"
+           "              a workbook with the sheets Podsumowanie, Wyniki and Wyrazy\n")
+     << tr("  -h, --help  show this help and exit\n")
+     << tr("  -V, --version\n"
+           "              show the version number and exit\n")
+     << '\n'
+     << tr("Keys, files and sound are described in the manual page: man leksotron\n");
 }
 
-// What is wrong with arguments that are not one known option.
-std::string complaint(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    bool known = false;
-    for (const Option& o : kOptions) known = known || a == o.name;
-    known = known || a == kReport;
-    if (!known) return "nieznany argument '" + a + "'";
-  }
-  return "tylko jedna opcja naraz";
+int refuse(std::ostream& err, const std::string& why) {
+  err << "leksotron: " << why << "\n\n";
+  printUsage(err);
+  return kExitUsage;
 }
 
 }  // namespace
 
-std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                                     RunChoice* run) {
+  if (run != nullptr) *run = {};
   if (args.empty()) return std::nullopt;
-  if (args[0] == kReport)
+  if (args[0] == "--wyniki")
     return report::printReport({args.begin() + 1, args.end()}, out, err, &out == &std::cout && ::isatty(STDOUT_FILENO));
-  if (args.size() == 1)
-    for (const Option& o : kOptions)
-      if (args[0] == o.name) return o.answer(out);
-  err << "leksotron: " << complaint(args) << "\n\n";
-  printUsage(err);
-  return kExitUsage;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    printUsage(out);
+    return written(out);
+  }
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+    out << "leksotron " << LK_VERSION << '\n';
+    return written(out);
+  }
+
+  // The trainer itself: --cicho and a folder, in any order; after -- a name is a folder whatever it is.
+  RunChoice choice;
+  bool named = false, endOfOptions = false;
+  for (const std::string& a : args) {
+    const bool option = !endOfOptions && a.starts_with("-");
+    if (option && a == "--") {
+      endOfOptions = true;
+    } else if (option && a == "--cicho") {
+      choice.silent = true;
+    } else if (option && (a == "--help" || a == "-h" || a == "--version" || a == "-V" || a == "--wyniki")) {
+      return refuse(err, fill(tr("'{1}' is not used together with other arguments"), {a}));
+    } else if (option) {
+      return refuse(err, fill(tr("unknown option '{1}'"), {a}));
+    } else if (a.empty()) {
+      return refuse(err, tr("an empty folder name"));
+    } else if (named) {
+      return refuse(err, tr("only one folder at a time"));
+    } else {
+      choice.folder = a;
+      named = true;
+    }
+  }
+  if (run != nullptr) *run = choice;
+  return std::nullopt;
 }
 
 }  // namespace lk

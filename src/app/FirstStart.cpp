@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "locale/Messages.h"
+
 namespace lk {
 
 namespace fs = std::filesystem;
@@ -43,23 +45,39 @@ std::vector<std::string_view> missingIn(const fs::path& folder) {
   return missing;
 }
 
-// A word the shell takes as it is: quoted when it holds anything but the plainest characters.
+// A word the shell takes as it is: quoted when it holds anything but the plainest characters. A
+// control character (a folder named by a hostile XDG_DATA_HOME) is shown as ?, never sent to the
+// terminal.
 std::string shellWord(const std::string& s) {
   constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
   if (!s.empty() && s.find_first_not_of(kPlain) == std::string::npos) return s;
   std::string quoted = "'";
-  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else if (u < 0x20 || u == 0x7f) {
+      quoted += '?';
+    } else {
+      quoted += c;
+    }
+  }
   return quoted + "'";
 }
 
-// A folder as the pupil would type it: below the home folder with ~.
-std::string shown(const fs::path& p, const Whereabouts& w) {
+}  // namespace
+
+std::string displayedPath(const fs::path& p, const Whereabouts& w) {
   if (!w.home.empty()) {
     const fs::path rest = p.lexically_relative(w.home);
     if (!rest.empty() && *rest.begin() != "..") return rest == "." ? "~" : "~/" + shellWord(rest.string());
   }
   return shellWord(p.string());
 }
+
+namespace {
+
+std::string shown(const fs::path& p, const Whereabouts& w) { return displayedPath(p, w); }
 
 // The command that starts this trainer from another folder.
 std::string programCall(const Whereabouts& w) {
@@ -108,41 +126,41 @@ std::optional<fs::path> installedSampleData(const Whereabouts& w) {
   return std::nullopt;
 }
 
-std::string missingDataNote(const std::string& missing, const Whereabouts& w) {
-  std::string line = missing;
-  line += w.folder.empty() ? " w bieżącym katalogu." : " w katalogu " + shown(w.folder, w) + ".";
+std::string missingDataNote(const std::string& file, const Whereabouts& w) {
+  std::string line = w.folder.empty() ? fill(tr("{1} is missing in the current folder."), {file})
+                                      : fill(tr("{1} is missing in the folder {2}."), {file, shown(w.folder, w)});
   // Every file is there, so the open failed for another reason.
   if (!w.folder.empty() && missingIn(w.folder).empty())
-    return line + " Zbiór jest, ale nie daje się go odczytać: sprawdź prawa dostępu.";
+    return line + tr(" The file is there but cannot be read: check its permissions.");
   const std::string run = programCall(w);
   const bool inDataHome = sameFolder(w.folder, w.dataHome);
 
   if (!w.dataHome.empty() && !inDataHome && missingIn(w.dataHome).empty())
-    return line + " Dane do ćwiczeń są w " + shown(w.dataHome, w) + "; aby na nich ćwiczyć: cd " +
-           shown(w.dataHome, w) + " && " + run;
+    return line +
+           fill(tr(" Data to practise on are in {1}; to practise on them: cd {1} && {2}"), {shown(w.dataHome, w), run});
 
   if (std::optional<fs::path> sample = installedSampleData(w)) {
-    line += " Przykładowe dane są w " + shown(*sample, w);
+    line += fill(tr(" Sample data are in {1}"), {shown(*sample, w)});
     if (w.dataHome.empty())
-      return line + "; skopiuj zbiory TEST.TXT, RAPORT i ZASADY.TXT do własnego katalogu i tam uruchom program.";
+      return line + tr("; copy the files TEST.TXT, RAPORT and ZASADY.TXT into a folder of your own and start the "
+                       "program there.");
     // Into the pupil's own data folder, which the trainer may write to: only what it lacks, so that
     // no file of the pupil's is overwritten.
-    line += "; aby na nich ćwiczyć: ";
+    line += tr("; to practise on them: ");
     if (!inDataHome) line += "mkdir -p " + shown(w.dataHome, w) + " && cd " + shown(w.dataHome, w) + " && ";
     line += "cp";
     for (std::string_view f : missingIn(w.dataHome)) line += " " + shown(*sample / f, w);
     return line + " . && " + run;
   }
 
-  return line +
-         " Przykładowych danych nie znaleziono: instaluje je pakiet leksotron, a make run w katalogu "
-         "źródeł kopiuje je do " +
-         (w.dataHome.empty() ? std::string("~/.local/share/leksotron") : shown(w.dataHome, w)) + ".";
+  return line + fill(tr(" No sample data were found: the leksotron package installs them, and make run in the "
+                        "source folder copies them to {1}."),
+                     {w.dataHome.empty() ? std::string("~/.local/share/leksotron") : shown(w.dataHome, w)});
 }
 
 std::string farewellFor(const EndProgram& end, const Whereabouts& w) {
   if (!end.farewell.empty() || end.missingFile.empty()) return end.farewell;
-  return missingDataNote("Brak zbioru " + end.missingFile, w);
+  return missingDataNote(end.missingFile, w);
 }
 
 }  // namespace lk

@@ -34,8 +34,12 @@ std::filesystem::path dataFolder(const char* xdgDataHome, const char* home);
 // anywhere), then under the install prefix.
 std::optional<std::filesystem::path> installedSampleData(const Whereabouts& w);
 
-// The one line for the terminal. `missing` is the start-up's own farewell ("Brak zbioru TEST.TXT").
-std::string missingDataNote(const std::string& missing, const Whereabouts& w);
+// A folder as the pupil would type it into the shell: below the home folder with ~, quoted where
+// needed, with no control character.
+std::string displayedPath(const std::filesystem::path& p, const Whereabouts& w);
+
+// The one line for the terminal, in the language of the command line, for the missing `file`.
+std::string missingDataNote(const std::string& file, const Whereabouts& w);
 
 // The line to print: a farewell of the program's own (the fatal report, a whole collection found in
 // TEST.TMP) as it is; else, for a start-up that ended for want of a data file, the note.

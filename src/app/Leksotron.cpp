@@ -5,6 +5,7 @@
 
 #include "collection/Collection.h"
 #include "frame/Screens.h"
+#include "locale/Messages.h"
 #include "maintenance/Screens.h"
 #include "rules/Screens.h"
 #include "spelling/Screens.h"
@@ -25,8 +26,9 @@ namespace {
   } catch (EndProgram& end) {
     // The start-up ended for want of TEST.TXT, and a whole collection lies beside it: say how to use it.
     if (copy)
-      end.farewell = "Brak TEST.TXT, ale " + *copy + " zawiera cały zbiór testów: zmień jego nazwę na TEST.TXT (mv '" +
-                     *copy + "' '" + folderOf(*copy) + "/TEST.TXT'), a program go odczyta.";
+      end.farewell = fill(tr("TEST.TXT is missing, but {1} holds a whole collection of tests: rename it to TEST.TXT "
+                             "(mv '{1}' '{2}/TEST.TXT') and the trainer will read it."),
+                          {*copy, folderOf(*copy)});
     throw;
   }
 }

@@ -11,6 +11,7 @@
 #include "convert/RulesText.h"
 #include "convert/SourceText.h"
 #include "convert/TestCollection.h"
+#include "locale/Messages.h"
 #include "platform/DosError.h"
 #include "platform/backends/PosixFileSystem.h"
 
@@ -24,8 +25,9 @@ namespace {
 
 constexpr std::string_view kProgram = "leksotron-convert";
 
-constexpr std::string_view kHelp =
-    R"(leksotron-convert: prepares the data files of the Leksotron spelling trainer.
+// In a function of its own, so that the catalogue's tools find the text.
+std::string helpText() {
+  return fill(tr(R"(leksotron-convert: prepares the data files of the Leksotron spelling trainer.
 
 Usage:
   leksotron-convert to-mazovia IN OUT
@@ -44,23 +46,22 @@ Usage:
       The tests of a collection (TEST.TXT) or of a source as UTF-8, in the source
       form of build-tests, each with its title, its kind and the choices it gives
       in each kind.
-  leksotron-convert --help | --version
+  leksotron-convert -h | --help | -V | --version
 
 Source of build-tests and append: one test per block of lines, blocks separated
 by an empty line; a line starting with # is a comment, and the comment right
-above a test's first line names it: "# Title [kind]", the kind being u/ó, ch/h,
-rz/ż or wszystkie. Each line is one row of the test (at most 68 characters, at
+above a test's first line names it: "# Title [kind]", the kind being {1} or
+wszystkie. Each line is one row of the test (at most 68 characters, at
 most 18 rows a test); every row but the last is filled with blanks to 68
 characters, as the trainer's editor does for a row ended with ENTER. Double
-quotes and characters above ż (Mazovia code 167) cannot be stored, but « and »
+quotes and characters above {2} (Mazovia code 167) cannot be stored, but {3}
 can; a last row of a lone * gets a blank behind it, as the editor stores it.
 Warnings, which do not refuse: a row too wide for a test kind (more than 72
 cells with its widened gaps), a title line without a kind, a test with fewer
 than ten choices of the kind its title names.
 
 Typographic punctuation is taken as the nearest character of the code page, and
-said once with its count: „ and “ as «, ” as », ‘ ’ ‚ as ', the dashes as -,
-… as ..., hard and thin blanks as blanks.
+said once with its count: {4}; hard and thin blanks become blanks.
 
 Source of build-rules: pages of at most 21 lines of at most 78 shown
 characters, each page ended by a line starting with *. A double quote switches
@@ -73,7 +74,9 @@ symbolic link stays a link, and the old file is kept as NAME.BAK. An output that
 is no file (a device, a FIFO, - for standard output) is written into directly.
 Exit status: 0 done, 1 input refused or a file that could not be read or
 written, 2 wrong usage.
-)";
+)"),
+              {"u/ó, ch/h, rz/ż", "ż", "« »", "„ “ → «, ” → », ‘ ’ ‚ → ', – — → -, … → ..."});
+}
 
 struct Command {
   std::string_view name;
@@ -86,27 +89,32 @@ void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) 
 }
 
 void printMapped(std::string_view name, const std::string& summary, std::ostream& err) {
-  if (!summary.empty()) err << kProgram << ": " << name << ": note: " << summary << '\n';
+  if (!summary.empty()) err << kProgram << ": " << name << ": " << tr("note: ") << summary << '\n';
 }
 
 // A file in the trainer's own format where a UTF-8 text is wanted: the command that reads it is named.
 void refuseTrainerFile(const std::string& path, const std::string& bytes, std::string_view readWith) {
   if (!looksLikeTrainerFile(bytes)) return;
-  throw Failure(path + ": this is a file in the trainer's own format (Mazovia code page, CR LF), not a UTF-8 text; " +
-                "to read it: " + std::string(kProgram) + " " + std::string(readWith));
+  throw Failure(fill(tr("{1}: this is a file in the trainer's own format (Mazovia code page, CR LF), not a UTF-8 "
+                        "text; to read it: {2}"),
+                     {path, std::string(kProgram) + " " + std::string(readWith)}));
 }
 
 std::string wrote(const std::vector<std::string>& outputs, const std::vector<std::string>& backups) {
-  std::string s = "; wrote ";
+  std::string names;
   for (std::size_t i = 0; i < outputs.size(); ++i)
-    s += (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") + outputs[i];
+    names += (i == 0 ? "" : i + 1 == outputs.size() ? tr(" and ") : ", ") + outputs[i];
+  std::string s = fill(tr("; wrote {1}"), {names});
   if (!backups.empty()) {
-    s += " (the old ";
-    for (std::size_t i = 0; i < backups.size(); ++i) s += (i == 0 ? "" : ", ") + backups[i];
-    s += backups.size() == 1 ? " keeps the file replaced)" : " keep the files replaced)";
+    std::string old;
+    for (std::size_t i = 0; i < backups.size(); ++i) old += (i == 0 ? "" : ", ") + backups[i];
+    s += fill(trn(" (the old {1} keeps the file replaced)", " (the old {1} keep the files replaced)", backups.size()),
+              {old});
   }
   return s;
 }
+
+std::string linesText(std::size_t n) { return fill(trn("{1} line", "{1} lines", n), {std::to_string(n)}); }
 
 bool sameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -130,7 +138,7 @@ void toMazovia(const std::vector<std::string>& a, std::ostream& out, std::ostrea
   const Text bytes = mazoviaFromUtf8(in, a[0], &mapped);
   printMapped(a[0], mapped.summary(), err);
   const auto backups = writeOutputs({{a[1], bytes}}, out);
-  if (a[1] != "-") out << kProgram << ": " << linesOf(bytes) << " lines" << wrote({a[1]}, backups) << '\n';
+  if (a[1] != "-") out << kProgram << ": " << linesText(linesOf(bytes)) << wrote({a[1]}, backups) << '\n';
 }
 
 void toUtf8Command(const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
@@ -138,13 +146,13 @@ void toUtf8Command(const std::vector<std::string>& a, std::ostream& out, std::os
   const std::string in = readWholeFile(a[0]);
   const std::string text = utf8FromMazovia(in, a[0]);
   const auto backups = writeOutputs({{a[1], text}}, out);
-  if (a[1] != "-") out << kProgram << ": " << linesOf(text) << " lines" << wrote({a[1]}, backups) << '\n';
+  if (a[1] != "-") out << kProgram << ": " << linesText(linesOf(text)) << wrote({a[1]}, backups) << '\n';
 }
 
 std::string summaryOf(const CollectionFiles& files) {
-  std::string s = std::to_string(files.testCount) + (files.testCount == 1 ? " test" : " tests");
+  std::string s = fill(trn("{1} test", "{1} tests", files.testCount), {std::to_string(files.testCount)});
   if (!files.kinds.empty()) s += " (" + files.kinds + ")";
-  return s + ", " + std::to_string(files.lineCount) + " lines";
+  return s + ", " + linesText(files.lineCount);
 }
 
 void buildTests(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
@@ -163,7 +171,7 @@ void appendTestsCommand(const std::vector<std::string>& a, std::ostream& out, st
   const std::string in = readWholeFile(a[0]);
   refuseTrainerFile(a[0], in, "list " + a[0]);
   if (!sameFolder(a[1], a[2]))
-    throw Failure(a[2] + ": TEST.TXT and RAPORT must stand in one folder, where the trainer reads them");
+    throw Failure(fill(tr("{1}: TEST.TXT and RAPORT must stand in one folder, where the trainer reads them"), {a[2]}));
   const CollectionFiles files = buildCollection(in, a[0]);
   printMapped(a[0], files.mapped, err);
   printWarnings(files.warnings, err);
@@ -174,18 +182,23 @@ void appendTestsCommand(const std::vector<std::string>& a, std::ostream& out, st
   const std::string collection = baseOf(a[1]), counter = baseOf(a[2]);
   try {
     for (const std::string& name : {collection, counter})
-      if (!disk.exists(name)) throw Failure(inFolder(folderOf(a[1]), name) + ": no such collection file to add to");
+      if (!disk.exists(name))
+        throw Failure(fill(tr("{1}: no such collection file to add to"), {inFolder(folderOf(a[1]), name)}));
     const long long first = appendTests(disk, tests, {collection, counter}, true);
     const long long last = first + static_cast<long long>(tests.size()) - 1;
     if (last > static_cast<long long>(limits::kMaxTests))
-      err << kProgram
-          << ": warning: the collection now holds tests numbered above 999, which the trainer cannot show\n";
-    out << kProgram << ": " << summaryOf(files) << " added as test" << (tests.size() == 1 ? " " : "s ") << first
-        << (tests.size() == 1 ? "" : "-" + std::to_string(last)) << "; wrote " << a[1] << " and " << a[2]
-        << " (the old " << a[1] << ".BAK, " << a[2] << ".BAK keep the files replaced)\n";
+      err << kProgram << ": "
+          << tr("warning: the collection now holds tests numbered above 999, which the trainer cannot show") << '\n';
+    const std::string numbers = std::to_string(first) + (tests.size() == 1 ? "" : "-" + std::to_string(last));
+    out << kProgram << ": "
+        << fill(trn("{1} added as test {2}; wrote {3} and {4} (the old {3}.BAK, {4}.BAK keep the files replaced)",
+                    "{1} added as tests {2}; wrote {3} and {4} (the old {3}.BAK, {4}.BAK keep the files replaced)",
+                    tests.size()),
+                {summaryOf(files), numbers, a[1], a[2]})
+        << '\n';
   } catch (const DosError& e) {
-    throw Failure(a[1] + ", " + a[2] + ": cannot add to the collection (error " + std::to_string(e.number) +
-                  "); nothing was changed");
+    throw Failure(fill(tr("{1}, {2}: cannot add to the collection (error {3}); nothing was changed"),
+                       {a[1], a[2], std::to_string(e.number)}));
   }
 }
 
@@ -197,7 +210,7 @@ void buildRulesCommand(const std::vector<std::string>& a, std::ostream& out, std
   const Text rules = buildRules(in, a[0], &mapped);
   printMapped(a[0], mapped.summary(), err);
   const auto backups = writeOutputs({{a[1], rules}}, out);
-  if (a[1] != "-") out << kProgram << ": " << linesOf(rules) << " lines" << wrote({a[1]}, backups) << '\n';
+  if (a[1] != "-") out << kProgram << ": " << linesText(linesOf(rules)) << wrote({a[1]}, backups) << '\n';
 }
 
 void listCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
@@ -223,20 +236,20 @@ const std::vector<Command>& commands() {
 }
 
 int usage(std::ostream& err, std::string_view why) {
-  err << kProgram << ": " << why << "\nTry 'leksotron-convert --help'.\n";
+  err << kProgram << ": " << why << '\n' << tr("Try 'leksotron-convert --help'.") << '\n';
   return kExitUsage;
 }
 
 }  // namespace
 
 int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return usage(err, "no command given");
+  if (args.empty()) return usage(err, tr("no command given"));
   const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
-    out << kHelp;
+    out << helpText();
     return kExitDone;
   }
-  if (name == "--version") {
+  if (name == "--version" || name == "-V") {
     out << kProgram << " " << LK_VERSION << '\n';
     return kExitDone;
   }
@@ -244,18 +257,22 @@ int runConvert(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (c.name != name) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() != c.arguments)
-      return usage(err,
-                   name + " takes " + std::to_string(c.arguments) + " file names, not " + std::to_string(rest.size()));
+      return usage(err, fill(trn("{1} takes {2} file name, not {3}", "{1} takes {2} file names, not {3}", c.arguments),
+                             {name, std::to_string(c.arguments), std::to_string(rest.size())}));
     try {
       c.run(rest, out, err);
     } catch (const Failure& f) {
       for (const std::string& m : f.messages) err << kProgram << ": " << m << '\n';
-      if (f.messages.size() > 1) err << kProgram << ": " << f.messages.size() << " faults; nothing was written\n";
+      if (f.messages.size() > 1)
+        err << kProgram << ": "
+            << fill(trn("{1} fault; nothing was written", "{1} faults; nothing was written", f.messages.size()),
+                    {std::to_string(f.messages.size())})
+            << '\n';
       return kExitRefused;
     }
     return out ? kExitDone : kExitRefused;
   }
-  return usage(err, "unknown command '" + name + "'");
+  return usage(err, fill(tr("unknown command '{1}'"), {name}));
 }
 
 }  // namespace lk::convert

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "locale/Messages.h"
 #include "platform/DosError.h"
 
 namespace lk::convert {
@@ -24,14 +25,14 @@ void fail(std::string_view name, std::size_t line, std::size_t column, std::stri
 
 std::string describeDosError(int number) {
   switch (number) {
-    case dos::kFileNotFound: return "No such file or directory";
-    case dos::kPathNotFound: return "Not a directory";
-    case dos::kDiskFull: return "No space left on device";
-    case dos::kDiskWriteProtected: return "Read-only file system";
-    case dos::kPermissionDenied: return "Permission denied (or not a regular file)";
-    case dos::kDiskMediaError: return "Input/output error";
-    case dos::kInputPastEnd: return "the file ends inside a record";
-    default: return "error " + std::to_string(number);
+    case dos::kFileNotFound: return tr("No such file or directory");
+    case dos::kPathNotFound: return tr("Not a directory");
+    case dos::kDiskFull: return tr("No space left on device");
+    case dos::kDiskWriteProtected: return tr("Read-only file system");
+    case dos::kPermissionDenied: return tr("Permission denied (or not a regular file)");
+    case dos::kDiskMediaError: return tr("Input/output error");
+    case dos::kInputPastEnd: return tr("the file ends inside a record");
+    default: return fill(tr("error {1}"), {std::to_string(number)});
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "collection/SaveTransaction.h"
 #include "convert/Failure.h"
+#include "locale/Messages.h"
 #include "platform/DosError.h"
 #include "platform/backends/PosixFileSystem.h"
 
@@ -18,7 +19,10 @@ namespace lk::convert {
 namespace {
 
 [[noreturn]] void failSystem(const std::string& path, std::string_view doing, int error) {
-  throw Failure(path + ": cannot " + std::string(doing) + ": " + std::strerror(error));
+  const char* pattern = doing == "open"    ? tr("{1}: cannot open: {2}")
+                        : doing == "write" ? tr("{1}: cannot write: {2}")
+                                           : tr("{1}: cannot read: {2}");
+  throw Failure(fill(pattern, {path, std::strerror(error)}));
 }
 
 // What a name is, for comparing: the file itself (device and inode) when it exists, else the path it
@@ -41,7 +45,7 @@ bool isFileOutput(const std::string& path) {
 void writeDirectly(const Output& out, std::ostream& standardOutput) {
   if (out.path == "-") {
     standardOutput << out.bytes;
-    if (!standardOutput) throw Failure("-: cannot write to standard output");
+    if (!standardOutput) throw Failure(tr("-: cannot write to standard output"));
     return;
   }
   const int fd = ::open(out.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -97,8 +101,9 @@ void requireDistinct(const std::vector<std::string>& inputs, const std::vector<s
     const std::string id = identityOf(out);
     for (const auto& [other, name] : seen)
       if (other == id)
-        throw Failure(out + " and " + name +
-                      " are the same file: the inputs and outputs of a command must be different files");
+        throw Failure(
+            fill(tr("{1} and {2} are the same file: the inputs and outputs of a command must be different files"),
+                 {out, name}));
     seen.push_back({id, out});
   }
 }
@@ -131,7 +136,7 @@ std::vector<std::string> writeOutputs(const std::vector<Output>& outputs, std::o
     } catch (const DosError& e) {
       std::string names;
       for (const Output* out : files) names += (names.empty() ? "" : ", ") + out->path;
-      throw Failure(names + ": cannot write: " + describeDosError(e.number) + "; no output was changed");
+      throw Failure(fill(tr("{1}: cannot write: {2}; no output was changed"), {names, describeDosError(e.number)}));
     }
   }
   for (const Output& out : outputs)

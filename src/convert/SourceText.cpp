@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "convert/Failure.h"
+#include "locale/Messages.h"
 
 namespace lk::convert {
 
@@ -82,18 +83,19 @@ Text convertLine(std::string_view line, std::string_view name, std::size_t lineN
         end = next;
       }
       faults.add(name, lineNumber, column,
-                 "malformed UTF-8 (bytes " + bytesText(line.substr(start, end - start)) +
-                     "; the file must be saved as UTF-8)");
+                 fill(tr("malformed UTF-8 (bytes {1}; the file must be saved as UTF-8)"),
+                      {bytesText(line.substr(start, end - start))}));
       i = end;
       continue;
     }
     if (c == U'\r') {
-      faults.add(name, lineNumber, column, "CR without LF after it");
+      faults.add(name, lineNumber, column, tr("CR without LF after it"));
       continue;
     }
     if (isControl(c)) {
       faults.add(name, lineNumber, column,
-                 "control character " + codePointText(c) + (c == U'\t' ? " (TAB); use blanks" : ""));
+                 fill(c == U'\t' ? tr("control character {1} (TAB); use blanks") : tr("control character {1}"),
+                      {codePointText(c)}));
       continue;
     }
     auto code = cp::codeOf(c);
@@ -103,7 +105,7 @@ Text convertLine(std::string_view line, std::string_view name, std::size_t lineN
         if (mapped != nullptr) mapped->add(c);
         continue;
       }
-      faults.add(name, lineNumber, column, "character " + describeCharacter(c) + " has no Mazovia code");
+      faults.add(name, lineNumber, column, fill(tr("character {1} has no Mazovia code"), {describeCharacter(c)}));
       continue;
     }
     out += static_cast<char>(*code);
@@ -122,18 +124,19 @@ std::size_t Mapped::total() const {
 std::string Mapped::summary() const {
   const std::size_t n = total();
   if (n == 0) return {};
-  std::string s = std::to_string(n) + (n == 1 ? " typographic character" : " typographic characters") +
-                  " taken as the nearest of the code page:";
+  std::string s = fill(trn("{1} typographic character taken as the nearest of the code page:",
+                           "{1} typographic characters taken as the nearest of the code page:", n),
+                       {std::to_string(n)});
   bool first = true;
   for (const auto& [from, count] : counts_) {
     s += first ? " " : ", ";
     first = false;
     s += std::to_string(count) + " \xC3\x97 ";  // ×
     appendUtf8(s, from);
-    s += " as ";
+    s += tr(" as ");
     const std::string_view to = nearestOf(from)->to;
     if (to == " ")
-      s += "a blank";
+      s += tr("a blank");
     else
       for (char b : to) appendUtf8(s, cp::kGlyph[static_cast<unsigned char>(b)]);
   }
@@ -222,7 +225,7 @@ std::string utf8FromMazovia(std::string_view bytes, std::string_view name) {
       continue;
     }
     ++column;
-    if (b < 0x20 || b == 0x7F) fail(name, line, column, "control byte " + std::to_string(b));
+    if (b < 0x20 || b == 0x7F) fail(name, line, column, fill(tr("control byte {1}"), {std::to_string(b)}));
     appendUtf8(out, cp::kGlyph[b]);
   }
   return out;

@@ -11,6 +11,7 @@
 #include "collection/TestReader.h"
 #include "convert/Failure.h"
 #include "convert/SourceText.h"
+#include "locale/Messages.h"
 #include "platform/Disk.h"
 #include "platform/DosError.h"
 #include "platform/backends/PosixFileSystem.h"
@@ -33,23 +34,24 @@ std::string mazoviaCharacter(char c) { return describeCharacter(cp::kGlyph[stati
 void checkStoredLine(std::string_view line, std::string_view name, std::size_t lineNumber, Faults& faults) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"')
-      faults.add(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
+      faults.add(name, lineNumber, i + 1,
+                 tr("a double quote cannot be stored in a test (it closes the record's text)"));
     // « and » are beyond what the editor takes, but the test screen shows them, and quoted speech
     // needs them.
     else if (byteAt(line, i) > limits::kLastTextCode && byteAt(line, i) != kOpenQuote && byteAt(line, i) != kCloseQuote)
-      faults.add(
-          name, lineNumber, i + 1,
-          "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
+      faults.add(name, lineNumber, i + 1,
+                 fill(tr("character {1} cannot be stored in a test (the editor takes none above {2})"),
+                      {mazoviaCharacter(line[i]), "ż"}));
   }
   if (line.size() > limits::kLineWidth)
     faults.add(name, lineNumber, limits::kLineWidth + 1,
-               "line of " + std::to_string(line.size()) + " characters; a stored line holds at most 68");
+               fill(tr("line of {1} characters; a stored line holds at most 68"), {std::to_string(line.size())}));
 }
 
 void closeTest(TestText& t, std::string_view name, Faults& faults) {
   if (blanksOnly(t.lines.back().text))
     faults.add(name, t.lines.back().sourceLine, 0,
-               "line of blanks only at the end of a test (tests are separated by an empty line)");
+               tr("line of blanks only at the end of a test (tests are separated by an empty line)"));
   for (std::size_t i = 0; i + 1 < t.lines.size(); ++i) t.lines[i].text.resize(limits::kLineWidth, ' ');
   // A last line of a lone star would read as the end marker; the editor stores it with a blank behind.
   if (isEndMarker(t.lines.back().text)) t.lines.back().text += ' ';
@@ -66,11 +68,12 @@ void readTitle(std::string_view comment, TestText& t, std::string_view name, std
     t.kind = text.substr(open + 2, text.size() - open - 3);
     text.erase(open);
     if (t.kind != kAllKinds && kindOfName(t.kind) == 0)
-      faults.add(name, lineNumber, 0, "unknown kind [" + t.kind + "]: u/ó, ch/h, rz/ż or wszystkie");
+      faults.add(name, lineNumber, 0, fill(tr("unknown kind [{1}]: {2} or wszystkie"), {t.kind, "u/ó, ch/h, rz/ż"}));
   } else if (warnings != nullptr) {
-    warnings->push_back(placed(
-        name, lineNumber, 0,
-        "warning: the title \"" + text + "\" names no kind; end it with [u/ó], [ch/h], " + "[rz/ż] or [wszystkie]"));
+    warnings->push_back(
+        placed(name, lineNumber, 0,
+               tr("warning: ") + fill(tr("the title \"{1}\" names no kind; end it with {2} or [wszystkie]"),
+                                      {text, "[u/ó], [ch/h], [rz/ż]"})));
   }
   t.title = text;
 }
@@ -125,12 +128,12 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
     checkStoredLine(line.text, name, line.number, faults);
     if (!inTest) {
       if (tests.size() == limits::kMaxTests) {
-        faults.add(name, line.number, 0, "more than 999 tests");
+        faults.add(name, line.number, 0, tr("more than 999 tests"));
         break;
       }
       if (blanksOnly(line.text))
         faults.add(name, line.number, 0,
-                   "line of blanks only at the start of a test (tests are separated by an empty line)");
+                   tr("line of blanks only at the start of a test (tests are separated by an empty line)"));
       tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}, {}, {}});
       tooLong = false;
       if (title != nullptr && title->number + 1 == line.number)
@@ -141,8 +144,8 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
     if (t.lines.size() == limits::kMaxLines) {
       if (!tooLong)
         faults.add(name, line.number, 0,
-                   "test " + std::to_string(t.number) + " (from line " + std::to_string(t.sourceLine) +
-                       ") has more than 18 lines");
+                   fill(tr("test {1} (from line {2}) has more than 18 lines"),
+                        {std::to_string(t.number), std::to_string(t.sourceLine)}));
       tooLong = true;  // one message for the test, however many lines follow
       continue;
     }
@@ -165,23 +168,27 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
   std::vector<std::string> found;
   std::size_t allGaps = 0;
   for (char kindCode : kind::kAll) {
-    const std::string label = "the " + std::string(kindName(kindCode)) + " test";
+    const std::string kindText(kindName(kindCode));
     std::size_t gaps = 0;
     for (const StoredLine& line : test.lines) {
       const LineLayout layout = layOutLine(line.text, kindCode);
       gaps += layout.gaps;
       if (!layout.fits())
-        found.push_back(placed(name, line.sourceLine, 0,
-                               "warning: " + std::to_string(layout.cells) + " cells in " + label +
-                                   " (72 fit on a row); the trainer refuses this test for that kind"));
+        found.push_back(
+            placed(name, line.sourceLine, 0,
+                   tr("warning: ") + fill(tr("{1} cells in the {2} test (72 fit on a row); the trainer refuses this "
+                                             "test for that kind"),
+                                          {std::to_string(layout.cells), kindText})));
     }
     if (gaps > limits::kMaxGaps)
       found.push_back(placed(name, test.sourceLine, 0,
-                             "warning: " + std::to_string(gaps) + " gaps in " + label + " (the trainer keeps 200)"));
+                             tr("warning: ") + fill(tr("{1} gaps in the {2} test (the trainer keeps 200)"),
+                                                    {std::to_string(gaps), kindText})));
     allGaps += gaps;
   }
   if (allGaps == 0)
-    found.push_back(placed(name, test.sourceLine, 0, "warning: no letter of u/ó, ch/h or rz/ż to hide in this test"));
+    found.push_back(placed(name, test.sourceLine, 0,
+                           tr("warning: ") + fill(tr("no letter of {1} to hide in this test"), {"u/ó, ch/h or rz/ż"})));
   std::vector<char> named;
   if (test.kind == kAllKinds)
     named.assign(kind::kAll.begin(), kind::kAll.end());
@@ -189,10 +196,12 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
     named.push_back(k);
   for (char k : named)
     if (const std::size_t d = decisionsOf(test, k); d < kFewestDecisions && allGaps > 0)
-      found.push_back(placed(name, test.sourceLine, 0,
-                             "warning: test " + std::to_string(test.number) + " gives " + std::to_string(d) +
-                                 (d == 1 ? " choice" : " choices") + " of " + std::string(kindName(k)) +
-                                 " (a test of its kind should give at least 10)"));
+      found.push_back(
+          placed(name, test.sourceLine, 0,
+                 tr("warning: ") +
+                     fill(trn("test {1} gives {2} choice of {3} (a test of its kind should give at least 10)",
+                              "test {1} gives {2} choices of {3} (a test of its kind should give at least 10)", d),
+                          {std::to_string(test.number), std::to_string(d), std::string(kindName(k))})));
   return found;
 }
 
@@ -225,7 +234,7 @@ Collection readTestFile(const std::string& path) {
   const std::string name = baseOf(path);
   Collection c;
   auto warn = [&](std::size_t record, const std::string& what) {
-    c.warnings.push_back(placed(path, record, 0, "warning: " + what));
+    c.warnings.push_back(placed(path, record, 0, tr("warning: ") + what));
   };
   Records records;
   try {
@@ -234,8 +243,9 @@ Collection readTestFile(const std::string& path) {
     disk.closeAll();
   } catch (const DosError& e) {
     disk.closeAll();
-    if (e.number != dos::kInputPastEnd) throw Failure(path + ": cannot read: " + describeDosError(e.number));
-    warn(records.size() + 1, "the file ends inside a record; what stands before it is listed");
+    if (e.number != dos::kInputPastEnd)
+      throw Failure(fill(tr("{1}: cannot read: {2}"), {path, describeDosError(e.number)}));
+    warn(records.size() + 1, tr("the file ends inside a record; what stands before it is listed"));
   }
   // The trainer's reader is forgiving; a file it reads the same way but that its writer would not
   // have written is worth knowing about.
@@ -247,29 +257,31 @@ Collection readTestFile(const std::string& path) {
     while (at < raw.size() && at < canonical.size() && raw[at] == canonical[at]) ++at;
     std::size_t line = 1;
     for (std::size_t i = 0; i < at; ++i) line += raw[i] == '\n' ? 1u : 0u;
-    warn(line, "not as the trainer writes its records from here on (record form number,\"text\", CR LF)");
+    warn(line, tr("not as the trainer writes its records from here on (record form number,\"text\", CR LF)"));
   }
 
   // Split as the trainer splits it; what it would not show, or shows other than the editor stored
   // it, is told.
   const ReadTests read = readTests(records);
-  for (std::size_t place : read.strayEndMarkers) warn(place, "end marker without a test");
+  for (std::size_t place : read.strayEndMarkers) warn(place, tr("end marker without a test"));
   for (const StoredTest& stored : read.tests) {
     const long number = static_cast<long>(stored.number);
     TestText t{number, stored.record, {}, {}, {}};
     if (stored.opening != marker::kStart)
-      warn(stored.record, "test " + std::to_string(number) + " has no start marker; the trainer does not show " +
-                              "its first record (\"" + toUtf8(stored.opening) + "\")");
+      warn(stored.record, fill(tr("test {1} has no start marker; the trainer does not show its first record (\"{2}\")"),
+                               {std::to_string(number), toUtf8(stored.opening)}));
     if (number != static_cast<long>(c.tests.size() + 1))
-      warn(stored.record,
-           "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size() + 1));
+      warn(stored.record, fill(tr("test numbered {1} stands in place {2}"),
+                               {std::to_string(number), std::to_string(c.tests.size() + 1)}));
     for (const StoredLineRecord& line : stored.lines) {
       if (line.number != stored.number)
-        warn(line.record, "record number " + std::to_string(line.number) + " inside test " + std::to_string(number));
+        warn(line.record,
+             fill(tr("record number {1} inside test {2}"), {std::to_string(line.number), std::to_string(number)}));
       t.lines.push_back({line.text, line.record});
     }
-    if (stored.ended && t.lines.empty()) warn(stored.record, "test " + std::to_string(number) + " has no lines");
-    if (!stored.ended) warn(stored.record, "test " + std::to_string(number) + " has no end marker");
+    if (stored.ended && t.lines.empty())
+      warn(stored.record, fill(tr("test {1} has no lines"), {std::to_string(number)}));
+    if (!stored.ended) warn(stored.record, fill(tr("test {1} has no end marker"), {std::to_string(number)}));
     c.tests.push_back(std::move(t));
   }
   return c;

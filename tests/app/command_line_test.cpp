@@ -1,8 +1,12 @@
-// The trainer's command line: --help and --version answer and end, anything else is refused with the
-// usage on standard error and status 2, and no argument at all leaves the trainer to run.
+// The trainer's command line: --help and --version (-h, -V) answer and end; a folder and --cicho leave
+// the trainer to run, as they say; anything else is refused with the usage on standard error and
+// status 2. The texts are the English ones of the source: these tests run in the C locale.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,7 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr const char* kUsageStart = "Użycie: leksotron [OPCJA]\n";
+constexpr const char* kUsageStart = "Usage: leksotron [--cicho] [FOLDER]\n";
 
 struct Case {
   const char* name;
@@ -25,6 +29,7 @@ struct Case {
   std::optional<int> status;
   std::string outStart;  // what standard output starts with ("" : nothing written)
   std::string errStart;  // what standard error starts with ("" : nothing written)
+  RunChoice run = {};    // when the trainer runs
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -34,7 +39,12 @@ class CommandLine : public ::testing::TestWithParam<Case> {};
 TEST_P(CommandLine, AnswersOrRefuses) {
   const Case& c = GetParam();
   std::ostringstream out, err;
-  EXPECT_EQ(handleCommandLine(c.args, out, err), c.status);
+  RunChoice run{"unchanged", true};
+  EXPECT_EQ(handleCommandLine(c.args, out, err, &run), c.status);
+  if (!c.status) {
+    EXPECT_EQ(run.folder, c.run.folder);
+    EXPECT_EQ(run.silent, c.run.silent);
+  }
   if (c.outStart.empty()) {
     EXPECT_EQ(out.str(), "");
   } else {
@@ -50,27 +60,45 @@ TEST_P(CommandLine, AnswersOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
-    ::testing::Values(Case{"NoArguments", {}, std::nullopt, "", ""}, Case{"Help", {"--help"}, 0, kUsageStart, ""},
-                      Case{"Version", {"--version"}, 0, "leksotron " LK_PROJECT_VERSION "\n", ""},
-                      Case{"ShortHelp", {"-h"}, 2, "", "leksotron: nieznany argument '-h'\n\n"},
-                      Case{"CapitalHelp", {"--HELP"}, 2, "", "leksotron: nieznany argument '--HELP'\n\n"},
-                      Case{"AFileName", {"TEST.TXT"}, 2, "", "leksotron: nieznany argument 'TEST.TXT'\n\n"},
-                      Case{"AnEmptyArgument", {""}, 2, "", "leksotron: nieznany argument ''\n\n"},
-                      Case{"HelpAndMore", {"--help", "x"}, 2, "", "leksotron: nieznany argument 'x'\n\n"},
-                      Case{"TwoOptions", {"--help", "--version"}, 2, "", "leksotron: tylko jedna opcja naraz\n\n"}),
+    ::testing::Values(
+        Case{"NoArguments", {}, std::nullopt, "", ""}, Case{"Help", {"--help"}, 0, kUsageStart, ""},
+        Case{"ShortHelp", {"-h"}, 0, kUsageStart, ""},
+        Case{"Version", {"--version"}, 0, "leksotron " LK_PROJECT_VERSION "\n", ""},
+        Case{"ShortVersion", {"-V"}, 0, "leksotron " LK_PROJECT_VERSION "\n", ""},
+        Case{"AFolder", {"KLASA-3B"}, std::nullopt, "", "", {"KLASA-3B", false}},
+        Case{"Silent", {"--cicho"}, std::nullopt, "", "", {"", true}},
+        Case{"SilentInAFolder", {"klasa", "--cicho"}, std::nullopt, "", "", {"klasa", true}},
+        Case{"AFolderLikeAnOption", {"--cicho", "--", "-x"}, std::nullopt, "", "", {"-x", true}},
+        Case{"CapitalHelp", {"--HELP"}, 2, "", "leksotron: unknown option '--HELP'\n\n"},
+        Case{"ShortUnknown", {"-s"}, 2, "", "leksotron: unknown option '-s'\n\n"},
+        Case{"AnEmptyArgument", {""}, 2, "", "leksotron: an empty folder name\n\n"},
+        Case{"TwoFolders", {"a", "b"}, 2, "", "leksotron: only one folder at a time\n\n"},
+        Case{
+            "HelpAndMore", {"--help", "x"}, 2, "", "leksotron: '--help' is not used together with other arguments\n\n"},
+        Case{"TwoOptions",
+             {"--version", "-h"},
+             2,
+             "",
+             "leksotron: '--version' is not used together with other arguments\n\n"},
+        Case{"ReportAfterAFolder",
+             {"x", "--wyniki"},
+             2,
+             "",
+             "leksotron: '--wyniki' is not used together with other arguments\n\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(CommandLineUsage, ListsEveryOptionWithWhatItDoes) {
   std::ostringstream out, err;
   ASSERT_EQ(handleCommandLine({"--help"}, out, err), 0);
-  EXPECT_THAT(out.str(), HasSubstr("\n  --help      pokazuje ten opis i kończy pracę\n"));
-  EXPECT_THAT(out.str(), HasSubstr("\n  --version   pokazuje numer wersji i kończy pracę\n"));
-  EXPECT_THAT(out.str(), HasSubstr("TEST.TXT, RAPORT i ZASADY.TXT"));
+  EXPECT_THAT(out.str(), HasSubstr("\n  --cicho     no sound at all\n"));
+  EXPECT_THAT(out.str(), HasSubstr("\n  -h, --help  show this help and exit\n"));
+  EXPECT_THAT(out.str(), HasSubstr("\n  -V, --version\n              show the version number and exit\n"));
+  EXPECT_THAT(out.str(), HasSubstr("TEST.TXT, RAPORT and ZASADY.TXT"));
   EXPECT_THAT(out.str(), HasSubstr("man leksotron"));
 }
 
 TEST(CommandLineUsage, AnAnswerThatCannotBeWrittenIsAFailure) {
-  for (const char* option : {"--help", "--version"}) {
+  for (const char* option : {"--help", "--version", "-h", "-V"}) {
     std::ostringstream out, err;
     out.setstate(std::ios::badbit);
     EXPECT_EQ(handleCommandLine({option}, out, err), 1) << option;
@@ -80,7 +108,7 @@ TEST(CommandLineUsage, AnAnswerThatCannotBeWrittenIsAFailure) {
 // The real program answers before it takes the terminal: without one it still answers.
 TEST(CommandLineOfTheProgram, AnswersWithoutATerminal) {
   const std::string program = LK_BINARY_DIR "/leksotron";
-  test::Ran help = test::runProgram({program, "--help"});
+  test::Ran help = test::runProgram({program, "--help"}, {"LANG=C", "LC_ALL", "LC_MESSAGES", "LANGUAGE"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith(kUsageStart));
   EXPECT_EQ(help.err, "");
@@ -89,14 +117,19 @@ TEST(CommandLineOfTheProgram, AnswersWithoutATerminal) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "leksotron " LK_PROJECT_VERSION "\n");
 
-  test::Ran wrong = test::runProgram({program, "--wrong"});
+  test::Ran wrong = test::runProgram({program, "--wrong"}, {"LANG=C", "LC_ALL", "LC_MESSAGES", "LANGUAGE"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_THAT(wrong.err, StartsWith("leksotron: nieznany argument '--wrong'\n\n"));
+  EXPECT_THAT(wrong.err, StartsWith("leksotron: unknown option '--wrong'\n\n"));
   EXPECT_THAT(wrong.err, HasSubstr(kUsageStart));
 
-  // No argument: the trainer itself, which needs a terminal.
-  test::Ran none = test::runProgram({program});
+  // No argument: the trainer itself, which needs a terminal (run in a folder with its data, so that
+  // the data folder is not looked at).
+  char pattern[] = "/tmp/lk-command-line-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  { std::ofstream(std::string(pattern) + "/RAPORT") << "1"; }
+  test::Ran none = test::runProgram({program}, {}, pattern);
+  std::filesystem::remove_all(pattern);
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("standard input and output must be a terminal"));
 }

@@ -88,9 +88,9 @@ TEST_F(Note, PointsToThePupilsOwnDataFolderFirst) {
        {std::vector<std::string>{"TEST.TXT", "RAPORT", "ZASADY.TXT"}, {"test.txt", "Raport", "zasady.TXT"}}) {
     fs::remove_all(w_.dataHome);
     files(w_.dataHome, names);
-    EXPECT_EQ(missingDataNote("Brak zbioru TEST.TXT", w_),
-              rooted("Brak zbioru TEST.TXT w katalogu {ROOT}/work. Dane do ćwiczeń są w "
-                     "~/.local/share/leksotron; aby na nich ćwiczyć: cd ~/.local/share/leksotron && leksotron"))
+    EXPECT_EQ(missingDataNote("TEST.TXT", w_),
+              rooted("TEST.TXT is missing in the folder {ROOT}/work. Data to practise on are in "
+                     "~/.local/share/leksotron; to practise on them: cd ~/.local/share/leksotron && leksotron"))
         << names[0];
   }
 }
@@ -110,9 +110,9 @@ TEST_F(Note, OffersTheInstalledSampleDataWithoutOverwritingThePupilsFiles) {
   for (const Case& c : cases) {
     fs::remove_all(w_.dataHome);
     if (!c.inDataHome.empty()) files(w_.dataHome, c.inDataHome);
-    EXPECT_EQ(missingDataNote("Brak zbioru TEST.TXT", w_),
-              rooted(std::string("Brak zbioru TEST.TXT w katalogu {ROOT}/work. Przykładowe dane są w "
-                                 "{ROOT}/usr/share/leksotron; aby na nich ćwiczyć: mkdir -p "
+    EXPECT_EQ(missingDataNote("TEST.TXT", w_),
+              rooted(std::string("TEST.TXT is missing in the folder {ROOT}/work. Sample data are in "
+                                 "{ROOT}/usr/share/leksotron; to practise on them: mkdir -p "
                                  "~/.local/share/leksotron && cd ~/.local/share/leksotron && cp "
                                  "{ROOT}/usr/share/leksotron/") +
                      c.copied + " . && leksotron"))
@@ -124,9 +124,9 @@ TEST_F(Note, InTheDataFolderItselfCopiesWhatIsMissingThere) {
   sampleData(w_.installed);
   files(w_.dataHome, {"RAPORT"});
   w_.folder = w_.dataHome;
-  EXPECT_EQ(missingDataNote("Brak zbioru TEST.TXT", w_),
-            rooted("Brak zbioru TEST.TXT w katalogu ~/.local/share/leksotron. Przykładowe dane są w "
-                   "{ROOT}/usr/share/leksotron; aby na nich ćwiczyć: cp {ROOT}/usr/share/leksotron/TEST.TXT "
+  EXPECT_EQ(missingDataNote("TEST.TXT", w_),
+            rooted("TEST.TXT is missing in the folder ~/.local/share/leksotron. Sample data are in "
+                   "{ROOT}/usr/share/leksotron; to practise on them: cp {ROOT}/usr/share/leksotron/TEST.TXT "
                    "{ROOT}/usr/share/leksotron/ZASADY.TXT . && leksotron"));
 }
 
@@ -134,26 +134,25 @@ TEST_F(Note, FindsTheSampleDataUnderTheInstallPrefix) {
   sampleData(w_.prefixed);
   files(w_.installed, {"TEST.TXT"});  // an incomplete copy beside the program does not count
   ASSERT_EQ(installedSampleData(w_), w_.prefixed);
-  EXPECT_THAT(missingDataNote("Brak zbioru RAPORT", w_),
-              HasSubstr(rooted(" Przykładowe dane są w {ROOT}/prefix/share/leksotron; ")));
+  EXPECT_THAT(missingDataNote("RAPORT", w_), HasSubstr(rooted(" Sample data are in {ROOT}/prefix/share/leksotron; ")));
 }
 
 TEST_F(Note, SaysWhatItCanWhenThereIsNoDataFolder) {
   w_.home.clear();
   w_.dataHome.clear();
   sampleData(w_.installed);
-  EXPECT_EQ(missingDataNote("Brak zbioru ZASADY.TXT", w_),
-            rooted("Brak zbioru ZASADY.TXT w katalogu {ROOT}/work. Przykładowe dane są w "
-                   "{ROOT}/usr/share/leksotron; skopiuj zbiory TEST.TXT, RAPORT i ZASADY.TXT do własnego "
-                   "katalogu i tam uruchom program."));
+  EXPECT_EQ(missingDataNote("ZASADY.TXT", w_),
+            rooted("ZASADY.TXT is missing in the folder {ROOT}/work. Sample data are in "
+                   "{ROOT}/usr/share/leksotron; copy the files TEST.TXT, RAPORT and ZASADY.TXT into a folder of "
+                   "your own and start the program there."));
 }
 
 TEST_F(Note, SaysWhereSampleDataComeFromWhenThereAreNone) {
   w_.folder = root_ / "moje testy";
   fs::create_directories(w_.folder);
-  EXPECT_EQ(missingDataNote("Brak zbioru TEST.TXT", w_),
-            rooted("Brak zbioru TEST.TXT w katalogu '{ROOT}/moje testy'. Przykładowych danych nie znaleziono: "
-                   "instaluje je pakiet leksotron, a make run w katalogu źródeł kopiuje je do "
+  EXPECT_EQ(missingDataNote("TEST.TXT", w_),
+            rooted("TEST.TXT is missing in the folder '{ROOT}/moje testy'. No sample data were found: the "
+                   "leksotron package installs them, and make run in the source folder copies them to "
                    "~/.local/share/leksotron."));
 }
 
@@ -161,26 +160,25 @@ TEST_F(Note, NamesTheProgramAsItCanBeStartedFromElsewhere) {
   sampleData(w_.dataHome);
   w_.invokedAs = "./build/leksotron";
   w_.program = w_.home / "src/build/leksotron";
-  EXPECT_THAT(missingDataNote("Brak zbioru TEST.TXT", w_),
+  EXPECT_THAT(missingDataNote("TEST.TXT", w_),
               ::testing::EndsWith("cd ~/.local/share/leksotron && ~/src/build/leksotron"));
   w_.program = root_ / "opt/leksotron/bin/leksotron";
-  EXPECT_THAT(missingDataNote("Brak zbioru TEST.TXT", w_),
-              ::testing::EndsWith(rooted("&& {ROOT}/opt/leksotron/bin/leksotron")));
+  EXPECT_THAT(missingDataNote("TEST.TXT", w_), ::testing::EndsWith(rooted("&& {ROOT}/opt/leksotron/bin/leksotron")));
 }
 
 TEST_F(Note, FilesThatAreThereButCannotBeReadAreNoMissingData) {
   sampleData(w_.installed);
   files(w_.folder, {"TEST.TXT", "RAPORT", "ZASADY.TXT"});
-  EXPECT_EQ(missingDataNote("Brak zbioru TEST.TXT", w_),
-            rooted("Brak zbioru TEST.TXT w katalogu {ROOT}/work. Zbiór jest, ale nie daje się go odczytać: "
-                   "sprawdź prawa dostępu."));
+  EXPECT_EQ(missingDataNote("TEST.TXT", w_),
+            rooted("TEST.TXT is missing in the folder {ROOT}/work. The file is there but cannot be read: check "
+                   "its permissions."));
 }
 
 // The command of the note, typed into a shell, gives the pupil's folder the sample data.
 TEST_F(Note, ItsCommandCopiesTheSampleData) {
   sampleData(w_.installed);
-  const std::string note = missingDataNote("Brak zbioru TEST.TXT", w_);
-  const std::string lead = "aby na nich ćwiczyć: ", tail = " && leksotron";
+  const std::string note = missingDataNote("TEST.TXT", w_);
+  const std::string lead = "to practise on them: ", tail = " && leksotron";
   const std::size_t from = note.find(lead);
   ASSERT_NE(from, std::string::npos) << note;
   ASSERT_TRUE(note.ends_with(tail)) << note;
@@ -198,7 +196,7 @@ TEST(Farewell, OnlyTheMissingFileGetsTheNote) {
   Whereabouts w;
   w.folder = "/nowhere/at/all";
   EXPECT_THAT(farewellFor({0, "", "RAPORT"}, w),
-              ::testing::StartsWith("Brak zbioru RAPORT w katalogu /nowhere/at/all. "));
+              ::testing::StartsWith("RAPORT is missing in the folder /nowhere/at/all. "));
   // The fatal report, a plain end, an end by a signal, and a farewell of the start-up's own stay as
   // they are.
   for (const EndProgram& end : {EndProgram{1, "Error 72  at pgm-ctr:5", ""}, EndProgram{0, "", ""},
@@ -263,7 +261,14 @@ TEST_F(FirstStartE2e, TheRestoredTerminalSaysWhereToStart) {
   const fs::path data = fs::path(dir_) / "home/.local/share/leksotron";
   fs::create_directories(data);
   for (const char* f : {"TEST.TXT", "ZASADY.TXT", "RAPORT"}) std::ofstream(data / f) << "";
-  VtHarness& vt = startTrainer({{"SDL_AUDIODRIVER", "dummy"}, {"HOME", dir_ + "/home"}}, {"XDG_DATA_HOME"});
+  // A folder named on the command line is used as it is, so its missing file ends the start.
+  Launch l;
+  l.program = LK_BINARY_DIR "/leksotron";
+  l.args = {dir_};
+  // In Polish, from the catalogue: the note is a command-line text.
+  l.env = {{"SDL_AUDIODRIVER", "dummy"}, {"HOME", dir_ + "/home"}, {"LANGUAGE", "pl"}};
+  l.unset = {"XDG_DATA_HOME"};
+  VtHarness& vt = launch(std::move(l));
   ASSERT_TRUE(vt.waitForText(14, 35, "TEST.TXT !!!")) << vt.screenText();
   vt.sendKeys("x");
   ASSERT_TRUE(vt.waitExit(5s));

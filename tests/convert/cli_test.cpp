@@ -344,8 +344,9 @@ TEST_F(ConvertCli, TypographicPunctuationIsSaidOnce) {
 TEST_F(ConvertCli, TheProgramExitsWithItsStatus) {
   write("bad.txt", "\"cytat\"\n");
   auto status = [&](const std::string& args) {
-    std::string command =
-        std::string("'") + LK_CONVERT_PROGRAM + "' " + args + " >'" + path("out") + "' 2>'" + path("err") + "'";
+    // The English texts of the source, whatever the locale of the suite.
+    std::string command = std::string("env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=C '") + LK_CONVERT_PROGRAM + "' " +
+                          args + " >'" + path("out") + "' 2>'" + path("err") + "'";
     int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   };

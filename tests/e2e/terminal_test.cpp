@@ -122,6 +122,37 @@ TEST_F(ProbeTest, ATerminalWithoutColoursShowsTheGlyphs) {
   EXPECT_EQ(press("ą"), "C134");
 }
 
+// NO_COLOR set and not empty: a colour terminal is drawn as one without colours would be.
+TEST_F(ProbeTest, NoColorGivesTheRenderingOfATerminalWithoutColours) {
+  struct Look {
+    bool bold, blink, reverse, fgDefault, bgDefault;
+    bool operator==(const Look&) const = default;
+  };
+  auto looks = [&] {
+    std::vector<Look> all;
+    for (int r = 1; r <= 6; ++r)
+      for (int c = 1; c <= 33; ++c) {
+        const CellView v = vt_->cell(r, c);
+        all.push_back({v.bold, v.blink, v.reverse, v.fgDefault, v.bgDefault});
+      }
+    return all;
+  };
+  start({}, {{"TERM", "vt220"}});
+  const std::vector<Look> monochrome = looks();
+  start({}, {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}});
+  EXPECT_EQ(vt_->text(1, 1, 26), "Próba: ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ");
+  const std::vector<Look> asked = looks();
+  EXPECT_TRUE(asked == monochrome) << "the same attributes as on a vt220";
+  for (int f = 0; f < 16; ++f) {
+    EXPECT_TRUE(vt_->cell(5, f + 1).fgDefault) << "foreground " << f;
+    EXPECT_EQ(vt_->bold(5, f + 1), f >= 8) << "foreground " << f;
+  }
+
+  // An empty NO_COLOR asks for nothing.
+  start({}, {{"TERM", "xterm-256color"}, {"NO_COLOR", ""}});
+  for (int f = 0; f < 16; ++f) EXPECT_EQ(vt_->cgaForeground(5, f + 1), f) << "foreground " << f;
+}
+
 TEST_F(ProbeTest, RefusesATerminalItCannotDrive) {
   for (const char* term : {"dumb", "no-such-terminal"}) {
     Launch l;

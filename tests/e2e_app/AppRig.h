@@ -65,9 +65,10 @@ class AppRig : public ::testing::Test {
   }
 
   // Starts the trainer with the given SDL audio driver (and its other settings).
-  VtHarness& launch(std::vector<std::pair<std::string, std::string>> env) {
+  VtHarness& launch(std::vector<std::pair<std::string, std::string>> env, std::vector<std::string> args = {}) {
     Launch l;
     l.program = LK_BINARY_DIR "/leksotron";
+    l.args = std::move(args);
     l.workdir = dir_.string();
     env.emplace_back("XDG_STATE_HOME", dir_.string());
     l.env = std::move(env);
@@ -76,9 +77,9 @@ class AppRig : public ::testing::Test {
   }
   // Starts the trainer with SDL's disk driver writing everything it plays into a FIFO that the
   // capture reads.
-  VtHarness& launchCapturing() {
+  VtHarness& launchCapturing(std::vector<std::string> args = {}) {
     capture_ = std::make_unique<capture::Capture>(dir_ / "capture.fifo");
-    return launch({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture_->file().string()}});
+    return launch({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture_->file().string()}}, std::move(args));
   }
 
   bool titleShown() const { return vt_->text(16, 50, 56) == "(ENTER)"; }

@@ -403,6 +403,36 @@ TEST_F(SoundOfTheRealProgram, ADeviceThatBreaksInTheTuneLeavesTheProgramOnTimeAn
   EXPECT_TRUE(vt.waitFor([&] { return mainMenuShown() && highlightedItem() == 1; })) << vt.screenText();
 }
 
+// --cicho: not a sample reaches the device, where the same keys without it sound the error beep and
+// the two tones of the title.
+TEST_F(SoundOfTheRealProgram, CichoPlaysNothingAtAll) {
+  writeEmptyData();
+  for (const bool silent : {false, true}) {
+    VtHarness& vt = launchCapturing(silent ? std::vector<std::string>{"--cicho"} : std::vector<std::string>{});
+    ASSERT_TRUE(vt.waitFor([&] { return titleShown(); }, 10s)) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendText("x");
+    passTitle();
+    if (silent) {
+      vt.waitQuiet(1s);
+      capture_->refresh();
+      EXPECT_TRUE(capture_->samples().empty()) << capture_->samples().size() << " samples with --cicho";
+      EXPECT_TRUE(capture_->openings().empty()) << "the device was opened";
+    } else {
+      EXPECT_GE(waitForBursts(3).size(), 3u) << "the error beep and the title's two tones";
+    }
+    vt.sendKeys(key::Esc);
+    ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitExit()) << vt.screenText();
+    EXPECT_EQ(vt.exitCode(), 0);
+    vt_.reset();
+    capture_.reset();
+    fs::remove(dir_ / "capture.fifo");
+  }
+}
+
 TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   writeEmptyData();
   VtHarness& vt = launch({{"SDL_AUDIODRIVER", "nosuch"}});

@@ -44,7 +44,7 @@ std::vector<std::string> listed(const std::string& text, const std::string& lead
 TEST(ManualPages, ShowWithoutWarnings) {
   if (test::runProgram({"/bin/sh", "-c", "command -v man"}).status != 0)
     GTEST_SKIP() << "man (Debian man-db) is not installed";
-  for (const char* page : {"leksotron.1", "leksotron-convert.1"}) {
+  for (const char* page : {"leksotron.1", "leksotron-convert.1", "pl/leksotron.1", "pl/leksotron-convert.1"}) {
     test::Ran shown = test::runProgram({"man", "--warnings", "-E", "UTF-8", "-l", (kPages / page).string()},
                                        {"LC_ALL=C.UTF-8", "MANWIDTH=80"});
     EXPECT_EQ(shown.status, 0) << page;
@@ -54,8 +54,26 @@ TEST(ManualPages, ShowWithoutWarnings) {
 }
 
 TEST(ManualPages, CarryTheVersionOfThePrograms) {
-  for (const char* page : {"leksotron.1", "leksotron-convert.1"})
+  for (const char* page : {"leksotron.1", "leksotron-convert.1", "pl/leksotron.1", "pl/leksotron-convert.1"})
     EXPECT_THAT(readAll(kPages / page), HasSubstr("\"leksotron " LK_PROJECT_VERSION "\"")) << page;
+}
+
+// Both languages: the sections a manual page is expected to have.
+TEST(ManualPages, HaveTheUsualSections) {
+  struct Case {
+    const char* page;
+    std::vector<const char*> sections;
+  } cases[] = {
+      {"leksotron.1", {".SH EXAMPLES", ".SH FILES", ".SH BUGS", ".SH AUTHORS", ".SH OPTIONS"}},
+      {"leksotron-convert.1", {".SH EXAMPLES", ".SH FILES", ".SH BUGS", ".SH AUTHORS"}},
+      {"pl/leksotron.1", {".SH PRZYKŁADY", ".SH PLIKI", ".SH BŁĘDY", ".SH AUTORZY", ".SH OPCJE"}},
+      {"pl/leksotron-convert.1", {".SH PRZYKŁADY", ".SH PLIKI", ".SH BŁĘDY", ".SH AUTORZY"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = readAll(kPages / c.page);
+    ASSERT_FALSE(text.empty()) << c.page;
+    for (const char* section : c.sections) EXPECT_THAT(text, HasSubstr(std::string("\n") + section + "\n")) << c.page;
+  }
 }
 
 TEST(ManualPages, DocumentEveryCommandOfTheConverter) {
@@ -71,15 +89,19 @@ TEST(ManualPages, DocumentEveryCommandOfTheConverter) {
 }
 
 TEST(ManualPages, DocumentEveryOptionOfTheTrainer) {
-  test::Ran help = test::runProgram({LK_BINARY_DIR "/leksotron", "--help"});
+  test::Ran help = test::runProgram({LK_BINARY_DIR "/leksotron", "--help"}, {"LANG=C", "LC_ALL", "LANGUAGE"});
   ASSERT_EQ(help.status, 0);
   std::vector<std::string> options = listed(help.out, "  --");
   for (std::string& o : options) o = "--" + o;
   ASSERT_GE(options.size(), 2u) << help.out;
-  const std::string page = readAll(kPages / "leksotron.1");
-  for (const std::string& o : options) EXPECT_THAT(page, HasSubstr("\n.B " + inRoff(o) + "\n")) << o;
-  for (const char* topic : {"TEST.TXT", "RAPORT", "ZASADY.TXT", "SDL_AUDIODRIVER=dummy", "escape\\-time", "F1"})
-    EXPECT_THAT(page, HasSubstr(topic));
+  for (const char* name : {"leksotron.1", "pl/leksotron.1"}) {
+    const std::string page = readAll(kPages / name);
+    for (const std::string& o : options)
+      EXPECT_THAT(page, HasSubstr("\n.B " + inRoff(o) + "\n")) << o << " in " << name;
+    for (const char* topic :
+         {"TEST.TXT", "RAPORT", "ZASADY.TXT", "SDL_AUDIODRIVER=dummy", "escape\\-time", "F1", "NO_COLOR"})
+      EXPECT_THAT(page, HasSubstr(topic)) << name;
+  }
 }
 
 }  // namespace

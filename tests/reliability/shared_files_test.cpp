@@ -186,7 +186,7 @@ TEST_F(SharedFiles, AWholeCollectionInTestTmpIsKeptAndNamed) {
   EXPECT_EQ(s.readFile("TEST.TMP"), kTwo);
   EXPECT_EQ(s.readFile("RAPORT.TMP"), "2\r\n");
   EXPECT_EQ(s.readFile("RAPORT"), "5\r\n");
-  EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TMP zawiera cały zbiór testów"));
+  EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TMP holds a whole collection of tests"));
   EXPECT_THAT(s.result().farewell, ::testing::HasSubstr("TEST.TXT"));
 }
 

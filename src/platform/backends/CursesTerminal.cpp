@@ -143,7 +143,9 @@ CursesTerminal::CursesTerminal() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
   }
   def_prog_mode();
-  if (has_colors()) {
+  // NO_COLOR (set and not empty) asks for the rendering of a terminal without colours.
+  const char* no_color = std::getenv("NO_COLOR");
+  if (has_colors() && (no_color == nullptr || no_color[0] == '\0')) {
     start_color();
     // Pair 0 is the terminal's own colours (the surround of the screen, the notice); the screen's
     // own cells always name both of theirs.
