@@ -1,5 +1,6 @@
 #include "collection/Collection.h"
 
+#include <cstdio>
 #include <limits>
 
 #include "platform/DosError.h"
@@ -12,7 +13,8 @@ namespace {
 constexpr int kCounterFile = 1;  // the counter read
 constexpr int kReadFile = 2;     // the collection read
 
-// Where the save of a collection happens: the folder of its real TEST.TXT (links looked through).
+// Where the save of a collection happens: the folder of its real TEST.TXT (links looked through where
+// they are trusted).
 struct Located {
   SavePlace place;
   std::string counter;
@@ -20,10 +22,19 @@ struct Located {
 
 Located locate(Disk& disk, const CollectionNames& names) {
   FileSystem& fs = disk.files();
-  const std::string collection =
-      realPathOf(fs, disk.entryFor(names.collection).value_or(std::string(names.collection)));
-  const std::string counter = realPathOf(fs, disk.entryFor(names.counter).value_or(std::string(names.counter)));
-  return {{folderOf(collection), collection}, counter};
+  auto real = [&](std::string_view name) {
+    const LinkWalk walk = followTrustedLinks(fs, disk.entryFor(name).value_or(std::string(name)));
+    if (!walk.refused.empty()) {
+      // Someone else's link: a save through it would write wherever they chose, with our rights.
+      std::fprintf(stderr, "leksotron: %s is a link of another user's; no save follows it\n",
+                   shownName(walk.refused).c_str());
+      throw DosError(dos::kPermissionDenied);
+    }
+    return walk.path;
+  };
+  const std::string collection = real(names.collection);
+  const std::string counter = real(names.counter);
+  return {{folderOf(collection), collection, {counter}}, counter};
 }
 
 }  // namespace
@@ -142,7 +153,8 @@ void recoverInterruptedSave(Disk& disk) {
     SaveTransaction wait(disk.files(), at.place);
   } catch (const DosError&) {
     // Whatever cannot be read or repaired here is left for the start-up checks and the screens,
-    // which report it the usual way.
+    // which report it the usual way; a log not to be trusted has been named in the error log, and
+    // every save refuses with the access screen while it stays.
   }
   disk.closeAll();
 }
