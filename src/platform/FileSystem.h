@@ -29,6 +29,9 @@ struct FileInfo {
   bool sameFile(const FileInfo& other) const { return device == other.device && inode == other.inode; }
 };
 
+// The byte whose lock makes saves take turns: no file of ours is ever this long, so no reader reads it.
+inline constexpr off_t kLockByte = off_t{1} << 30;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,7 +55,8 @@ class FileSystem {
   virtual int fchmod(int fd, unsigned mode) = 0;
   // -1 leaves the owner or the group as it is.
   virtual int fchown(int fd, int owner, int group) = 0;
-  // Takes an exclusive lock of the whole file open as fd (it needs to be open for writing), waiting
+  // Takes an exclusive lock of the file open as fd (it needs to be open for writing), on its byte
+  // kLockByte, far past the end of any data file (as SQLite locks a byte at 1 GiB), waiting
   // for another process's lock at most `patience`; -ETIMEDOUT when that is not enough. The lock goes
   // with the descriptor's close, and with the process.
   virtual int lock(int fd, Nanos patience) = 0;
