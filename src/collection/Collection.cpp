@@ -1,5 +1,8 @@
 #include "collection/Collection.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -63,10 +66,12 @@ Text collectionBytes(const Records& records) {
   return bytes;
 }
 
-void Renumbering::take(const Record& r, Text& out) {
-  if (recordNumber(r) == deleted_) return;
-  appendRecordBytes(out, next_, r.text);
-  if (r.text == "*") ++next_;
+void Renumbering::take(const Record& r, Text& out) { take(recordNumber(r), r.text, out); }
+
+void Renumbering::take(long long number, std::string_view text, Text& out) {
+  if (number == deleted_) return;
+  appendRecordBytes(out, next_, text);
+  if (text == "*") ++next_;
 }
 
 Rebuilt collectionWithout(const Records& records, long long deleted) {
@@ -112,14 +117,98 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
   return after(count);
 }
 
+namespace {
+
+constexpr std::size_t kOutputRun = 60'000;
+
+// A record line in its plain form, as every writer of ours stores it: up to 15 digits, a comma, a text
+// of printable bytes (at most 200, no quote) in quotes, CR LF. The general reader reads such a line as
+// one record of that number and text; its number and text are given, and `line` moves past it.
+bool plainRecord(std::string_view& rest, long long& number, std::string_view& text) {
+  constexpr std::size_t kMaxDigits = 15, kMaxText = 200;
+  std::size_t i = 0;
+  long long n = 0;
+  while (i < rest.size() && i < kMaxDigits && rest[i] >= '0' && rest[i] <= '9') n = n * 10 + (rest[i++] - '0');
+  if (i == 0 || i + 2 > rest.size() || rest[i] != ',' || rest[i + 1] != '"') return false;
+  const std::size_t from = i + 2;
+  const std::size_t limit = std::min(rest.size(), from + kMaxText + 1);
+  std::size_t end = from;
+  while (end < limit) {
+    const auto c = static_cast<unsigned char>(rest[end]);
+    if (c == '"' || c < 0x20 || c == 0x7F) break;
+    ++end;
+  }
+  if (end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n") return false;
+  number = n;
+  text = rest.substr(from, end - from);
+  rest.remove_prefix(end + 3);
+  return true;
+}
+
+// Renumbers the collection's plain lines from the start straight from its bytes, the fast way the
+// deletion of a test from a large collection needs. Returns how many records it took; it stops at
+// the first line that is not plain (a damaged line, a byte 26, a last line without its end), and the
+// general reader goes on from there.
+std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Renumbering& renumber, FileSink& out,
+                               Text& chunk, bool& whole) {
+  whole = false;
+  const int fd = fs.open(collection, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return 0;  // the general reader reports what is wrong
+  std::string buffer;
+  std::size_t taken = 0;
+  char block[1 << 16];
+  bool ended = false;
+  for (;;) {
+    const ssize_t n = fs.read(fd, block, sizeof block);
+    if (n < 0) {
+      fs.close(fd);
+      throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
+    }
+    if (n == 0) ended = true;
+    buffer.append(block, static_cast<std::size_t>(n));
+    std::string_view rest(buffer);
+    long long number = 0;
+    std::string_view text;
+    for (;;) {
+      std::string_view line = rest;
+      if (!plainRecord(line, number, text)) break;
+      renumber.take(number, text, chunk);
+      ++taken;
+      rest = line;
+      if (chunk.size() >= kOutputRun) {
+        out.write(chunk);
+        chunk.clear();
+      }
+    }
+    // What is left is a line cut by the block's end, or the first line that is not plain.
+    const bool cutByBlock = rest.size() < 2 * 200 && !ended && rest.find('\n') == std::string_view::npos;
+    if (!cutByBlock) {
+      whole = ended && rest.empty();
+      break;
+    }
+    buffer.erase(0, buffer.size() - rest.size());
+  }
+  fs.close(fd);
+  return taken;
+}
+
+}  // namespace
+
 void removeTest(Disk& disk, long long deleted) {
   const Located at = locate(disk, {});
   SaveTransaction save(disk.files(), at.place);
   Renumbering renumber(deleted);
   // The new collection is written as the old one is read, record by record.
   save.replace(at.place.collection, [&](FileSink& out) {
-    disk.openFile(files::kCollection, 'I', kReadFile);
     Text chunk;
+    bool whole = false;
+    const std::size_t plain = renumberPlainLines(disk.files(), at.place.collection, renumber, out, chunk, whole);
+    if (whole) {
+      out.write(chunk);
+      return;
+    }
+    disk.openFile(files::kCollection, 'I', kReadFile);
+    for (std::size_t i = 0; i < plain && !disk.atEnd(kReadFile); ++i) readRecord(disk, kReadFile);
     while (!disk.atEnd(kReadFile)) {
       renumber.take(readRecord(disk, kReadFile), chunk);
       if (chunk.size() >= 60'000) {

@@ -43,6 +43,7 @@ class Renumbering {
   explicit Renumbering(long long deleted) : deleted_(deleted) {}
   // Adds the record's bytes to `out` unless it is one of the deleted test's.
   void take(const Record& r, Text& out);
+  void take(long long number, std::string_view text, Text& out);
   long long count() const { return next_ - 1; }
 
  private:
