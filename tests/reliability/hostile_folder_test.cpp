@@ -86,17 +86,18 @@ class HostileClassFolder : public ::testing::TestWithParam<FolderMode> {
     put(class_ / "TEST.TXT", kTwo, teacher_, 0664);
     put(class_ / "RAPORT", countBytes(2), teacher_, 0664);
     put(class_ / "ZASADY.TXT", "Zasada.\r\n*\r\n", teacher_, 0664);
-    // The teacher's home, mode 700: the pupil cannot even look in.
-    home_ = teacher_.home;
-    for (const char* n : {".bashrc", "notes.txt", "grades.txt"}) fs::remove(home_ / n);
-    fs::remove_all(home_ / "mine");
+    // The teacher's home, mode 700: the pupil cannot even look in. One of its own for each test, so
+    // that tests running at once do not share it.
+    home_ = root_ / "teacher";
+    fs::create_directories(home_);
+    give(home_, teacher_, 0700);
+    teacher_.home = home_.string();
     put(home_ / ".bashrc", kBashrc, teacher_, 0644);
     put(home_ / "notes.txt", kNotes, teacher_, 0600);
     put(home_ / "grades.txt", kGrades, teacher_, 0600);
   }
   void TearDown() override {
     if (!root_.empty()) fs::remove_all(root_);
-    if (!home_.empty()) fs::remove_all(home_ / "mine");
   }
 
   void give(const fs::path& p, const RealUser& u, mode_t mode) {
