@@ -234,18 +234,24 @@ void replaceCollection(Disk& disk, const Text& collection, const Text& counter, 
   save.commit();
 }
 
-void recoverInterruptedSave(Disk& disk) {
+std::optional<std::string> recoverInterruptedSave(Disk& disk) {
+  std::optional<std::string> inTheWay;
   try {
     const Located at = locate(disk, {});
-    if (!hasSaveLog(disk.files(), at.place.folder)) return;
+    if (!hasSaveLog(disk.files(), at.place.folder)) return inTheWay;
     // Under the lock: a save another trainer is making right now is not interrupted, only slow.
     SaveTransaction wait(disk.files(), at.place);
+  } catch (const SaveLogInTheWay& e) {
+    inTheWay = e.file;
+    disk.closeAll();
+    return inTheWay;
   } catch (const DosError&) {
     // Whatever cannot be read or repaired here is left for the start-up checks and the screens,
     // which report it the usual way; a log not to be trusted has been named in the error log, and
     // every save refuses with the access screen while it stays.
   }
   disk.closeAll();
+  return inTheWay;
 }
 
 std::optional<std::string> wholeCollectionCopy(Disk& disk) {

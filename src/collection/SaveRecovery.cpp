@@ -91,12 +91,14 @@ void finish(FileSystem& fs, const std::string& folder, const Plan& plan) {
 
 // A file under a log's name that cannot be acted on stays as it is, and every save of the place is
 // refused while it is there: the error log says which file is in the way and why.
-[[noreturn]] void inTheWay(const std::string& log, const std::string& why) {
+[[noreturn]] void inTheWay(FileSystem& fs, const std::string& log, const std::string& why) {
+  std::string where;
+  const std::string shown = shownName(fs.absolute(log, where) == 0 ? where : log);
   std::fprintf(stderr,
                "leksotron: %s is in the way of every save in this folder: %s. Nothing in it was done; look at it "
                "and remove it.\n",
-               shownName(log).c_str(), why.c_str());
-  throw DosError(dos::kPermissionDenied);
+               shown.c_str(), why.c_str());
+  throw SaveLogInTheWay(shown);
 }
 
 }  // namespace
@@ -114,12 +116,12 @@ bool recoverSave(FileSystem& fs, const SavePlace& place) {
     const int there = fs.stat(log, info, false);
     if (there == -ENOENT) continue;
     check(there);
-    if (info.type != FileType::Regular) inTheWay(log, "it is no save log (a folder, a link or a special file)");
+    if (info.type != FileType::Regular) inTheWay(fs, log, "it is no save log (a folder, a link or a special file)");
     const std::optional<std::string> bytes = readSmallFile(fs, log);
     if (!bytes) continue;
     Plan plan;
     const LogState state = decode(*bytes, plan);
-    if (state == LogState::NotOurs) inTheWay(log, "it is no save log of this program");
+    if (state == LogState::NotOurs) inTheWay(fs, log, "it is no save log of this program");
     const bool committed = name == kCommittedLog;
     if (state == LogState::Incomplete) {
       // A log is complete before the first change is made, so a prepared one cut short stands for a
@@ -129,7 +131,7 @@ bool recoverSave(FileSystem& fs, const SavePlace& place) {
       removeIfThere(fs, log);
       return true;
     }
-    if (const std::string why = trustPlan(fs, place, plan); !why.empty()) inTheWay(log, why);
+    if (const std::string why = trustPlan(fs, place, plan); !why.empty()) inTheWay(fs, log, why);
     if (committed) {
       try {
         finish(fs, place.folder, plan);

@@ -110,6 +110,14 @@ class SaveTransaction {
   bool keep_backups_ = false;
 };
 
+// What recoverSave throws for a file under a save log's name that it cannot act on: an access
+// refusal, with the file as the error log names it (absolute, unprintable bytes shown as \xNN).
+struct SaveLogInTheWay : DosError {
+  explicit SaveLogInTheWay(std::string shownFile, int where = __builtin_LINE())
+      : DosError(dos::kPermissionDenied, where), file(std::move(shownFile)) {}
+  std::string file;
+};
+
 // Finishes or undoes the save a log in the place's folder describes, and removes the log. Returns
 // whether there was one. Throws DosError when it cannot (the log stays for the next try), and when
 // the file under the log's name is no log that a save of this place wrote: a name in it that is not

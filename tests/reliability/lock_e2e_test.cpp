@@ -1,7 +1,8 @@
 // The real trainer in a pseudo-terminal where the collection's lock cannot be had: a file system
 // without locks (every lock call failing with ENOLCK, injected by strace into the real binary) shows
 // the access screen and the program goes on; and a trainer waiting for another's lock at start-up
-// (outside any key wait) is ended by a second SIGTERM.
+// (outside any key wait) is ended by a second SIGTERM; and a file in the way of every save is named on
+// the terminal when the trainer ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -93,6 +94,18 @@ TEST_F(LockInTerminal, WithoutLocksASaveShowsTheAccessScreenAndTheProgramGoesOn)
   const std::string log = read("leksotron/stderr.log");
   EXPECT_NE(log.find("cannot be locked"), std::string::npos) << log;
   EXPECT_NE(log.find("No locks available"), std::string::npos) << log;
+}
+
+// The line naming a file in the way of the saves reaches the normal terminal once the trainer has
+// ended.
+TEST_F(LockInTerminal, AFileInTheWayIsNamedOnTheTerminalAtTheEnd) {
+  write(".leksotron-save", "not a save log\n");
+  startTrainer({{"SHELL", "/bin/sh"}, {"HOME", dir_}});
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = kQuiet});
+  keys({"\x1b", "W"});
+  ASSERT_TRUE(vt_->waitExit(kWait));
+  EXPECT_NE(vt_->screenText().find("blokuje zapis"), std::string::npos) << vt_->screenText();
+  EXPECT_NE(vt_->screenText().find(".leksotron-save"), std::string::npos) << vt_->screenText();
 }
 
 // The start-up repair waits (up to ten seconds) for another trainer's save; a user who asks twice for

@@ -258,5 +258,27 @@ TEST(PlantedLogOnScreen, TheStartGoesOnAndASaveShowsTheAccessScreen) {
   EXPECT_EQ(s.readFile("RAPORT"), countBytes(2));
 }
 
+// No screen of the program may name the file, so the end of the program does: a line for the normal
+// terminal naming it, after a start that found it, and none after a start that found nothing wrong.
+TEST(PlantedLogOnScreen, TheEndOfTheProgramNamesTheFileInTheWay) {
+  for (const bool planted : {true, false}) {
+    SCOPED_TRACE(planted ? "planted" : "clean");
+    Scenario s;
+    s.writeFile("TEST.TXT", kTwo);
+    s.writeFile("RAPORT", countBytes(2));
+    s.writeFile("ZASADY.TXT", "Zasada.\r\n*\r\n");
+    if (planted) s.writeFile(".leksotron-save", logOf({appendStep("../outside", 0, "")}));
+    s.start([](Pc& pc) { return runLeksotron(pc); });
+    s.press({keys::Enter, keys::Esc, Key::ch('W')});
+    ASSERT_TRUE(s.ended());
+    if (planted) {
+      EXPECT_NE(s.result().notice.find((s.dir() / ".leksotron-save").string()), std::string::npos) << s.result().notice;
+      EXPECT_NE(s.result().notice.find("blokuje zapis"), std::string::npos) << s.result().notice;
+    } else {
+      EXPECT_EQ(s.result().notice, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lk
