@@ -197,6 +197,34 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string&) { return std::string("just some notes\n"); }}),
     [](const auto& named) { return std::string(named.param.what); });
 
+// The numbered files open nothing for writing through a link of another user's; the user's own link
+// they follow.
+TEST_F(PlantedLog, TheNumberedFilesWriteThroughNoLinkOfAnotherUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  constexpr uid_t kOther = 4321;
+  const fs::path target = root_ / "other" / "secret";
+  for (const bool others : {true, false}) {
+    SCOPED_TRACE(others ? "another user's link" : "the user's own link");
+    fs::remove(dir_ / "NOTATKI.TXT");
+    fs::create_symlink(target, dir_ / "NOTATKI.TXT");
+    if (others) {
+      ASSERT_EQ(::lchown((dir_ / "NOTATKI.TXT").c_str(), kOther, kOther), 0);
+    }
+    PosixFileSystem files(dir_.string());
+    Disk disk(files);
+    int failed = 0;
+    try {
+      disk.openFile("NOTATKI.TXT", 'A', 1);
+      disk.writeBytes(1, "dopisane\r\n");
+      disk.closeAll();
+    } catch (const DosError& e) {
+      failed = e.number;
+    }
+    EXPECT_EQ(failed, others ? dos::kPermissionDenied : 0);
+    EXPECT_EQ(read(target), others ? kSecret : kSecret + "dopisane\r\n");
+  }
+}
+
 // What a name is taken by that is no log at all: it never blocks the start, and saves say in the
 // error log which file is in the way until it is gone.
 struct InTheWay {
