@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -61,13 +62,29 @@ std::optional<std::string> unhex(std::string_view text) {
   return out;
 }
 
+std::string absoluteOf(FileSystem& fs, const std::string& path) {
+  std::string absolute;
+  check(fs.absolute(path, absolute));
+  return std::filesystem::path(absolute).lexically_normal().string();
+}
+
 // Paths in a log are written as seen from its folder, or absolute when the file lies elsewhere, so
 // that the log still leads to them from any folder the recovery starts in.
 std::string notedPath(FileSystem& fs, const std::string& folder, const std::string& path) {
   if (folderOf(path) == folder) return baseOf(path);
-  std::string absolute;
-  check(fs.absolute(path, absolute));
-  return absolute;
+  return absoluteOf(fs, path);
+}
+
+// A name a log gives, as the absolute path it means, so that a log written from another folder (the
+// teacher's, through links) is read the same; "" for a name no save writes: a relative name with a
+// slash in it or a dot name, an absolute one with "." or ".." parts or doubled slashes.
+std::string meant(FileSystem& fs, const std::string& folder, const std::string& noted) {
+  if (noted.starts_with('/')) {
+    if (std::filesystem::path(noted).lexically_normal().string() != noted) return {};
+  } else if (noted.find('/') != std::string::npos || noted == "." || noted == "..") {
+    return {};
+  }
+  return absoluteOf(fs, inFolder(folder, noted));
 }
 
 bool isTemporaryName(std::string_view name, std::string_view kind) {
@@ -178,13 +195,15 @@ LogState decode(const std::string& bytes, Plan& plan) {
 }
 
 std::string trustPlan(FileSystem& fs, const SavePlace& place, Plan& plan) {
-  // Every file a save of this place may change, by the name its log gives it.
+  // Every file a save of this place may change, by the absolute path it has; only these paths are
+  // acted on, never a name as the log gives it.
   std::map<std::string, std::string> files;
-  for (const std::string& f : place.files()) files.emplace(notedPath(fs, place.folder, f), f);
+  for (const std::string& f : place.files()) files.emplace(absoluteOf(fs, f), f);
+  const std::string collection = absoluteOf(fs, place.collection);
   Plan trusted = plan;
   for (Plan::Addition& a : trusted.additions) {
     // Only the collection grows in place.
-    if (a.path != notedPath(fs, place.folder, place.collection))
+    if (meant(fs, place.folder, a.path) != collection)
       return "it would add to " + shownName(a.path) + ", which no save here adds to";
     a.path = place.collection;
     if (a.cut < 0) return "it gives a negative length";
@@ -192,13 +211,17 @@ std::string trustPlan(FileSystem& fs, const SavePlace& place, Plan& plan) {
     if (std::string why = whyNotPlain(fs, a.path, a.cut); !why.empty()) return why;
   }
   for (Plan::Replacement& r : trusted.replacements) {
-    const auto target = files.find(r.target);
-    if (target == files.end()) return "it would replace " + shownName(r.target) + ", which no save here writes";
+    const std::string targetMeant = meant(fs, place.folder, r.target);
+    const auto target = files.find(targetMeant);
+    if (targetMeant.empty() || target == files.end())
+      return "it would replace " + shownName(r.target) + ", which no save here writes";
     // The temporary names lie beside their target, as the save makes them.
     for (auto [name, kind] : {std::pair{&r.temp, kNewKind}, std::pair{&r.backup, kOldKind}}) {
-      if (folderOf(*name) != folderOf(r.target) || !isTemporaryName(baseOf(*name), kind))
+      const std::string nameMeant = meant(fs, place.folder, *name);
+      if (nameMeant.empty() || folderOf(nameMeant) != folderOf(targetMeant) ||
+          !isTemporaryName(baseOf(nameMeant), kind))
         return "it names " + shownName(*name) + ", which is no temporary name of a save";
-      *name = inFolder(folderOf(target->second), baseOf(*name));
+      *name = inFolder(folderOf(target->second), baseOf(nameMeant));
     }
     r.target = target->second;
     for (const std::string* path : {&r.target, &r.temp, &r.backup})

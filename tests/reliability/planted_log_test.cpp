@@ -117,6 +117,19 @@ TEST_F(PlantedLog, ALogThatNamesOnlyTheFoldersOwnFilesIsActedOn) {
   EXPECT_FALSE(fs::exists(dir_ / ".leksotron-save"));
 }
 
+// A log written from another folder (through links into this one) names the folder's files by their
+// absolute paths: they are still the folder's own, and the log is acted on.
+TEST_F(PlantedLog, AbsoluteNamesOfTheFoldersOwnFilesAreTrusted) {
+  const std::string folder = dir_.string() + "/";
+  write(dir_ / kPlantedNew, countBytes(3));
+  write(dir_ / kPlantedOld, countBytes(2));
+  plant(".leksotron-save-done", logOf({replaceStep(folder + "RAPORT", folder + kPlantedNew, folder + kPlantedOld)}));
+  EXPECT_EQ(repair(), "");
+  EXPECT_EQ(read(dir_ / "RAPORT"), countBytes(3)) << "the committed replacement is brought in";
+  EXPECT_FALSE(fs::exists(dir_ / ".leksotron-save-done"));
+  EXPECT_FALSE(fs::exists(dir_ / kPlantedOld));
+}
+
 // One digit of a length changed after the checksum was taken: the log is no log of a save, and no
 // byte is cut.
 TEST_F(PlantedLog, ALogWithOneChangedDigitIsNotActedOn) {
@@ -193,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string&) { return logOf({replaceStep("RAPORT", "ZASADY.TXT", kPlantedOld)}); }},
         Planted{"CommittedReplaceOutside", ".leksotron-save-done",
                 [](const std::string&) { return logOf({replaceStep("../other/secret", kPlantedNew, kPlantedOld)}); }},
+        Planted{"AbsoluteWithDotDot", ".leksotron-save-done",
+                [](const std::string& away) {
+                  const std::string up = away.substr(0, away.rfind("/other/")) + "/other/../class/RAPORT";
+                  return logOf({replaceStep(up, kPlantedNew, kPlantedOld)});
+                }},
         Planted{"NotALogAtAll", ".leksotron-save",
                 [](const std::string&) { return std::string("just some notes\n"); }}),
     [](const auto& named) { return std::string(named.param.what); });
