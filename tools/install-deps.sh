@@ -15,7 +15,7 @@ packages=""
 for group in "$@"; do
   case "$group" in
     build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev" ;;
-    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh" ;;
+    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh zlib1g-dev strace" ;;
     # The runtime package carries clang's major version, which differs between Debian releases:
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;
