@@ -294,11 +294,15 @@ void SaveTransaction::clearUp(Work& work) {
     }
     removeIfThere(fs_, logName(place_.folder, kCommittedLog));
   } catch (const DosError& failure) {
-    try {
-      recoverSave(fs_, place_);
-    } catch (const DosError&) {
-      throw failure;
-    }
+    recoverAfter(failure);
+  }
+}
+
+void SaveTransaction::recoverAfter(const DosError& failure) {
+  try {
+    recoverSave(fs_, place_);
+  } catch (const DosError&) {
+    throw failure;
   }
 }
 

@@ -16,8 +16,8 @@
 // recoverSave() reads what a log says and acts: a prepared log is undone (additions cut back, the
 // temporary files removed), a committed one is finished. It is what a failing commit() runs on its
 // own files before it reports the failure, and what the start-up runs on what a killed program left;
-// it can itself be stopped at any step and run again. Files it does not find named in a log of ours
-// it never touches.
+// it can itself be stopped at any step and run again. It touches only the place's own files and the
+// save's temporary names beside them, and only when the whole log names nothing else.
 //
 // A transaction holds an exclusive lock of the collection (the real TEST.TXT, links looked through)
 // from before it reads anything until its end, so that trainers sharing a class folder take turns
@@ -101,6 +101,8 @@ class SaveTransaction {
   void bringIn(Work& work);
   void clearUp(Work& work);
   [[noreturn]] void abandon(Work& work, const DosError& failure);
+  // The recovery once more after a failure; when it fails too, the first failure is thrown.
+  void recoverAfter(const DosError& failure);
 
   FileSystem& fs_;
   SavePlace place_;
