@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/DosError.h"
@@ -131,14 +132,17 @@ bool plainRecord(std::string_view& rest, long long& number, std::string_view& te
   while (i < rest.size() && i < kMaxDigits && rest[i] >= '0' && rest[i] <= '9') n = n * 10 + (rest[i++] - '0');
   if (i == 0 || i + 2 > rest.size() || rest[i] != ',' || rest[i + 1] != '"') return false;
   const std::size_t from = i + 2;
-  const std::size_t limit = std::min(rest.size(), from + kMaxText + 1);
-  std::size_t end = from;
-  while (end < limit) {
-    const auto c = static_cast<unsigned char>(rest[end]);
-    if (c == '"' || c < 0x20 || c == 0x7F) break;
-    ++end;
+  const std::size_t span = std::min(rest.size() - from, kMaxText + 1);
+  const void* quote = std::memchr(rest.data() + from, '"', span);
+  if (quote == nullptr) return false;
+  const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data());
+  // No control byte inside: written as one pass without branches, which the compiler makes wide.
+  unsigned control = 0;
+  for (std::size_t k = from; k < end; ++k) {
+    const auto c = static_cast<unsigned char>(rest[k]);
+    control |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7F);
   }
-  if (end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n") return false;
+  if (control != 0 || end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n") return false;
   number = n;
   text = rest.substr(from, end - from);
   rest.remove_prefix(end + 3);
