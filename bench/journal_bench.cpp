@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "journal/Report.h"
 #include "journal/Row.h"
 #include "platform/FileJournal.h"
 #include "platform/backends/PosixFileSystem.h"
+#include "report/Report.h"
 #include "support/SampleCollection.h"
 
 namespace {
@@ -81,7 +81,7 @@ void reportBench(benchmark::State& state, bool csv) {
   std::vector<std::string> args = {dir.path().string()};
   if (csv) args.insert(args.begin(), "--csv");
   for (auto _ : state) {
-    if (lk::journal::printReport(args, out, err) != 0) state.SkipWithError("the report failed");
+    if (lk::report::printReport(args, out, err) != 0) state.SkipWithError("the report failed");
   }
   state.SetComplexityN(rows);
   state.counters["bytes"] = static_cast<double>(journal.size());

@@ -7,7 +7,7 @@
 //
 // Prints Markdown tables. Usage: lk_bench_pty [--runs N] [--idle SECONDS] [--keys N] [--only a,b,...]
 //   [--gtypist PATH] [--trainer PATH] [--trainer-silent PATH] [--data DIR]
-// Sections: startup, idle, idle-sound, keys, syscalls, memory, search, delete.
+// Sections: startup, idle, idle-sound, keys, paste, syscalls, memory, search, delete.
 //
 // The sound device is chosen through SDL's environment: a driver that does not exist (the opening
 // fails at once: no device), or SDL's disk driver writing to /dev/null (a device that is open and
@@ -551,6 +551,58 @@ void keys(const Options& o, const Session* session) {
   tableRow({"unchanged screen: main menu idle for " + fmt(o.idle, 0) + " s", std::to_string(idleBytes)});
 }
 
+// ---- Pastes.
+
+struct PasteTime {
+  double fromStart = 0;  // ms from the start of the paste
+  double fromEsc = 0;    // ms from the moment the last byte, the ESC, was written
+};
+
+// A paste of `letters` x's and an ESC, until the screen the ESC leads to shows.
+PasteTime pasteThenEsc(Trainer& t, std::size_t letters, const std::function<bool()>& reached) {
+  const std::string bytes = std::string(letters, 'x').append(key::Esc);
+  const Nanos start = monoNow();
+  const Nanos written = t.p.send(bytes);  // the terminal takes a few kilobytes; the rest waits for the trainer
+  t.expect(t.p.waitFor(reached, 120), "the ESC behind a paste of " + std::to_string(letters) + " letters");
+  const Nanos shown = monoNow();
+  t.p.settle(0.2);
+  return {toMs(shown - start), toMs(shown - written)};
+}
+
+void pastes(const Options& o) {
+  heading("A paste of letters and an ESC: from the start of the paste to the screen the ESC leads to (ms)");
+  tableHead({"screen", "letters", "rounds", "from the start median", "max", "from the ESC written median", "max"});
+  Workdir work(o);
+  Trainer t(o.trainer, work.path());
+  t.toMainMenu();
+  const int rounds = std::min(o.runs, 5);
+  for (std::size_t letters : {std::size_t{500}, std::size_t{30000}}) {
+    std::vector<PasteTime> menu, help, kind;
+    for (int i = 0; i < rounds; ++i) {
+      menu.push_back(pasteThenEsc(t, letters, [&] { return t.p.shows("Wyjście"); }));
+      t.p.send(key::Esc);
+      t.waitMainMenu();
+      t.p.send(key::F1);
+      t.waitText("Objaśnienie");
+      help.push_back(pasteThenEsc(t, letters, [&] { return t.mainMenuShown(); }));
+      t.p.send(key::Enter);
+      t.waitText("Rodzaj testu");
+      kind.push_back(pasteThenEsc(t, letters, [&] { return t.mainMenuShown(); }));
+    }
+    for (auto [what, v] : {std::pair{"main menu (to the exit menu)", &menu}, std::pair{"help window", &help},
+                           std::pair{"kind box", &kind}}) {
+      std::vector<double> fromStart, fromEsc;
+      for (const PasteTime& p : *v) {
+        fromStart.push_back(p.fromStart);
+        fromEsc.push_back(p.fromEsc);
+      }
+      const Stats a = stats(fromStart), b = stats(fromEsc);
+      tableRow({what, std::to_string(letters), std::to_string(a.n), fmt(a.median, 1), fmt(a.max, 1), fmt(b.median, 1),
+                fmt(b.max, 1)});
+    }
+  }
+}
+
 // ---- Memory.
 
 struct Footprint {
@@ -867,6 +919,7 @@ int main(int argc, char** argv) {
       printIdle("CPU while waiting, sound device open (SDL disk driver; " + fmt(o.idle, 0) + " s each)", *withSound);
     }
     if (o.wants("keys")) keys(o, plain ? &*plain : nullptr);
+    if (o.wants("paste")) pastes(o);
     if (o.wants("syscalls")) syscalls(o);
     if (o.wants("memory")) memory(o, plain ? &*plain : nullptr, withSound ? &*withSound : nullptr);
     if (o.wants("search")) search(o);

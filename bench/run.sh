@@ -20,6 +20,8 @@ find_binary() {
 pty=$(find_binary lk_bench_pty)
 disk=$(find_binary lk_bench_disk)
 journal=$(find_binary lk_bench_journal)
+review=$(find_binary lk_bench_review)
+report=$(find_binary lk_bench_report)
 sound=$(find_binary lk_bench_sound)
 
 export LK_BENCH_DIR=${LK_BENCH_DIR:-$(cd "$build" && pwd)/bench-scratch}
@@ -48,6 +50,16 @@ out="$build/bench-results.md"
   echo '```'
   "$journal" --benchmark_counters_tabular=true 2>&1
   echo '```'
+  echo
+  echo "## Review log: the due items and the report's part from 1,000 to 100,000 rows, one row added (Google Benchmark)"
+  echo
+  echo '```'
+  "$review" --benchmark_counters_tabular=true 2>&1
+  echo '```'
+  echo
+  echo "## The report as a process: time and peak memory beside awk (5 interleaved runs)"
+  echo
+  "$report" 5
   echo
   echo "## Sound: tone to first sample (Google Benchmark)"
   echo

@@ -8,6 +8,7 @@
 #include "app/FirstStart.h"
 #include "app/Leksotron.h"
 #include "platform/FileJournal.h"
+#include "platform/FileReviewLog.h"
 #include "platform/Pc.h"
 #include "platform/backends/CursesTerminal.h"
 #include "platform/backends/HostIdentity.h"
@@ -38,7 +39,9 @@ int main(int argc, char** argv) {
     lk::SdlSound sound(clock);
     // What the journal cannot write goes to standard error, which the terminal sends to its log.
     lk::FileJournal journal(files, lk::hostWallTime, lk::loginName(), std::cerr);
+    lk::FileReviewLog reviewLog(files, lk::hostWallTime, lk::loginName(), std::cerr);
     lk::Pc pc(*terminal, clock, &sound, files, shell, &journal);
+    pc.setReviewLog(&reviewLog);
     end = lk::runLeksotron(pc);
   }
   terminal.reset();  // the terminal is itself again before anything is printed on it

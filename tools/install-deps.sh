@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages of the named groups that are missing, and nothing else.
 #
-#   tools/install-deps.sh build          the compiler, CMake, Ninja, ncursesw and SDL2 (make run)
+#   tools/install-deps.sh build          the compiler, CMake, Ninja, ncursesw, SDL2 and libxlsxwriter (make run)
 #   tools/install-deps.sh build test     and what the test suite needs (make test)
 #   tools/install-deps.sh build fuzz     and clang with its libFuzzer and sanitizer runtime (tools/fuzz.sh)
 #   tools/install-deps.sh build package  and the tools that make a .deb (make package)
@@ -14,8 +14,10 @@ set -e
 packages=""
 for group in "$@"; do
   case "$group" in
-    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev" ;;
-    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh zlib1g-dev strace" ;;
+    build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev libxlsxwriter-dev" ;;
+    # The report's page is checked in a real browser and by tidy, its workbook by openpyxl and LibreOffice;
+    # zlib checksums save logs written by hand, and strace makes lock calls fail in the real binary.
+    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh chromium tidy python3-openpyxl libreoffice-calc-nogui zlib1g-dev strace" ;;
     # The runtime package carries clang's major version, which differs between Debian releases:
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;

@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <unistd.h>
+
+#include <iostream>
 #include <string_view>
 
-#include "journal/Report.h"
+#include "report/Report.h"
 
 namespace lk {
 
@@ -55,9 +58,15 @@ void printUsage(std::ostream& os) {
     for (std::size_t n = o.name.size(); n < 12; ++n) os << ' ';
     os << o.what << '\n';
   }
-  os << "  --wyniki [--csv] [KATALOG]\n"
+  os << "  --wyniki [KATALOG]\n"
         "              raport postępów z dziennika WYNIKI.CSV bieżącego katalogu (lub\n"
-        "              podanego); z --csv te same liczby w postaci CSV\n"
+        "              podanego); opcje po --wyniki:\n"
+        "    --csv     podsumowanie w postaci CSV (--csv=wyniki: ostatnie wyniki,\n"
+        "              --csv=wyrazy: najczęściej mylone wyrazy)\n"
+        "    --html    strona klasy z wykresami, do przeglądarki lub wydruku\n"
+        "    -o PLIK   zapisuje CSV lub stronę do pliku PLIK\n"
+        "    --xlsx PLIK\n"
+        "              skoroszyt z arkuszami Podsumowanie, Wyniki i Wyrazy\n"
         "\n"
         "Klawisze, zbiory i dźwięk opisuje strona podręcznika: man leksotron\n";
 }
@@ -77,7 +86,8 @@ std::string complaint(const std::vector<std::string>& args) {
 
 std::optional<int> handleCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return std::nullopt;
-  if (args[0] == kReport) return journal::printReport({args.begin() + 1, args.end()}, out, err);
+  if (args[0] == kReport)
+    return report::printReport({args.begin() + 1, args.end()}, out, err, &out == &std::cout && ::isatty(STDOUT_FILENO));
   if (args.size() == 1)
     for (const Option& o : kOptions)
       if (args[0] == o.name) return o.answer(out);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "collection/TestReader.h"
 #include "platform/DosError.h"
 #include "platform/Numbers.h"
 
@@ -41,6 +42,36 @@ Located locate(Disk& disk, const CollectionNames& names) {
   return {{folderOf(collection), collection, {counter}}, counter};
 }
 
+// The old collection as the new one begins: its bytes up to where every reader stops (the end of the
+// file or a byte 26), with a line end behind a last line that lacks one, as an append in place adds.
+void copyForAppending(FileSystem& fs, const std::string& path, FileSink& out) {
+  const int fd = fs.open(path, O_RDONLY | O_NOCTTY, 0);
+  if (fd < 0) throw DosError(dosErrorFromErrno(-fd));
+  char buffer[65536];
+  char last = '\n';
+  bool ended = false;
+  for (;;) {
+    const ssize_t n = fs.read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      fs.close(fd);
+      throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
+    }
+    if (n == 0) break;
+    std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    if (const std::size_t eof = chunk.find('\x1A'); eof != std::string_view::npos) {
+      chunk = chunk.substr(0, eof);
+      ended = true;
+    }
+    if (!chunk.empty()) {
+      out.write(chunk);
+      last = chunk.back();
+    }
+    if (ended) break;
+  }
+  fs.close(fd);
+  if (last != '\n') out.write("\r\n");
+}
+
 }  // namespace
 
 std::vector<Text> storedLines(std::string_view cells) {
@@ -48,14 +79,14 @@ std::vector<Text> storedLines(std::string_view cells) {
   for (std::size_t i = 0; i < cells.size(); i += limits::kLineWidth)
     lines.emplace_back(cells.substr(i, limits::kLineWidth));
   for (Text& line : lines)
-    if (line == "*") line += ' ';
+    if (isEndMarker(line)) line += ' ';
   return lines;
 }
 
 Text testBytes(long long number, const std::vector<Text>& lines) {
-  Text bytes = recordBytes(number, "@");
+  Text bytes = recordBytes(number, marker::kStart);
   for (const Text& line : lines) bytes += recordBytes(number, line);
-  bytes += recordBytes(number, "*");
+  bytes += recordBytes(number, marker::kEnd);
   return bytes;
 }
 
@@ -72,7 +103,7 @@ void Renumbering::take(const Record& r, Text& out) { take(recordNumber(r), r.tex
 void Renumbering::take(long long number, std::string_view text, Text& out) {
   if (number == deleted_) return;
   appendRecordBytes(out, next_, text);
-  if (text == "*") ++next_;
+  if (isEndMarker(text)) ++next_;
 }
 
 Rebuilt collectionWithout(const Records& records, long long deleted) {
@@ -99,7 +130,8 @@ long long readCount(Disk& disk, std::string_view counter) {
   return count;
 }
 
-long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, CollectionNames names) {
+long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, CollectionNames names,
+                      bool keepBackups) {
   const Located at = locate(disk, names);
   SaveTransaction save(disk.files(), at.place);
   // Read again now that no other trainer can be saving: the number goes on from their tests too.
@@ -112,7 +144,15 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
     number = after(number);
     bytes += testBytes(number, lines);
   }
-  save.append(at.place.collection, std::move(bytes));
+  if (keepBackups) {
+    save.keepBackups();
+    save.replace(at.place.collection, [&](FileSink& out) {
+      copyForAppending(disk.files(), at.place.collection, out);
+      out.write(bytes);
+    });
+  } else {
+    save.append(at.place.collection, std::move(bytes));
+  }
   save.replace(at.counter, countBytes(number));
   save.commit();
   return after(count);
@@ -264,7 +304,7 @@ std::optional<std::string> wholeCollectionCopy(Disk& disk) {
     const std::optional<std::string> copy = disk.entryFor(files::kCollectionCopy);
     if (!copy) return std::nullopt;
     const Records records = readCollection(disk, *copy, kReadFile);
-    if (records.empty() || records.back().text != "*") return std::nullopt;
+    if (records.empty() || !isEndMarker(records.back().text)) return std::nullopt;
     return copy;
   } catch (const DosError&) {
     disk.closeAll();

@@ -70,8 +70,10 @@ struct CollectionNames {
 
 // Stores new tests behind the others, numbered on from the count that RAPORT holds when the
 // collection is at last this program's to change, and RAPORT with them; all or nothing. Returns the
-// number of the first.
-long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, CollectionNames names = {});
+// number of the first. With `keepBackups` (the converter's append) the collection is replaced by a
+// copy with the tests behind, so that the old one stays as TEST.TXT.BAK, RAPORT's as RAPORT.BAK.
+long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, CollectionNames names = {},
+                      bool keepBackups = false);
 inline long long appendTest(Disk& disk, const std::vector<Text>& lines) { return appendTests(disk, {lines}); }
 
 // Replaces the collection by itself without the records numbered `deleted`, renumbered, and RAPORT

@@ -37,7 +37,7 @@ Usage:
       The test collection and its counter file from a UTF-8 source.
   leksotron-convert append SRC TEST.TXT RAPORT
       The tests of a UTF-8 source added to an existing collection: their numbers
-      go on from its count, and RAPORT follows.
+      go on from its count, and RAPORT follows; the old files stay as .BAK.
   leksotron-convert build-rules SRC ZASADY.TXT
       The rules text from a UTF-8 source, checked page by page.
   leksotron-convert list FILE
@@ -52,9 +52,15 @@ above a test's first line names it: "# Title [kind]", the kind being u/ó, ch/h,
 rz/ż or wszystkie. Each line is one row of the test (at most 68 characters, at
 most 18 rows a test); every row but the last is filled with blanks to 68
 characters, as the trainer's editor does for a row ended with ENTER. Double
-quotes, characters above ż (Mazovia code 167) and a * among the first three
-characters of a row cannot be stored. A row too wide for a test kind (more than
-72 cells with its widened gaps) gives a warning.
+quotes and characters above ż (Mazovia code 167) cannot be stored, but « and »
+can; a last row of a lone * gets a blank behind it, as the editor stores it.
+Warnings, which do not refuse: a row too wide for a test kind (more than 72
+cells with its widened gaps), a title line without a kind, a test with fewer
+than ten choices of the kind its title names.
+
+Typographic punctuation is taken as the nearest character of the code page, and
+said once with its count: „ and “ as «, ” as », ‘ ’ ‚ as ', the dashes as -,
+… as ..., hard and thin blanks as blanks.
 
 Source of build-rules: pages of at most 21 lines of at most 78 shown
 characters, each page ended by a line starting with *. A double quote switches
@@ -77,6 +83,10 @@ struct Command {
 
 void printWarnings(const std::vector<std::string>& warnings, std::ostream& err) {
   for (const std::string& w : warnings) err << kProgram << ": " << w << '\n';
+}
+
+void printMapped(std::string_view name, const std::string& summary, std::ostream& err) {
+  if (!summary.empty()) err << kProgram << ": " << name << ": note: " << summary << '\n';
 }
 
 // A file in the trainer's own format where a UTF-8 text is wanted: the command that reads it is named.
@@ -112,11 +122,13 @@ std::size_t linesOf(const std::string& text) {
   return n;
 }
 
-void toMazovia(const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+void toMazovia(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
   requireDistinct({a[0]}, {a[1]});
   const std::string in = readWholeFile(a[0]);
   refuseTrainerFile(a[0], in, "to-utf8 " + a[0] + " OUT");
-  const Text bytes = mazoviaFromUtf8(in, a[0]);
+  Mapped mapped;
+  const Text bytes = mazoviaFromUtf8(in, a[0], &mapped);
+  printMapped(a[0], mapped.summary(), err);
   const auto backups = writeOutputs({{a[1], bytes}}, out);
   if (a[1] != "-") out << kProgram << ": " << linesOf(bytes) << " lines" << wrote({a[1]}, backups) << '\n';
 }
@@ -140,6 +152,7 @@ void buildTests(const std::vector<std::string>& a, std::ostream& out, std::ostre
   const std::string in = readWholeFile(a[0]);
   refuseTrainerFile(a[0], in, "list " + a[0]);
   const CollectionFiles files = buildCollection(in, a[0]);
+  printMapped(a[0], files.mapped, err);
   printWarnings(files.warnings, err);
   const auto backups = writeOutputs({{a[1], files.tests}, {a[2], files.count}}, out);
   out << kProgram << ": " << summaryOf(files) << wrote({a[1], a[2]}, backups) << '\n';
@@ -152,6 +165,7 @@ void appendTestsCommand(const std::vector<std::string>& a, std::ostream& out, st
   if (!sameFolder(a[1], a[2]))
     throw Failure(a[2] + ": TEST.TXT and RAPORT must stand in one folder, where the trainer reads them");
   const CollectionFiles files = buildCollection(in, a[0]);
+  printMapped(a[0], files.mapped, err);
   printWarnings(files.warnings, err);
   std::vector<std::vector<Text>> tests;
   for (const TestText& t : files.parsed) tests.push_back(t.texts());
@@ -161,24 +175,27 @@ void appendTestsCommand(const std::vector<std::string>& a, std::ostream& out, st
   try {
     for (const std::string& name : {collection, counter})
       if (!disk.exists(name)) throw Failure(inFolder(folderOf(a[1]), name) + ": no such collection file to add to");
-    const long long first = appendTests(disk, tests, {collection, counter});
+    const long long first = appendTests(disk, tests, {collection, counter}, true);
     const long long last = first + static_cast<long long>(tests.size()) - 1;
     if (last > static_cast<long long>(limits::kMaxTests))
       err << kProgram
           << ": warning: the collection now holds tests numbered above 999, which the trainer cannot show\n";
     out << kProgram << ": " << summaryOf(files) << " added as test" << (tests.size() == 1 ? " " : "s ") << first
-        << (tests.size() == 1 ? "" : "-" + std::to_string(last)) << "; wrote " << a[1] << " and " << a[2] << '\n';
+        << (tests.size() == 1 ? "" : "-" + std::to_string(last)) << "; wrote " << a[1] << " and " << a[2]
+        << " (the old " << a[1] << ".BAK, " << a[2] << ".BAK keep the files replaced)\n";
   } catch (const DosError& e) {
     throw Failure(a[1] + ", " + a[2] + ": cannot add to the collection (error " + std::to_string(e.number) +
                   "); nothing was changed");
   }
 }
 
-void buildRulesCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+void buildRulesCommand(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
   requireDistinct({a[0]}, {a[1]});
   const std::string in = readWholeFile(a[0]);
   refuseTrainerFile(a[0], in, "to-utf8 " + a[0] + " OUT");
-  const Text rules = buildRules(in, a[0]);
+  Mapped mapped;
+  const Text rules = buildRules(in, a[0], &mapped);
+  printMapped(a[0], mapped.summary(), err);
   const auto backups = writeOutputs({{a[1], rules}}, out);
   if (a[1] != "-") out << kProgram << ": " << linesOf(rules) << " lines" << wrote({a[1]}, backups) << '\n';
 }
@@ -189,7 +206,9 @@ void listCommand(const std::vector<std::string>& a, std::ostream& out, std::ostr
   if (looksLikeTrainerFile(in) || in.empty()) {
     c = readTestFile(a[0]);
   } else {
-    c.tests = parseTestSource(in, a[0]);
+    Mapped mapped;
+    c.tests = parseTestSource(in, a[0], &c.warnings, &mapped);
+    printMapped(a[0], mapped.summary(), err);
   }
   printWarnings(c.warnings, err);
   out << listCollection(c, a[0]);

@@ -8,8 +8,8 @@
 
 namespace lk::convert {
 
-Text buildRules(std::string_view utf8, std::string_view name) {
-  std::vector<SourceLine> lines = readSourceLines(utf8, name);
+Text buildRules(std::string_view utf8, std::string_view name, Mapped* mapped) {
+  std::vector<SourceLine> lines = readSourceLines(utf8, name, mapped);
   if (lines.empty()) fail(name, 0, 0, "no page in the rules");
   std::size_t pageStart = 0;  // source line of the page's first line
   std::size_t pageLines = 0;

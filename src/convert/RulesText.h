@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "convert/SourceText.h"
 #include "platform/Text.h"
 
 namespace lk::convert {
@@ -16,6 +17,6 @@ inline constexpr std::size_t kShownChars = 78;  // columns 2 to 79
 // intended colours: a page of more than 21 lines, a line of more than 78 shown characters, an
 // emphasis left on at the end of its page, two separators in a row (the second would be shown),
 // a file that does not end with a separator, or one with no page at all.
-Text buildRules(std::string_view utf8, std::string_view name);
+Text buildRules(std::string_view utf8, std::string_view name, Mapped* mapped = nullptr);
 
 }  // namespace lk::convert

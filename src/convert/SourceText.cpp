@@ -31,8 +31,40 @@ std::string bytesText(std::string_view bytes) {
   return s;
 }
 
+struct Nearest {
+  char32_t from;
+  std::string_view to;  // in the code page: « and » are codes 174 and 175
+};
+constexpr Nearest kNearest[] = {
+    {U'\u201E', "\xAE"},
+    {U'\u201C', "\xAE"},
+    {U'\u201D', "\xAF"},  // „ “ ”
+    {U'\u2018', "'"},
+    {U'\u2019', "'"},
+    {U'\u201A', "'"},
+    {U'\u2032', "'"},  // ‘ ’ ‚ ′
+    {U'\u2010', "-"},
+    {U'\u2011', "-"},
+    {U'\u2012', "-"},
+    {U'\u2013', "-"},
+    {U'\u2014', "-"},
+    {U'\u2015', "-"},
+    {U'\u2212', "-"},  // hyphens, dashes, the minus sign
+    {U'\u2026', "..."},
+    {U'\u202F', " "},
+    {U'\u2009', " "},  // … and thin hard blanks
+    // The code page's own hard blank (255) stays itself in a text file; a test takes it as a blank.
+    {U'\u00A0', " "},
+};
+
+const Nearest* nearestOf(char32_t c) {
+  for (const Nearest& n : kNearest)
+    if (n.from == c) return &n;
+  return nullptr;
+}
+
 // Converts one source line (no line end in it) to Mazovia, noting what has no place in a text file.
-Text convertLine(std::string_view line, std::string_view name, std::size_t lineNumber, Faults& faults) {
+Text convertLine(std::string_view line, std::string_view name, std::size_t lineNumber, Faults& faults, Mapped* mapped) {
   Text out;
   out.reserve(line.size());
   std::size_t i = 0;
@@ -66,6 +98,11 @@ Text convertLine(std::string_view line, std::string_view name, std::size_t lineN
     }
     auto code = cp::codeOf(c);
     if (!code) {
+      if (const Nearest* n = nearestOf(c)) {
+        out += n->to;
+        if (mapped != nullptr) mapped->add(c);
+        continue;
+      }
       faults.add(name, lineNumber, column, "character " + describeCharacter(c) + " has no Mazovia code");
       continue;
     }
@@ -76,6 +113,33 @@ Text convertLine(std::string_view line, std::string_view name, std::size_t lineN
 
 }  // namespace
 
+std::size_t Mapped::total() const {
+  std::size_t n = 0;
+  for (const auto& [from, count] : counts_) n += count;
+  return n;
+}
+
+std::string Mapped::summary() const {
+  const std::size_t n = total();
+  if (n == 0) return {};
+  std::string s = std::to_string(n) + (n == 1 ? " typographic character" : " typographic characters") +
+                  " taken as the nearest of the code page:";
+  bool first = true;
+  for (const auto& [from, count] : counts_) {
+    s += first ? " " : ", ";
+    first = false;
+    s += std::to_string(count) + " \xC3\x97 ";  // ×
+    appendUtf8(s, from);
+    s += " as ";
+    const std::string_view to = nearestOf(from)->to;
+    if (to == " ")
+      s += "a blank";
+    else
+      for (char b : to) appendUtf8(s, cp::kGlyph[static_cast<unsigned char>(b)]);
+  }
+  return s;
+}
+
 std::string describeCharacter(char32_t c) {
   if (isControl(c) || c == U'\uFFFD') return codePointText(c);
   std::string s = "\xC2\xAB";  // «
@@ -84,7 +148,7 @@ std::string describeCharacter(char32_t c) {
   return s;
 }
 
-std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Faults& faults) {
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Faults& faults, Mapped* mapped) {
   if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
   std::vector<SourceLine> lines;
   std::size_t number = 0;
@@ -94,21 +158,21 @@ std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view 
     std::string_view line = utf8.substr(0, end);
     utf8.remove_prefix(end == std::string_view::npos ? utf8.size() : end + 1);
     if (line.ends_with('\r') && end != std::string_view::npos) line.remove_suffix(1);
-    lines.push_back({number, convertLine(line, name, number, faults)});
+    lines.push_back({number, convertLine(line, name, number, faults, mapped)});
   }
   return lines;
 }
 
-std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name) {
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Mapped* mapped) {
   Faults faults;
-  std::vector<SourceLine> lines = readSourceLines(utf8, name, faults);
+  std::vector<SourceLine> lines = readSourceLines(utf8, name, faults, mapped);
   faults.check();
   return lines;
 }
 
-Text mazoviaFromUtf8(std::string_view utf8, std::string_view name) {
+Text mazoviaFromUtf8(std::string_view utf8, std::string_view name, Mapped* mapped) {
   Text out;
-  for (const SourceLine& line : readSourceLines(utf8, name)) {
+  for (const SourceLine& line : readSourceLines(utf8, name, mapped)) {
     out += line.text;
     out += "\r\n";
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,21 @@
 #include "platform/Text.h"
 
 namespace lk::convert {
+
+// Punctuation that word processors put in (typographic quotes, dashes, the ellipsis, thin blanks) and
+// the code page lacks, each taken as the nearest character it holds: „ and “ as «, ” as », the single
+// quotes as ', the dashes as -, … as ..., the thin blanks as blanks (a test source takes the hard
+// blank as a blank too). What was taken is counted so that the user is told once.
+class Mapped {
+ public:
+  void add(char32_t from) { ++counts_[from]; }
+  std::size_t total() const;
+  // "7 typographic characters taken as the nearest of the code page: 2 × „ as «, ..."; empty for none.
+  std::string summary() const;
+
+ private:
+  std::map<char32_t, std::size_t> counts_;
+};
 
 struct SourceLine {
   std::size_t number;  // line number in the source, from 1
@@ -20,16 +36,18 @@ struct SourceLine {
 // order mark at the very start is skipped. Malformed UTF-8 (overlong forms and surrogates included), a
 // control character (TAB and a CR without its LF included) and a character without a Mazovia code are
 // refused with their line and column, all of them at once.
-std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name);
+// Typographic punctuation is taken as Mapped says, and counted in `mapped` when given.
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Mapped* mapped = nullptr);
 // The same, noting every fault in `faults` instead of refusing at the first.
-std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Faults& faults);
+std::vector<SourceLine> readSourceLines(std::string_view utf8, std::string_view name, Faults& faults,
+                                        Mapped* mapped = nullptr);
 
 // Whether bytes are a file in the trainer's own format rather than a UTF-8 text: Mazovia letters that
 // are no UTF-8, or CR LF lines that are all records («12,"text"», «12»).
 bool looksLikeTrainerFile(std::string_view bytes);
 
 // A UTF-8 text as a PC text file: Mazovia bytes, every line (the last one too) ended by CR LF.
-Text mazoviaFromUtf8(std::string_view utf8, std::string_view name);
+Text mazoviaFromUtf8(std::string_view utf8, std::string_view name, Mapped* mapped = nullptr);
 
 // A PC text file as UTF-8 with LF line ends. The data end at the first byte 26, as for the trainer's
 // readers. CR LF, a lone CR and a lone LF each end a line; any other control byte (codes 0..31, 127)

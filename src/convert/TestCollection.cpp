@@ -8,6 +8,7 @@
 #include "collection/Format.h"
 #include "collection/Kinds.h"
 #include "collection/Records.h"
+#include "collection/TestReader.h"
 #include "convert/Failure.h"
 #include "convert/SourceText.h"
 #include "platform/Disk.h"
@@ -19,6 +20,10 @@ namespace lk::convert {
 namespace {
 
 constexpr std::string_view kAllKinds = "wszystkie";
+constexpr std::uint8_t kOpenQuote = 174;   // «
+constexpr std::uint8_t kCloseQuote = 175;  // »
+constexpr std::size_t kFewestDecisions = 10;
+constexpr std::uint8_t kHardBlank = 255;
 
 bool blanksOnly(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -29,7 +34,9 @@ void checkStoredLine(std::string_view line, std::string_view name, std::size_t l
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '"')
       faults.add(name, lineNumber, i + 1, "a double quote cannot be stored in a test (it closes the record's text)");
-    else if (byteAt(line, i) > limits::kLastTextCode)
+    // « and » are beyond what the editor takes, but the test screen shows them, and quoted speech
+    // needs them.
+    else if (byteAt(line, i) > limits::kLastTextCode && byteAt(line, i) != kOpenQuote && byteAt(line, i) != kCloseQuote)
       faults.add(
           name, lineNumber, i + 1,
           "character " + mazoviaCharacter(line[i]) + " cannot be stored in a test (the editor takes none above ż)");
@@ -37,11 +44,6 @@ void checkStoredLine(std::string_view line, std::string_view name, std::size_t l
   if (line.size() > limits::kLineWidth)
     faults.add(name, lineNumber, limits::kLineWidth + 1,
                "line of " + std::to_string(line.size()) + " characters; a stored line holds at most 68");
-  // The trainer takes a text line with "*" at the 4th, 5th or 6th place of its record for the end
-  // marker; behind a record number of one to three digits those are the first three characters.
-  if (std::size_t star = line.substr(0, 3).find('*'); star != std::string_view::npos)
-    faults.add(name, lineNumber, star + 1,
-               "\"*\" among the first three characters would be taken for the end of the test");
 }
 
 void closeTest(TestText& t, std::string_view name, Faults& faults) {
@@ -49,10 +51,13 @@ void closeTest(TestText& t, std::string_view name, Faults& faults) {
     faults.add(name, t.lines.back().sourceLine, 0,
                "line of blanks only at the end of a test (tests are separated by an empty line)");
   for (std::size_t i = 0; i + 1 < t.lines.size(); ++i) t.lines[i].text.resize(limits::kLineWidth, ' ');
+  // A last line of a lone star would read as the end marker; the editor stores it with a blank behind.
+  if (isEndMarker(t.lines.back().text)) t.lines.back().text += ' ';
 }
 
-// "# Title [kind]" as title and kind; a comment without a kind in brackets is all title.
-void readTitle(std::string_view comment, TestText& t, std::string_view name, std::size_t lineNumber, Faults& faults) {
+// "# Title [kind]" as title and kind; a comment without a kind in brackets is all title, and said to be.
+void readTitle(std::string_view comment, TestText& t, std::string_view name, std::size_t lineNumber, Faults& faults,
+               std::vector<std::string>* warnings) {
   std::string text = toUtf8(comment.substr(1));
   while (!text.empty() && text.front() == ' ') text.erase(0, 1);
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -62,6 +67,10 @@ void readTitle(std::string_view comment, TestText& t, std::string_view name, std
     text.erase(open);
     if (t.kind != kAllKinds && kindOfName(t.kind) == 0)
       faults.add(name, lineNumber, 0, "unknown kind [" + t.kind + "]: u/ó, ch/h, rz/ż or wszystkie");
+  } else if (warnings != nullptr) {
+    warnings->push_back(placed(
+        name, lineNumber, 0,
+        "warning: the title \"" + text + "\" names no kind; end it with [u/ó], [ch/h], " + "[rz/ż] or [wszystkie]"));
   }
   t.title = text;
 }
@@ -86,13 +95,21 @@ std::vector<Text> TestText::texts() const {
   return out;
 }
 
-std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name) {
+std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name, std::vector<std::string>* warnings,
+                                      Mapped* mapped) {
   Faults faults;
   std::vector<TestText> tests;
   bool inTest = false;
   bool tooLong = false;
   const SourceLine* lastComment = nullptr;  // the comment right above the current line, if any
-  const std::vector<SourceLine> lines = readSourceLines(utf8, name, faults);
+  std::vector<SourceLine> lines = readSourceLines(utf8, name, faults, mapped);
+  // A hard blank, which word processors put after one-letter words, is no character a test holds.
+  for (SourceLine& line : lines)
+    for (char& c : line.text)
+      if (static_cast<std::uint8_t>(c) == kHardBlank) {
+        c = ' ';
+        if (mapped != nullptr) mapped->add(U'\u00A0');
+      }
   for (const SourceLine& line : lines) {
     if (line.text.starts_with('#')) {
       lastComment = &line;
@@ -117,7 +134,7 @@ std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view na
       tests.push_back({static_cast<long>(tests.size() + 1), line.number, {}, {}, {}});
       tooLong = false;
       if (title != nullptr && title->number + 1 == line.number)
-        readTitle(title->text, tests.back(), name, title->number, faults);
+        readTitle(title->text, tests.back(), name, title->number, faults, warnings);
       inTest = true;
     }
     TestText& t = tests.back();
@@ -165,12 +182,27 @@ std::vector<std::string> checkTest(const TestText& test, std::string_view name) 
   }
   if (allGaps == 0)
     found.push_back(placed(name, test.sourceLine, 0, "warning: no letter of u/ó, ch/h or rz/ż to hide in this test"));
+  std::vector<char> named;
+  if (test.kind == kAllKinds)
+    named.assign(kind::kAll.begin(), kind::kAll.end());
+  else if (const char k = kindOfName(test.kind); k != 0)
+    named.push_back(k);
+  for (char k : named)
+    if (const std::size_t d = decisionsOf(test, k); d < kFewestDecisions && allGaps > 0)
+      found.push_back(placed(name, test.sourceLine, 0,
+                             "warning: test " + std::to_string(test.number) + " gives " + std::to_string(d) +
+                                 (d == 1 ? " choice" : " choices") + " of " + std::string(kindName(k)) +
+                                 " (a test of its kind should give at least 10)"));
   return found;
 }
 
 CollectionFiles buildCollection(std::string_view utf8, std::string_view name) {
-  std::vector<TestText> tests = parseTestSource(utf8, name);
-  CollectionFiles files{testFileBytes(tests), countFileBytes(tests.size()), {}, tests.size(), 0, {}, {}};
+  std::vector<std::string> titleWarnings;
+  Mapped mapped;
+  std::vector<TestText> tests = parseTestSource(utf8, name, &titleWarnings, &mapped);
+  CollectionFiles files{
+      testFileBytes(tests), countFileBytes(tests.size()), std::move(titleWarnings), tests.size(), 0, {}, {},
+      mapped.summary()};
   std::map<std::string, std::size_t> kinds;
   for (const TestText& t : tests) {
     for (std::string& w : checkTest(t, name)) files.warnings.push_back(std::move(w));
@@ -218,36 +250,28 @@ Collection readTestFile(const std::string& path) {
     warn(line, "not as the trainer writes its records from here on (record form number,\"text\", CR LF)");
   }
 
-  bool open = false;
-  std::size_t index = 0;
-  for (Record& rec : records) {
-    ++index;
-    const long number = static_cast<long>(recordNumber(rec));
-    if (rec.text == "@") {
-      if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
-      c.tests.push_back({number, index, {}, {}, {}});
-      if (number != static_cast<long>(c.tests.size()))
-        warn(index, "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size()));
-      open = true;
-    } else if (rec.text == "*") {
-      if (!open)
-        warn(index, "end marker without a test");
-      else if (c.tests.back().lines.empty())
-        warn(index, "test " + std::to_string(number) + " has no lines");
-      open = false;
-    } else {
-      if (!open) {
-        warn(index, "text line outside a test (no start marker before it)");
-        c.tests.push_back({number, index, {}, {}, {}});
-        open = true;
-      } else if (number != c.tests.back().number) {
-        warn(index,
-             "record number " + std::to_string(number) + " inside test " + std::to_string(c.tests.back().number));
-      }
-      c.tests.back().lines.push_back({std::move(rec.text), index});
+  // Split as the trainer splits it; what it would not show, or shows other than the editor stored
+  // it, is told.
+  const ReadTests read = readTests(records);
+  for (std::size_t place : read.strayEndMarkers) warn(place, "end marker without a test");
+  for (const StoredTest& stored : read.tests) {
+    const long number = static_cast<long>(stored.number);
+    TestText t{number, stored.record, {}, {}, {}};
+    if (stored.opening != marker::kStart)
+      warn(stored.record, "test " + std::to_string(number) + " has no start marker; the trainer does not show " +
+                              "its first record (\"" + toUtf8(stored.opening) + "\")");
+    if (number != static_cast<long>(c.tests.size() + 1))
+      warn(stored.record,
+           "test numbered " + std::to_string(number) + " stands in place " + std::to_string(c.tests.size() + 1));
+    for (const StoredLineRecord& line : stored.lines) {
+      if (line.number != stored.number)
+        warn(line.record, "record number " + std::to_string(line.number) + " inside test " + std::to_string(number));
+      t.lines.push_back({line.text, line.record});
     }
+    if (stored.ended && t.lines.empty()) warn(stored.record, "test " + std::to_string(number) + " has no lines");
+    if (!stored.ended) warn(stored.record, "test " + std::to_string(number) + " has no end marker");
+    c.tests.push_back(std::move(t));
   }
-  if (open) warn(c.tests.back().sourceLine, "test " + std::to_string(c.tests.back().number) + " has no end marker");
   return c;
 }
 

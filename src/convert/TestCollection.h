@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/SourceText.h"
 #include "platform/Text.h"
 
 namespace lk::convert {
@@ -32,15 +33,19 @@ struct TestText {
 };
 
 // The tests of a UTF-8 source, numbered 1.. in order, their lines filled as the editor stores them.
-// Every fault of the source is refused at once.
-std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name);
+// Every fault of the source is refused at once. A title line that names no kind is a warning, added
+// to `warnings` when given; typographic punctuation is counted in `mapped`.
+std::vector<TestText> parseTestSource(std::string_view utf8, std::string_view name,
+                                      std::vector<std::string>* warnings = nullptr, Mapped* mapped = nullptr);
 
 // The records of TEST.TXT for these tests, and RAPORT, the one record holding the count.
 Text testFileBytes(const std::vector<TestText>& tests);
 Text countFileBytes(std::size_t count);
 
 // What would make a test unusable in a kind: a line wider than the screen's 72 cells, more gaps than
-// the trainer keeps, or no gap in any kind. One message per finding, placed like a Failure.
+// the trainer keeps, or no gap in any kind; and a test that gives fewer than ten choices of the kind
+// its title names (of each of the three for "wszystkie"). One message per finding, placed like a
+// Failure.
 std::vector<std::string> checkTest(const TestText& test, std::string_view name);
 
 struct Collection {
@@ -57,6 +62,7 @@ struct CollectionFiles {
   std::size_t lineCount = 0;
   std::string kinds;  // how many tests of each kind the title lines name: "u/ó 20, ch/h 20, ..."
   std::vector<TestText> parsed;
+  std::string mapped;  // what typographic punctuation was taken as, once for the whole source
 };
 CollectionFiles buildCollection(std::string_view utf8, std::string_view name);
 

@@ -3,6 +3,7 @@
 #include "frame/Furniture.h"
 #include "frame/Leave.h"
 #include "frame/MainMenu.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/Unreachable.h"
@@ -18,9 +19,7 @@ constexpr int kLeave = 1;
 constexpr int kShell = 2;
 
 void dimMainScreen(Screen& s) {
-  setColours(s, colour::kFrame);
-  s.setCursor(2, 4);
-  s.writeText(" Wybór testu              Zasady pisowni           Aktualizacja  F1 - help"_mz);
+  drawDimmedBar(s, BarLook::Exit);
   hideUpdatePreview(s);
   // Only the movement keys stay dimmed: the line now leads back to the menu.
   setColours(s, colour::kFrame);
@@ -43,42 +42,38 @@ void drawExitBox(Screen& s) {
   s.writeText("O");
 }
 
-[[noreturn]] void runExitLoop(Pc& pc, const Items& items, int choice) {
-  auto draw = [&](int i, int col) { drawMenuItem(pc.screen, items, i, col, kMenuRow); };
-  auto highlight = [&](int i, int col) {
-    selectClick(pc);
-    highlightMenuItem(pc.screen, items, i, col, kMenuRow);
-  };
+// No wrap-around: Left always takes "Wyjście" and Right "OS Shell", with a click even when the choice
+// stays. F1 has no meaning here and is silent like the other extended keys.
+constexpr KeyBinding kExitKeys[] = {
+    {keys::Left, Request::First},
+    {keys::Right, Request::Last},
+    {keys::Enter, Request::Confirm},
+    {keys::Esc, Request::Back},
+    {Key::ch('W'), Request::Choose, kLeave},
+    {Key::ch('w'), Request::Choose, kLeave},
+    {Key::ch('O'), Request::Choose, kShell},
+    {Key::ch('o'), Request::Choose, kShell},
+};
 
+int columnOf(int item) { return item == kLeave ? kLeaveColumn : kShellColumn; }
+
+[[noreturn]] void runExitLoop(Pc& pc, const Items& items, int choice) {
   drawExitBox(pc.screen);
-  highlight(kLeave, kLeaveColumn);
-  for (bool confirmed = false; !confirmed;) {
-    Key k = pc.waitKey();
-    if (k == keys::Left) {
-      draw(kShell, kShellColumn);
-      choice = kLeave;
-      highlight(kLeave, kLeaveColumn);
-    } else if (k == keys::Right) {
-      draw(kLeave, kLeaveColumn);
-      choice = kShell;
-      highlight(kShell, kShellColumn);
-    } else if (k.isExtended()) {
-      // no meaning here, F1 included, and no sound
-    } else if (k == keys::Enter) {
-      confirmed = true;
-    } else if (k == keys::Esc) {
+  selectClick(pc);
+  highlightMenuItem(pc.screen, items, choice, columnOf(choice), kMenuRow);
+  MenuDriver menu(pc, {kExitKeys, kShell}, choice, [&](int from, int to) {
+    drawMenuItem(pc.screen, items, from, columnOf(from), kMenuRow);
+    highlightMenuItem(pc.screen, items, to, columnOf(to), kMenuRow);
+  });
+  for (;;) {
+    const Request r = menu.takeKey();
+    if (r == Request::Back) {
       enterMainMenu(pc);
       unreachable();
-    } else if (k == Key::ch('W') || k == Key::ch('w')) {
-      choice = kLeave;
-      confirmed = true;
-    } else if (k == Key::ch('O') || k == Key::ch('o')) {
-      choice = kShell;
-      confirmed = true;
-    } else {
-      errorBeep(pc);
     }
+    if (r == Request::Confirm || r == Request::Choose) break;
   }
+  choice = menu.selection();
   if (choice == kLeave) {
     leaveProgram(pc);
     unreachable();

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "frame/Furniture.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/Unreachable.h"
@@ -88,13 +89,15 @@ void drawHelpWindow(Screen& s) {
 }
 
 void waitHelpClose(Pc& pc) {
+  // Every key but ESC is refused, extended keys included.
+  static constexpr KeyBinding kClose[] = {{keys::Esc, Request::Back}};
+  KeyBurst burst(pc, kClose);
   for (;;) {
-    if (pc.waitKey() == keys::Esc) {
+    if (lookUp(kClose, burst.take())) {
       enterMainMenu(pc);
       unreachable();
     }
-    errorBeep(pc);
-    pc.delay(0.1);
+    burst.reject(0.1);
   }
 }
 

@@ -15,4 +15,16 @@ void drawMainScreen(Screen& s);
 void showUpdatePreview(Screen& s);
 void hideUpdatePreview(Screen& s);
 
+// Row 2 of the screens drawn over the main screen: the menu bar dimmed, with the item that led there
+// blinking where the screen shows one.
+enum class BarLook {
+  Exit,          // all of it dimmed
+  ChoosingTest,  // " Wybór testu " blinking
+  Updating,      // "Aktualizacja" blinking; "F1 - help" left as the main screen drew it
+  Deleting,      // no "Aktualizacja", " Usuwanie testu  " blinking over its place
+};
+void drawDimmedBar(Screen& s, BarLook look);
+// The bottom line of the title frame afresh, with the author mark on it (over a preview's joints).
+void redrawTitleFrameBottom(Screen& s);
+
 }  // namespace lk

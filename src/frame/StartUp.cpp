@@ -2,6 +2,7 @@
 // waits for ENTER (on) or ESC (the end).
 #include "frame/Furniture.h"
 #include "frame/Leave.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/TitleTexts.h"
@@ -110,16 +111,18 @@ void startUp(Pc& pc) {
   s.clearScreen();
   drawTitleBox(s, false);
 
+  // Keys typed during the pause stay in the keyboard buffer and are taken one per turn; a paste is
+  // refused with one beep and no pause.
+  static constexpr KeyBinding kTitleKeys[] = {{keys::Enter, Request::Confirm}, {keys::Esc, Request::Back}};
+  KeyBurst burst(pc, kTitleKeys);
   for (;;) {
-    Key k = pc.waitKey();
-    if (k == keys::Esc) {
+    const std::optional<KeyBinding> k = lookUp(kTitleKeys, burst.take());
+    if (k && k->request == Request::Back) {
       leaveProgram(pc);
       unreachable();
     }
-    if (k == keys::Enter) break;
-    // Keys typed during the pause stay in the keyboard buffer and are taken one per turn.
-    errorBeep(pc);
-    pc.delay(0.3);
+    if (k) break;
+    burst.reject(0.3);
   }
 
   pc.tone(500, 1);

@@ -17,6 +17,42 @@ void appendField(std::string& record, std::string_view field) {
   record += '"';
 }
 
+bool looksLikeFormula(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == '\'') ++i;
+  return i < field.size() && std::string_view("=+-@\t\r").find(field[i]) != std::string_view::npos;
+}
+
+void appendTextField(std::string& record, std::string_view field) {
+  if (!looksLikeFormula(field)) {
+    appendField(record, field);
+    return;
+  }
+  std::string guarded = "'";
+  guarded += field;
+  appendField(record, guarded);
+}
+
+std::string_view unguarded(std::string_view field) {
+  if (field.starts_with('\'') && looksLikeFormula(field.substr(1))) field.remove_prefix(1);
+  return field;
+}
+
+bool splitPlainLine(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') return false;
+    if (c == ',') {
+      fields.push_back(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  fields.push_back(line.substr(start));
+  return true;
+}
+
 bool splitLine(std::string_view line, std::vector<std::string>& fields) {
   std::size_t count = 0;
   auto next = [&]() -> std::string& {
@@ -25,6 +61,29 @@ bool splitLine(std::string_view line, std::vector<std::string>& fields) {
     f.clear();
     return f;
   };
+  {
+    // Nearly every row holds no quote: its fields are what stands between the commas. A plain loop,
+    // as fields are a few bytes long; at the first quote the careful reading below starts over.
+    std::size_t start = 0, i = 0;
+    bool plain = true;
+    for (; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '"') {
+        plain = false;
+        break;
+      }
+      if (c == ',') {
+        next().assign(line.data() + start, i - start);
+        start = i + 1;
+      }
+    }
+    if (plain) {
+      next().assign(line.data() + start, line.size() - start);
+      fields.resize(count);
+      return true;
+    }
+    count = 0;
+  }
   std::size_t i = 0;
   for (;;) {
     std::string& field = next();

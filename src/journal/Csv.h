@@ -11,9 +11,21 @@ namespace lk::csv {
 // Appends one field as it stands in a record.
 void appendField(std::string& record, std::string_view field);
 
+// A text field for a file a spreadsheet may open: one that a spreadsheet would take for a formula
+// (it begins with = + - @, a TAB or a CR) is written after a ', which makes it text there. A field
+// that already begins with ' before such a character gets one more, so that reading it back gives
+// exactly what was written. Numbers never go through here.
+bool looksLikeFormula(std::string_view field);
+void appendTextField(std::string& record, std::string_view field);
+// The text of such a field read back: one leading ' less where appendTextField put one.
+std::string_view unguarded(std::string_view field);
+
 // Splits one line (its line end already taken off) into its fields. A quote left open, or text
 // between a closing quote and the next comma, makes the line malformed: false. `fields` is reused
 // from call to call, so that a long file does not allocate for every line.
 bool splitLine(std::string_view line, std::vector<std::string>& fields);
+// The fields of a line that holds no quote, as views into it: false, and nothing split, for a line
+// with a quote (which splitLine reads).
+bool splitPlainLine(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace lk::csv

@@ -96,7 +96,7 @@ std::string formatRow(const Row& row) {
   std::string out;
   out.reserve(96 + row.user.size() + 12 * row.words.size());
   auto text = [&](std::string_view s) {
-    csv::appendField(out, s);
+    csv::appendTextField(out, s);
     out += ',';
   };
   auto number = [&](long long v) {
@@ -118,7 +118,7 @@ std::string formatRow(const Row& row) {
     if (!words.empty()) words += ' ';
     words += w;
   }
-  csv::appendField(out, words);
+  csv::appendTextField(out, words);
   out += "\r\n";
   return out;
 }
@@ -128,24 +128,36 @@ std::optional<Row> parseRow(std::string_view line) {
   return parseRow(line, fields);
 }
 
-std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) {
-  if (!csv::splitLine(line, f) || f.size() != kColumns) return std::nullopt;
+std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& fields) {
   Row r;
-  if (!isIsoTime(f[0]) || f[1].empty()) return std::nullopt;
+  if (!parseRowInto(line, fields, r)) return std::nullopt;
+  return r;
+}
+
+bool parseRowInto(std::string_view line, std::vector<std::string>& strings, Row& r,
+                  std::vector<std::string_view>* views) {
+  // Views into the line where it has no quote (nearly always), else into the unquoted fields.
+  thread_local std::vector<std::string_view> f;
+  if (!csv::splitPlainLine(line, f)) {
+    if (!csv::splitLine(line, strings)) return false;
+    f.assign(strings.begin(), strings.end());
+  }
+  if (f.size() != kColumns) return false;
+  if (!isIsoTime(f[0]) || csv::unguarded(f[1]).empty()) return false;
   bool kindKnown = false;
   for (std::string_view k : kKinds) kindKnown = kindKnown || f[2] == k;
-  if (!kindKnown) return std::nullopt;
+  if (!kindKnown) return false;
   const auto test = count(f[3]), gaps = count(f[4]), answered = count(f[5]), wrong = count(f[6]), hints = count(f[7]),
              seconds = count(f[9]);
   const auto outcome = outcomeOf(f[8]);
-  if (!test || !gaps || !answered || !wrong || !hints || !seconds || !outcome) return std::nullopt;
+  if (!test || !gaps || !answered || !wrong || !hints || !seconds || !outcome) return false;
   // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
   // a finished test with gaps left.
-  if (*test < 1 || *gaps < 1 || *answered > *gaps || *wrong > *answered) return std::nullopt;
-  if (*outcome == Outcome::Finished && *answered != *gaps) return std::nullopt;
-  r.time = std::move(f[0]);
-  r.user = std::move(f[1]);
-  r.kind = std::move(f[2]);
+  if (*test < 1 || *gaps < 1 || *answered > *gaps || *wrong > *answered) return false;
+  if (*outcome == Outcome::Finished && *answered != *gaps) return false;
+  r.time.assign(f[0]);
+  r.user.assign(csv::unguarded(f[1]));
+  r.kind.assign(f[2]);
   r.test = *test;
   r.gaps = *gaps;
   r.answered = *answered;
@@ -153,15 +165,26 @@ std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& f) 
   r.hints = *hints;
   r.outcome = *outcome;
   r.seconds = *seconds;
-  std::string_view words = f[10];
-  while (!words.empty()) {
-    const std::size_t blank = words.find(' ');
-    const std::string_view w = words.substr(0, blank);
-    if (!w.empty()) r.words.emplace_back(w);
-    if (blank == std::string_view::npos) break;
-    words.remove_prefix(blank + 1);
+  std::size_t n = 0;
+  const std::string_view words = csv::unguarded(f[10]);
+  if (views != nullptr) {
+    views->clear();
+    r.words.clear();
   }
-  return r;
+  for (std::size_t i = 0, start = 0; i <= words.size(); ++i) {
+    if (i < words.size() && words[i] != ' ') continue;
+    if (i > start) {
+      if (views != nullptr) {
+        views->push_back(words.substr(start, i - start));
+      } else {
+        if (n == r.words.size()) r.words.emplace_back();
+        r.words[n++].assign(words.data() + start, i - start);
+      }
+    }
+    start = i + 1;
+  }
+  if (views == nullptr) r.words.resize(n);
+  return true;
 }
 
 std::string isoTime(std::int64_t unixSeconds, int utcOffsetSeconds) {

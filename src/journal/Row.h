@@ -47,6 +47,12 @@ std::string formatRow(const Row& row);
 std::optional<Row> parseRow(std::string_view line);
 // The same, reusing `fields` from line to line.
 std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& fields);
+// The same into `row`, whose strings keep their capacity from line to line (a long file read once
+// allocates almost nothing); false, and `row` unspecified, when the line is no row.
+// With `words`, the words go there as views (into the line or into `fields`, valid until the next
+// call) and row.words is left empty.
+bool parseRowInto(std::string_view line, std::vector<std::string>& fields, Row& row,
+                  std::vector<std::string_view>* words = nullptr);
 // Whether a line is the header row (a second one may stand inside a file two trainers started at once).
 bool isHeader(std::string_view line);
 

@@ -18,4 +18,9 @@ namespace lk {
 // "Usuwanie": a test chosen by number is deleted after a question, the later ones move up.
 [[noreturn]] void deleteTest(Pc& pc);
 
+// In the message box just drawn: "Proszę czekać...", shown at once, for the time the files are written.
+void showPleaseWait(Pc& pc);
+// The files are written: the message box with "O.K." (and its beep) for a second.
+void showDone(Pc& pc);
+
 }  // namespace lk

@@ -1,6 +1,7 @@
 #include "collection/Collection.h"
 #include "frame/Furniture.h"
 #include "frame/MainMenu.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/Unreachable.h"
@@ -27,20 +28,9 @@ void drawDeletionBox(Screen& s) { drawBox(s, 5, 20, 39, 1, box::kSingle); }
 void drawDeletionScreen(Screen& s) {
   s.setCursor(2, 4);
   s.showCursor(false);
-  setColours(s, colour::kFrame);
-  s.writeLine(" Wybór testu              Zasady pisowni                         F1 - help"_mz);
-  s.setCursor(2, 50);
-  setColours(s, colour::kBlinkingLabel);
-  s.writeLine(" Usuwanie testu  ");
+  drawDimmedBar(s, BarLook::Deleting);
 
-  setColours(s, colour::kFrame);
-  s.setCursor(3, 1);
-  s.writeText(chr(box::kDouble.bottomLeft));
-  s.setCursor(3, 2);
-  s.writeText(horizontals(box::kDouble, 78));
-  s.setCursor(3, 76);
-  setColours(s, colour::kItem);
-  s.writeText(kAuthorMark);
+  redrawTitleFrameBottom(s);
 
   // The update menu's list goes.
   setColours(s, colour::kWorkArea);
@@ -74,20 +64,34 @@ void drawDeletionScreen(Screen& s) {
   leave(pc);
 }
 
+// ENTER and ESC mean no, like "N"; any other key, extended keys included, asks again.
+constexpr KeyBinding kAnswerKeys[] = {
+    {Key::ch('T'), Request::Confirm}, {Key::ch('t'), Request::Confirm}, {Key::ch('N'), Request::Back},
+    {Key::ch('n'), Request::Back},    {keys::Esc, Request::Back},       {keys::Enter, Request::Back},
+};
+
 // Asks until the answer is yes (returns) or no (leaves the screen).
 void confirm(Pc& pc) {
   Screen& s = pc.screen;
-  for (;;) {
-    errorBeep(pc);
-    drawMessageBox(s, 12, 25);
-    s.setCursor(14, 29);
-    setColours(s, colour::kMessage);
-    s.writeText("Czy napewno usunąć  "_mz);
-    setColours(s, colour::kProposedNo);
-    s.writeLine(" N ");
-
-    const Key k = pc.waitKey();
-    if (k == Key::ch('N') || k == Key::ch('n') || k == keys::Esc || k == keys::Enter) {
+  KeyBurst burst(pc);
+  for (bool ask = true;;) {
+    if (ask) {
+      errorBeep(pc);
+      drawMessageBox(s, 12, 25);
+      s.setCursor(14, 29);
+      setColours(s, colour::kMessage);
+      s.writeText("Czy napewno usunąć  "_mz);
+      setColours(s, colour::kProposedNo);
+      s.writeLine(" N ");
+    }
+    const Key k = burst.take();
+    const std::optional<KeyBinding> answer = lookUp(kAnswerKeys, k);
+    if (!answer) {
+      // A paste asks once: the question stands as it was drawn for the rest of it.
+      ask = burst.reject();
+      continue;
+    }
+    if (answer->request == Request::Back) {
       s.setCursor(14, 49);
       setColours(pc, colour::kHighlight);
       s.writeLine(" N ");
@@ -96,17 +100,14 @@ void confirm(Pc& pc) {
       leave(pc);
       unreachable();
     }
-    if (k == Key::ch('T') || k == Key::ch('t')) {
-      // From here on the files are changed; no help page may cut in.
-      pc.keyboard.keyTrapOff(1);
-      errorBeep(pc);
-      s.setCursor(14, 49);
-      setColours(pc, colour::kHighlight);
-      s.writeLine(" T ");
-      pc.delay(1);
-      return;
-    }
+    // From here on the files are changed; no help page may cut in.
+    pc.keyboard.keyTrapOff(1);
     errorBeep(pc);
+    s.setCursor(14, 49);
+    setColours(pc, colour::kHighlight);
+    s.writeLine(" T ");
+    pc.delay(1);
+    return;
   }
 }
 
@@ -147,10 +148,7 @@ void deleteTest(Pc& pc) {
   drawDeletionBox(s);
   s.setCursor(6, 32);
   s.writeLine("Usuwam test nr.:" + numberText(deleted));
-  s.setCursor(14, 34);
-  setColours(pc, colour::kMessageEmphasis);
-  s.writeLine("Proszę czekać..."_mz);
-  pc.present();  // the notice stands while the files are written
+  showPleaseWait(pc);
 
   pc.disk.closeAll();
   pc.setErrorHandler(fileErrorHandler);
@@ -161,12 +159,7 @@ void deleteTest(Pc& pc) {
   errorBeep(pc);
   s.setCursor(6, 37);
   s.writeLine("USUNIĘTE !"_mz);
-  errorBeep(pc);
-  drawMessageBox(s, 12, 25);
-  s.setCursor(14, 39);
-  setColours(pc, colour::kMessage);
-  s.writeLine("O.K.");
-  pc.delay(1);
+  showDone(pc);
   leave(pc);
 }
 

@@ -18,6 +18,10 @@ constexpr int kLastLine = kMaxLines - 1;
 
 // Characters a test text may hold: the blank up to ż, except the double quote that ends a text item.
 bool accepted(Key k) { return k.isChar() && (k.code == 32 || k.code == 33 || (k.code >= 35 && k.code <= 167)); }
+// A typed character that a test cannot hold is refused aloud rather than left out unnoticed: the double
+// quote (it would end the record's text), the PC's characters above ż, and whatever the PC has no
+// code for.
+bool refused(Key k) { return k == keys::Unshowable || (k.isChar() && (k.code == 34 || k.code > 167)); }
 
 bool isYes(Key k) { return k == keys::Enter || k == Key::ch('T') || k == Key::ch('t'); }
 bool isNo(Key k) { return k == keys::Esc || k == Key::ch('N') || k == Key::ch('n'); }
@@ -42,6 +46,9 @@ class Typewriter {
       type(static_cast<char>(k.code));
     } else if (k == keys::Esc) {
       goOn = false;
+    } else if (refused(k)) {
+      errorBeep(pc_);
+      warn = false;
     }
     if (warn && column_ > kWarnAfter) pc_.tone(1900, 0.4);
     return goOn;
@@ -136,10 +143,7 @@ class Typewriter {
   pc.delay(1);
   errorBeep(pc);
   drawMessageBox(s, 12, 25);
-  s.setCursor(14, 34);
-  setColours(pc, colour::kMessageEmphasis);
-  s.writeLine("Proszę czekać..."_mz);
-  pc.present();  // the notice stands while the files are written
+  showPleaseWait(pc);
 
   pc.setErrorHandler(fileErrorHandler);
   // The test's number is the count RAPORT holds when the save has the collection to itself, plus one:
@@ -147,12 +151,7 @@ class Typewriter {
   appendTest(pc.disk, storedLines(cells));
 
   errorBeep(pc);  // the text is stored, then the box's own beep
-  errorBeep(pc);
-  drawMessageBox(s, 12, 25);
-  s.setCursor(14, 39);
-  setColours(pc, colour::kMessage);
-  s.writeLine("O.K.");
-  pc.delay(1);
+  showDone(pc);
   enterMainMenu(pc);
 }
 
@@ -163,6 +162,7 @@ void runTestEditor(Pc& pc) {
   // F1 has no meaning here. Its help page would end in the main menu and throw the typed text away
   // without the question, so the key is ignored like the other extended keys.
   pc.keyboard.keyTrapOff(1);
+  pc.keyboard.takeUnshowable();
 
   setColours(pc, colour::kWorkArea);
   pc.setErrorHandler(fileErrorHandler);

@@ -3,6 +3,7 @@
 
 #include "frame/Furniture.h"
 #include "frame/MainMenu.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/Unreachable.h"
@@ -15,6 +16,15 @@ namespace {
 
 constexpr int kItemColumn = 54;
 constexpr int kItemCount = 2;
+
+// Up and Down wrap around; the letters start their item at once.
+constexpr KeyBinding kUpdateKeys[] = {
+    {keys::Up, Request::Previous},      {keys::Down, Request::Next},        {keys::Home, Request::First},
+    {keys::PgUp, Request::First},       {keys::End, Request::Last},         {keys::PgDn, Request::Last},
+    {keys::Enter, Request::Confirm},    {keys::Esc, Request::Back},         {Key::ch('D'), Request::Choose, 1},
+    {Key::ch('d'), Request::Choose, 1}, {Key::ch('U'), Request::Choose, 2}, {Key::ch('u'), Request::Choose, 2},
+};
+constexpr MenuRules kUpdateMenu{kUpdateKeys, kItemCount};
 constexpr int kHelpColumn = 19;
 
 int itemRow(int choice) { return choice + 3; }
@@ -40,25 +50,9 @@ constexpr HelpLine kDeletingHelp[] = {
     {11, "na  żądanie programu potwierdzić  decyzję o"_mz},  {12, "usunięci testu o wybranym numerze."_mz},
 };
 
-void drawUpdateScreen(Screen& s) {
-  // The bottom line of the title frame afresh, with the author mark on it.
-  s.setCursor(3, 1);
-  setColours(s, colour::kFrame);
-  s.writeLine(chr(box::kDouble.bottomLeft));
-  s.setCursor(3, 2);
-  s.writeLine(horizontals(box::kDouble, 78));
-  s.setCursor(3, 76);
-  setColours(s, colour::kItem);
-  s.writeLine(kAuthorMark);
-}
-
 void drawMenuBarAndBox(Screen& s) {
   // The other two bar items dimmed, the chosen one blinking; "F1 - help" stays as it was.
-  s.setCursor(2, 4);
-  setColours(s, colour::kFrame);
-  s.writeText(" Wybór testu              Zasady pisowni           "_mz);
-  setColours(s, colour::kBlinkingLabel);
-  s.writeLine("Aktualizacja");
+  drawDimmedBar(s, BarLook::Updating);
   s.setCursor(23, 2);
   setColours(s, colour::kItem);
   s.writeLine(statusLine(false, false));
@@ -88,7 +82,7 @@ void drawMenuBarAndBox(Screen& s) {
 }  // namespace
 
 void runUpdateMenu(Pc& pc) {
-  drawUpdateScreen(pc.screen);
+  redrawTitleFrameBottom(pc.screen);
   // The editor and the deletion start from a clean state.
   resetProgramState(pc);
   drawMenuBarAndBox(pc.screen);
@@ -98,52 +92,27 @@ void runUpdateMenu(Pc& pc) {
 
 void updateMenuLoop(Pc& pc, const Items& items, int choice) {
   // Plain `from`, then `to` highlighted (with the click, even when it was highlighted already).
-  auto highlight = [&] {
-    selectClick(pc);
-    highlightMenuItem(pc.screen, items, choice, kItemColumn, itemRow(choice));
-  };
-  auto move = [&](int from, int to) {
+  MenuDriver menu(pc, kUpdateMenu, choice, [&](int from, int to) {
     drawMenuItem(pc.screen, items, from, kItemColumn, itemRow(from));
-    choice = to;
-    highlight();
-  };
-
-  highlight();
-  // The trap's handler runs between two steps of this loop, while `choice` is alive.
-  pc.keyboard.setKeyTrap(1, [&pc, &choice] { showUpdateHelp(pc, choice); });
+    highlightMenuItem(pc.screen, items, to, kItemColumn, itemRow(to));
+  });
+  selectClick(pc);
+  highlightMenuItem(pc.screen, items, choice, kItemColumn, itemRow(choice));
+  // The trap's handler runs between two steps of this loop, while `menu` is alive.
+  pc.keyboard.setKeyTrap(1, [&pc, &menu] { showUpdateHelp(pc, menu.selection()); });
   pc.keyboard.questionMarkAsF1();
-  for (bool done = false; !done;) {
+  for (;;) {
     pc.keyboard.keyTrapOn(1);
-    const Key k = pc.waitKey();
-    if (k == keys::Up) {
-      move(choice, choice == 1 ? kItemCount : choice - 1);
-    } else if (k == keys::Down) {
-      move(choice, choice == kItemCount ? 1 : choice + 1);
-    } else if (k == keys::Home || k == keys::PgUp) {
-      move(kItemCount, 1);
-    } else if (k == keys::End || k == keys::PgDn) {
-      move(1, kItemCount);
-    } else if (k.isExtended()) {
-      // no meaning here, and no sound
-    } else if (k == keys::Enter) {
-      done = true;
-    } else if (k == keys::Esc) {
+    const Request r = menu.takeKey();
+    if (r == Request::Back) {
       enterMainMenu(pc);
       unreachable();
-    } else if (k == Key::ch('D') || k == Key::ch('d')) {
-      choice = 1;
-      startChoice(pc, choice);  // at once, the items as they are
-      unreachable();
-    } else if (k == Key::ch('U') || k == Key::ch('u')) {
-      choice = 2;
-      startChoice(pc, choice);
-      unreachable();
-    } else {
-      errorBeep(pc);
     }
+    // A letter starts its item at once, the items as they are.
+    if (r == Request::Choose) startChoice(pc, menu.selection());
     setColours(pc, colour::kFrame);
+    if (r == Request::Confirm) startChoice(pc, menu.selection());
   }
-  startChoice(pc, choice);
 }
 
 void showUpdateHelp(Pc& pc, int choice) {

@@ -1,5 +1,6 @@
-// A key as the program reads it: nothing, one character (Mazovia code) or an extended key (code 0 and
-// the PC scan code).
+// A key as the program reads it: nothing, one character (Mazovia code), an extended key (code 0 and
+// the PC scan code), or a character typed that the PC cannot show (a euro sign, an emoji), which only
+// a screen that asks for it gets (Keyboard::takeUnshowable).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 namespace lk {
 
 struct Key {
-  enum class Kind : std::uint8_t { None, Char, Extended };
+  enum class Kind : std::uint8_t { None, Char, Extended, Unshowable };
   Kind kind = Kind::None;
   std::uint8_t code = 0;  // the character code, or the scan code of an extended key
 
@@ -21,6 +22,7 @@ struct Key {
 };
 
 namespace keys {
+inline constexpr Key Unshowable = Key{Key::Kind::Unshowable, 0};
 inline constexpr Key Backspace = Key::ch(8);
 inline constexpr Key Enter = Key::ch(13);
 inline constexpr Key Esc = Key::ch(27);

@@ -32,6 +32,7 @@ void Keyboard::keyTrapOff(int n) {
 }
 
 void Keyboard::arrive(Key key) {
+  if (key == keys::Unshowable && !take_unshowable_) return;
   if (key == Key::ch('?') && question_as_f1_ && trap(1).state == TrapState::On && trap(1).handler) key = keys::F1;
   for (Trap& t : traps_) {
     if (t.key == key && t.state != TrapState::Off) {
@@ -47,6 +48,12 @@ std::optional<Key> Keyboard::pop() {
   Key k = buffer_.front();
   buffer_.pop_front();
   return k;
+}
+
+bool Keyboard::holds(Key key) const {
+  for (Key k : buffer_)
+    if (k == key) return true;
+  return false;
 }
 
 int Keyboard::takeDueTrap() {
@@ -74,6 +81,7 @@ void Keyboard::rearmHeld() {
 
 void Keyboard::dropTraps() {
   question_as_f1_ = false;
+  take_unshowable_ = false;
   for (Trap& t : traps_) {
     t.state = TrapState::Off;
     t.pressed = false;

@@ -29,6 +29,9 @@ class Keyboard {
   // handler runs), a `?` is a press of F1, as soon as it is typed. For screens where F1 has a meaning
   // and `?` has none; setting trap 1 anew or switching it off ends it, as does a clean restart.
   void questionMarkAsF1() { question_as_f1_ = true; }
+  // A typed character without a code of the PC's comes as keys::Unshowable to a screen that asks for
+  // it (the test editor refuses it aloud); elsewhere it is no key at all. A clean restart ends it.
+  void takeUnshowable() { take_unshowable_ = true; }
   TrapState trapState(int n) const { return trap(n).state; }
 
   // A key has come from the terminal. A key whose trap is on or held is remembered as a press of the
@@ -36,6 +39,8 @@ class Keyboard {
   void arrive(Key key);
   std::optional<Key> pop();
   std::size_t buffered() const { return buffer_.size(); }
+  // The key is in the buffer, not yet read.
+  bool holds(Key key) const;
 
   // The trap whose press is due to be handled (on, with a press waiting), marked held; 0 for none.
   int takeDueTrap();
@@ -61,6 +66,7 @@ class Keyboard {
   std::array<Trap, 2> traps_{Trap{keys::F1, TrapState::Off, false, {}}, Trap{keys::F2, TrapState::Off, false, {}}};
   std::deque<Key> buffer_;
   bool question_as_f1_ = false;
+  bool take_unshowable_ = false;
 };
 
 }  // namespace lk

@@ -45,6 +45,11 @@ Key Pc::readKey() {
   return keyboard.pop().value_or(Key{});
 }
 
+std::size_t Pc::keysWaiting() {
+  takeWaitingInput();
+  return keyboard.buffered();
+}
+
 Key Pc::waitKey() {
   for (;;) {
     Key k = readKey();

@@ -15,6 +15,7 @@
 #include "platform/Journal.h"
 #include "platform/Key.h"
 #include "platform/Keyboard.h"
+#include "platform/ReviewLog.h"
 #include "platform/Screen.h"
 #include "platform/Shell.h"
 #include "platform/Sound.h"
@@ -37,6 +38,9 @@ class Pc {
   // Keyboard.
   Key readKey();  // at once: a key, or an empty key when none is waiting
   Key waitKey();  // readKey until it returns a key
+  // How many keys have come and are not yet read, those the terminal holds taken in now (without
+  // waiting) as far as the buffer has room. Tells the keys of a paste from keys typed one by one.
+  std::size_t keysWaiting();
   // Reads a number typed at the cursor (see the number entry of the screens); no prompt mark.
   // The result is saturated rather than overflowing, so callers can compare it with any range.
   long long inputNumber();
@@ -74,6 +78,9 @@ class Pc {
   // The results journal (never read by the screens).
   Journal& journal() { return journal_ ? *journal_ : no_journal_; }
   void setJournal(Journal* journal) { journal_ = journal; }
+  // The review log of the pupils' own mistakes; none unless one is set.
+  ReviewLog& reviewLog() { return review_log_ ? *review_log_ : no_review_log_; }
+  void setReviewLog(ReviewLog* log) { review_log_ = log; }
 
  private:
   void runDueTraps();
@@ -87,6 +94,8 @@ class Pc {
   Shell& shell_;
   Journal* journal_;
   NoJournal no_journal_;
+  ReviewLog* review_log_ = nullptr;
+  NoReviewLog no_review_log_;
   MmlState mml_;
   ErrorHandler handler_ = nullptr;
   bool handler_running_ = false;

@@ -1,6 +1,7 @@
 // The test text with its gaps, and the answering: one gap after the other, F1 for a hint, F2 for the
 // whole solution.
 #include "collection/Records.h"
+#include "collection/TestReader.h"
 #include "frame/Restart.h"
 #include "frame/Unreachable.h"
 #include "spelling/TestScreen.h"
@@ -10,7 +11,6 @@ namespace lk {
 namespace {
 
 constexpr int kTestFile = 9;
-constexpr std::string_view kEndMarker = "*";
 
 std::string_view kindLabel(char kindCode) {
   switch (kindCode) {
@@ -91,7 +91,7 @@ Key layOutTest(Pc& pc, TestState& t) {
     t.journal.end(journal::Outcome::Solution);
     showSolution(pc, t);
   });
-  for (int line = 0; record.text != kEndMarker; ++line) {
+  for (int line = 0; !isEndMarker(record.text); ++line) {
     // The frame holds 18 lines; a longer text is shown and taken up to there.
     if (line == static_cast<int>(limits::kMaxLines)) break;
     Text text = record.text;
@@ -135,7 +135,7 @@ void answerGaps(Pc& pc, TestState& t) {
     failNoGaps(pc);
     unreachable();
   }
-  t.journal.begin(pc, t);
+  if (!t.review) t.journal.begin(pc, t);
 
   for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
     t.current = k;
@@ -156,6 +156,7 @@ void answerGaps(Pc& pc, TestState& t) {
     if (key.code == g.answer) {
       setColours(s, colour::kItem);
       writeAt(pc, g, key.code);
+      if (t.onAnswered) t.onAnswered(k - 1, true);
       continue;
     }
     // No second try: the wrong letter blinks, then the right one stands in light red.
@@ -170,6 +171,7 @@ void answerGaps(Pc& pc, TestState& t) {
     setColours(s, colour::kCorrection);
     writeAt(pc, g, g.answer);
     setColours(s, colour::kItem);
+    if (t.onAnswered) t.onAnswered(k - 1, false);
   }
   t.journal.end(journal::Outcome::Finished);
   showResult(pc, t);

@@ -40,6 +40,7 @@ class TestJournal {
   Nanos started_ = 0;
   bool ended_ = false;
   std::vector<Text> words_;            // the words of the text that hold a gap, in Mazovia
+  std::vector<Text> word_lines_;       // for each word, the row of text it stands in
   std::vector<std::size_t> gap_word_;  // for each gap, its word
   std::vector<std::size_t> missed_;    // words with a wrong letter, in the order typed
 };

@@ -1,6 +1,8 @@
 // " Wybór testu ": the small box over the main screen where the user picks the kind of test.
-#include <algorithm>
+#include <iterator>
 
+#include "frame/MainMenu.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Unreachable.h"
 #include "spelling/Screens.h"
@@ -15,9 +17,34 @@ constexpr int kBoxInner = 34;
 constexpr int kItemColumn = 26;
 constexpr int kPageStep = 12;
 
-constexpr std::string_view kItemList =
-    " 1. pisownia wyrazów z u/ó  , 2. pisownia wyrazów z ch/h , 3. pisownia wyrazów z rz/ż "_mz;
-constexpr char kKindOfItem[] = {kind::kUO, kind::kChH, kind::kRzZ};
+// One row an item: its text in the box and the kind of test it starts. The box holds up to four.
+struct KindItem {
+  std::string_view text;
+  char kind;
+};
+constexpr char kReview = 0;  // no kind: the review of the pupil's own mistakes, of every kind
+constexpr KindItem kKindItems[] = {
+    {" 1. pisownia wyrazów z u/ó  "_mz, kind::kUO},
+    {" 2. pisownia wyrazów z ch/h "_mz, kind::kChH},
+    {" 3. pisownia wyrazów z rz/ż "_mz, kind::kRzZ},
+    {" 4. powtórka twoich błędów "_mz, kReview},
+};
+constexpr int kItemCount = static_cast<int>(std::size(kKindItems));
+static_assert(kItemCount <= 4, "the box has room for four items");
+
+// Up and Down wrap around; a page is twelve items, so PgUp and PgDn stop at the ends.
+constexpr KeyBinding kKindKeys[] = {
+    {keys::Up, Request::Previous},   {keys::Down, Request::Next}, {keys::Home, Request::First},
+    {keys::PgUp, Request::PageBack}, {keys::End, Request::Last},  {keys::PgDn, Request::PageOn},
+    {keys::Enter, Request::Confirm}, {keys::Esc, Request::Back},
+};
+constexpr MenuRules kKindMenu{kKindKeys, kItemCount, /*wraps=*/true, kPageStep, /*rejectPause=*/0.2};
+
+Items kindItems() {
+  Items items;
+  for (const KindItem& item : kKindItems) items.emplace_back(item.text);
+  return items;
+}
 
 }  // namespace
 
@@ -51,62 +78,31 @@ void chooseTestKind(Pc& pc) {
   resetProgramState(pc);
   pc.keyboard.keyTrapOff(1);  // F1 has no help here
 
-  s.setCursor(2, 4);
-  setColours(s, colour::kBlinkingLabel);
-  s.writeText(" Wybór testu "_mz);
-  setColours(s, colour::kFrame);
-  s.writeLine("             Zasady pisowni           Aktualizacja  F1 - help");
+  drawDimmedBar(s, BarLook::ChoosingTest);
   s.setCursor(23, 2);
   setColours(s, colour::kItem);
   s.writeLine(statusLine(/*across=*/false, /*mainLevel=*/false));
 
   drawKindBox(s, "Rodzaj testu");
-  const Items items = splitItems(kItemList);
-  const int count = static_cast<int>(items.size());
-  int selection = 1;
-  auto show = [&] {
-    selectClick(pc);
-    drawKindItems(s, items, selection);
-  };
-  show();
-
+  const Items items = kindItems();
+  selectClick(pc);
+  drawKindItems(s, items, 1);
+  MenuDriver menu(pc, kKindMenu, 1, [&](int, int to) { drawKindItems(s, items, to); });
   for (;;) {
-    const Key k = pc.waitKey();
-    if (k == keys::Up) {
-      if (--selection < 1) selection = count;
-      show();
-    } else if (k == keys::Down) {
-      if (++selection > count) selection = 1;
-      show();
-    } else if (k == keys::Home) {
-      selection = 1;
-      show();
-    } else if (k == keys::PgUp) {
-      selection = std::max(1, selection - kPageStep);
-      show();
-    } else if (k == keys::End) {
-      selection = count;
-      show();
-    } else if (k == keys::PgDn) {
-      selection = std::min(count, selection + kPageStep);
-      show();
-    } else if (k.isExtended()) {
-      // no meaning here, and no sound
-    } else if (k == keys::Enter) {
-      break;
-    } else if (k == keys::Esc) {
+    const Request r = menu.takeKey();
+    if (r == Request::Confirm) break;
+    if (r == Request::Back) {
       enterMainMenu(pc);
       unreachable();
-    } else {
-      errorBeep(pc);
-      pc.delay(0.2);
     }
     setColours(s, colour::kFrame);
   }
 
   setColours(s, colour::kFrame);
   setColours(s, colour::kWorkArea);
-  runTest(pc, kKindOfItem[selection - 1]);
+  const char chosen = kKindItems[menu.selection() - 1].kind;
+  if (chosen == kReview) runReview(pc);
+  runTest(pc, chosen);
 }
 
 }  // namespace lk

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,11 @@ struct TestState {
   long long wrong = 0;       // letters typed that were not the answer
   long long hints = 0;       // F1 presses handled while answering
   std::size_t answered = 0;  // gaps answered, right or wrong
-  TestJournal journal;       // last: when the test screen is left, it reads the fields above
+  // A review of the pupil's own mistakes rather than a test of the collection: no results row; each
+  // gap answered is told to `onAnswered` (its index from 0, and whether the letter was right).
+  bool review = false;
+  std::function<void(std::size_t gap, bool right)> onAnswered;
+  TestJournal journal;  // last: when the test screen is left, it reads the fields above
 };
 
 // The line of keys of the test screen, row 25 from column 4, always written without a line end.
@@ -38,6 +43,11 @@ void drawKindBox(Screen& s, std::string_view title);
 void drawKindItems(Screen& s, const Items& items, int selection);
 
 [[noreturn]] void runTest(Pc& pc, char kindCode);
+// The fourth item of the kind box: the words the pupil missed that are due, in their rows of text.
+[[noreturn]] void runReview(Pc& pc);
+
+// The letters of a word in the Mazovia code page: A..Z, a..z and the accented letters from 128 to 167.
+bool isWordLetter(std::uint8_t c);
 
 // Called with TEST.TXT open as file 9 and read up to the start marker of the test. Shows the text with
 // its gaps and returns the key that ended the display: ENTER or SPACE.

@@ -60,7 +60,7 @@ TEST_F(ConvertCli, ConvertsBothWays) {
 }
 
 TEST_F(ConvertCli, BuildsAndListsACollection) {
-  write("tests.txt", "# two tests\nChleb i herbata\n\nMorze\n");
+  write("tests.txt", "# two tests\n\nChleb i herbata\n\nMorze\n");
   ASSERT_EQ(run({"build-tests", path("tests.txt"), path("TEST.TXT"), path("RAPORT")}), kExitDone) << err_.str();
   EXPECT_EQ(read("RAPORT"), "2\r\n");
   EXPECT_EQ(err_.str(), "");
@@ -71,10 +71,10 @@ TEST_F(ConvertCli, BuildsAndListsACollection) {
 TEST_F(ConvertCli, BadInputFailsAndLeavesTheOldOutputs) {
   write("TEST.TXT", "old tests");
   write("RAPORT", "old count");
-  write("tests.txt", "dobry\n\nzły – bo z pauzą\n");
+  write("tests.txt", "dobry\n\nzły € bo z euro\n");
   EXPECT_EQ(run({"build-tests", path("tests.txt"), path("TEST.TXT"), path("RAPORT")}), kExitRefused);
   EXPECT_EQ(err_.str(), "leksotron-convert: " + path("tests.txt") +
-                            ":3:5: character \xC2\xAB\xE2\x80\x93\xC2\xBB (U+2013) has no Mazovia code\n");
+                            ":3:5: character \xC2\xAB\xE2\x82\xAC\xC2\xBB (U+20AC) has no Mazovia code\n");
   EXPECT_EQ(read("TEST.TXT"), "old tests");
   EXPECT_EQ(read("RAPORT"), "old count");
   EXPECT_EQ(files(), (std::vector<std::string>{"RAPORT", "TEST.TXT", "tests.txt"}));
@@ -139,6 +139,44 @@ TEST_F(ConvertCli, FilesOfACommandMustBeDifferentFiles) {
   EXPECT_EQ(read("tests.txt"), "chleb\n");
   EXPECT_EQ(read("X.TXT"), "old");
   EXPECT_EQ(files(), (std::vector<std::string>{"X.TXT", "link.txt", "tests.txt"}));
+}
+
+// A hard link has a name of its own and no link to look through: only the file's device and inode
+// show that it is the input, or the other output. Each command refuses it before anything is written,
+// and no .BAK appears over the input.
+TEST_F(ConvertCli, AHardLinkOfAFileOfTheCommandIsTheSameFile) {
+  const std::string source = "chleb\n";
+  const std::string mazovia = "chleb\r\n";
+  write("tests.txt", source);
+  write("zasady.txt", "Zasady\n*\n");
+  write("OLD.TXT", mazovia);
+  write("TEST.TXT", "1,\"@\"\r\n1,\"kot\"\r\n1,\"*\"\r\n");
+  write("RAPORT", "1\r\n");
+  fs::create_hard_link(dir_ / "tests.txt", dir_ / "twin.txt");
+  fs::create_hard_link(dir_ / "zasady.txt", dir_ / "rules-twin");
+  fs::create_hard_link(dir_ / "OLD.TXT", dir_ / "old-twin");
+  fs::create_hard_link(dir_ / "TEST.TXT", dir_ / "test-twin");
+  const std::vector<std::string> before = files();
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"to-mazovia", path("tests.txt"), path("twin.txt")}},
+      {{"to-utf8", path("OLD.TXT"), path("old-twin")}},
+      {{"build-tests", path("tests.txt"), path("twin.txt"), path("R")}},
+      {{"build-tests", path("tests.txt"), path("T"), path("twin.txt")}},
+      {{"build-tests", path("tests.txt"), path("TEST.TXT"), path("test-twin")}},
+      {{"append", path("tests.txt"), path("TEST.TXT"), path("test-twin")}},
+      {{"append", path("tests.txt"), path("twin.txt"), path("RAPORT")}},
+      {{"build-rules", path("zasady.txt"), path("rules-twin")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), kExitRefused) << c.args[0] << " " << c.args.back();
+    EXPECT_THAT(err_.str(), HasSubstr("are the same file")) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(read("tests.txt"), source);
+    EXPECT_EQ(read("OLD.TXT"), mazovia);
+    EXPECT_EQ(read("RAPORT"), "1\r\n");
+    EXPECT_EQ(files(), before) << "nothing written, no .BAK: " << c.args[0] << " " << c.args.back();
+  }
 }
 
 // Both outputs are replaced, or neither: a RAPORT that cannot be replaced leaves TEST.TXT as it was.
@@ -211,12 +249,12 @@ TEST_F(ConvertCli, MalformedUtf8IsRefusedAndNeverEchoed) {
 }
 
 TEST_F(ConvertCli, EveryFaultOfASourceIsToldAtOnceAndNothingIsWritten) {
-  write("tests.txt", "dobry \"cytat\"\n\nzły – bo z pauzą\n\n" + std::string(69, 'a') + "\n");
+  write("tests.txt", "dobry \"cytat\"\n\nzły € bo z euro\n\n" + std::string(69, 'a') + "\n");
   EXPECT_EQ(run({"build-tests", path("tests.txt"), path("TEST.TXT"), path("RAPORT")}), kExitRefused);
   const std::string src = "leksotron-convert: " + path("tests.txt");
   EXPECT_EQ(err_.str(), src + ":1:7: a double quote cannot be stored in a test (it closes the record's text)\n" + src +
                             ":1:13: a double quote cannot be stored in a test (it closes the record's text)\n" + src +
-                            ":3:5: character \xC2\xAB\xE2\x80\x93\xC2\xBB (U+2013) has no Mazovia code\n" + src +
+                            ":3:5: character \xC2\xAB\xE2\x82\xAC\xC2\xBB (U+20AC) has no Mazovia code\n" + src +
                             ":5:69: line of 69 characters; a stored line holds at most 68\n"
                             "leksotron-convert: 4 faults; nothing was written\n");
   EXPECT_EQ(files(), (std::vector<std::string>{"tests.txt"}));
@@ -243,12 +281,64 @@ TEST_F(ConvertCli, AppendAddsTestsThatGoOnFromTheCount) {
   EXPECT_EQ(read("RAPORT"), "3\r\n");
   EXPECT_THAT(out_.str(), HasSubstr("2 tests (ch/h 1, rz/ż 1), 2 lines added as tests 2-3"));
   // A source with a fault adds nothing; a collection that is not there is not made up.
-  write("bad.txt", "zły – test\n");
+  write("bad.txt", "zły € test\n");
   EXPECT_EQ(run({"append", path("bad.txt"), path("TEST.TXT"), path("RAPORT")}), kExitRefused);
   EXPECT_EQ(run({"append", path("new.txt"), path("NONE.TXT"), path("RAPORT")}), kExitRefused);
   EXPECT_THAT(err_.str(), HasSubstr("NONE.TXT: no such collection file to add to"));
   EXPECT_EQ(read("RAPORT"), "3\r\n");
-  EXPECT_EQ(files(), (std::vector<std::string>{"RAPORT", "TEST.TXT", "bad.txt", "new.txt"}));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"RAPORT", "RAPORT.BAK", "TEST.TXT", "TEST.TXT.BAK", "bad.txt", "new.txt"}));
+}
+
+// The old collection stays as .BAK; the new tests go behind what every reader reads of it, after a
+// line end that its last line may lack and before nothing that a byte 26 would hide.
+TEST_F(ConvertCli, AppendKeepsTheOldFilesAsBak) {
+  const std::string oneTest = "1,\"@\"\r\n1,\"kot\"\r\n1,\"*\"\r\n";
+  const std::string added = "2,\"@\"\r\n2,\"Chleb\"\r\n2,\"*\"\r\n";
+  struct Case {
+    const char* what;
+    std::string old;
+    std::string expected;
+  } cases[] = {
+      {"a whole file", oneTest, oneTest + added},
+      {"a last line without its end", oneTest.substr(0, oneTest.size() - 2), oneTest + added},
+      {"a byte 26 behind the data", oneTest + "\x1A", oneTest + added},
+      {"bytes behind a byte 26", oneTest + "\x1A" + "3,\"hidden\"\r\n", oneTest + added},
+  };
+  write("new.txt", "# Chleb [ch/h]\nChleb\n");
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "TEST.TXT.BAK");
+    fs::remove(dir_ / "RAPORT.BAK");
+    write("TEST.TXT", c.old);
+    write("RAPORT", "1\r\n");
+    ASSERT_EQ(run({"append", path("new.txt"), path("TEST.TXT"), path("RAPORT")}), kExitDone) << err_.str();
+    EXPECT_EQ(read("TEST.TXT"), c.expected) << c.what;
+    EXPECT_EQ(read("RAPORT"), "2\r\n") << c.what;
+    EXPECT_EQ(read("TEST.TXT.BAK"), c.old) << c.what;
+    EXPECT_EQ(read("RAPORT.BAK"), "1\r\n") << c.what;
+    EXPECT_THAT(out_.str(), HasSubstr(".BAK")) << c.what;
+  }
+}
+
+// Pasted punctuation is said once, with its count, and the quotes read back as the code page's.
+TEST_F(ConvertCli, TypographicPunctuationIsSaidOnce) {
+  write("tests.txt",
+        "# Dialog [u/\xC3\xB3]\n\xE2\x80\x9E"
+        "Du\xC5\xBCo\xE2\x80\x9D \xE2\x80\x93 mruk, u u u u u u u u u\u2026\n"
+        "\xE2\x80\x9ETu\xE2\x80\x9D, rzek\xC5\x82"
+        "a\n");
+  ASSERT_EQ(run({"build-tests", path("tests.txt"), path("TEST.TXT"), path("RAPORT")}), kExitDone) << err_.str();
+  const std::string note = "note: 6 typographic characters taken as the nearest of the code page:";
+  EXPECT_THAT(err_.str(), HasSubstr(note));
+  EXPECT_EQ(err_.str().find(note), err_.str().rfind(note)) << "said once";
+  EXPECT_THAT(err_.str(), HasSubstr("2 \xC3\x97 \xE2\x80\x9D as \xC2\xBB"));
+  EXPECT_THAT(read("TEST.TXT"), HasSubstr("1,\"\xAE"
+                                          "Du\xA7o\xAF - mruk"));
+  ASSERT_EQ(run({"list", path("TEST.TXT")}), kExitDone) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("\xC2\xAB"
+                                    "Tu\xC2\xBB, rzek\xC5\x82"
+                                    "a\n"));
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(ConvertCli, TheProgramExitsWithItsStatus) {

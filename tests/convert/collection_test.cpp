@@ -66,13 +66,21 @@ TEST(Collection, RowsTheRecordsCannotHoldAreRefused) {
     std::string message;
   } cases[] = {
       {"ok\nsay \"hi\"\n", "t.txt:2:5: a double quote cannot be stored"},
+      // « and » are stored, for quoted speech; the codes around them are not.
       {"ok\n\xC2\xAB"
        "cytat\xC2\xBB\n",
-       "t.txt:2:1: character \xC2\xAB\xC2\xAB\xC2\xBB (U+00AB) cannot be stored"},
+       "(accepted)"},
+      {"ok\n\xC2\xBF"
+       "cytat\n",
+       "t.txt:2:1: character \xC2\xAB\xC2\xBF\xC2\xBB (U+00BF) cannot be stored"},
+      {"ok\n\xE2\x96\x91\n", "t.txt:2:1: character \xC2\xAB\xE2\x96\x91\xC2\xBB (U+2591) cannot be stored"},
+      {"ok\nna \xC2\xA1", "t.txt:2:4: character \xC2\xAB\xC2\xA1\xC2\xBB (U+00A1) cannot be stored"},
       {"cena 5 €\n", "t.txt:1:8: character \xC2\xAB\xE2\x82\xAC\xC2\xBB (U+20AC) has no Mazovia code"},
       {std::string(69, 'a') + "\n", "t.txt:1:69: line of 69 characters; a stored line holds at most 68"},
-      {"ok\n*\n", "t.txt:2:1: \"*\" among the first three characters"},
-      {"ok\nab*cd\n", "t.txt:2:3: \"*\" among the first three characters"},
+      // The trainer ends a test only at a record of a lone star, so stars anywhere in a row are stored.
+      {"ok\n*\n", "(accepted)"},
+      {"ok\nab*cd\n", "(accepted)"},
+      {"***\nok\n", "(accepted)"},
       {"abc*\n", "(accepted)"},
       {row19, "t.txt:19: test 1 (from line 1) has more than 18 lines"},
       {"ok\n\n   \nnext\n", "t.txt:3: line of blanks only at the start of a test"},
@@ -80,6 +88,52 @@ TEST(Collection, RowsTheRecordsCannotHoldAreRefused) {
       {"ok\n\ttab\n", "t.txt:2:1: control character U+0009 (TAB)"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.source).substr(0, c.message.size()), c.message) << c.source;
+}
+
+// What a teacher may have meant otherwise is said, with its line, and the collection is built all the
+// same: a title that names no kind, a test with too few choices of the kind its title names.
+TEST(Collection, TitlesWithoutAKindAndTestsWithFewChoicesGiveWarnings) {
+  const std::string tenU = "u u u u u u u u u u";         // ten choices of u/ó
+  const std::string nineCh = "ch ch ch ch ch ch ch h h";  // nine of ch/h
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a title alone", "# Chleb\n" + tenU + "\n", {"t.txt:1: warning: the title \"Chleb\" names no kind"}},
+      {"a title alone further down",
+       "# note\n\n" + tenU + "\n\n# Morze i rzeka\n" + tenU + "\n",
+       {"t.txt:5: warning: the title \"Morze i rzeka\" names no kind"}},
+      {"a comment apart names nothing", "# note\n\n" + tenU + "\n", {}},
+      {"ten choices are enough", "# Dziesięć [u/ó]\n" + tenU + "\n", {}},
+      {"nine are not",
+       "# Dziewięć [ch/h]\n" + nineCh + "\n",
+       {"t.txt:2: warning: test 1 gives 9 choices of ch/h (a test of its kind should give at least 10)"}},
+      {"one choice",
+       "# a [u/ó]\nrzeka\n\n# Rzeka [rz/ż]\nrzeka\n",
+       {"t.txt:2: warning: test 1 gives 0 choices of u/ó", "t.txt:5: warning: test 2 gives 1 choice of rz/ż"}},
+      {"choices of another kind do not count",
+       "# Inna [rz/ż]\n" + tenU + " rz\n",
+       {"t.txt:2: warning: test 1 gives 1 choice of rz/ż"}},
+      {"a test for all three, each kind counted",
+       "# Wszystkie [wszystkie]\n" + tenU + " " + nineCh + "\n",
+       {"t.txt:2: warning: test 1 gives 9 choices of ch/h", "t.txt:2: warning: test 1 gives 0 choices of rz/ż"}},
+      {"the choices of all its rows", "# Dwa wiersze [u/ó]\nu u u u u\nu u u u ó\n", {}},
+  };
+  for (const Case& c : cases) {
+    const CollectionFiles files = buildCollection(c.source, "t.txt");
+    ASSERT_EQ(files.warnings.size(), c.warnings.size()) << c.what;
+    for (std::size_t i = 0; i < c.warnings.size(); ++i)
+      EXPECT_EQ(files.warnings[i].substr(0, c.warnings[i].size()), c.warnings[i]) << c.what;
+  }
+}
+
+// In a test the hard blank that word processors put after one-letter words is a blank, and said.
+TEST(Collection, AHardBlankInATestIsABlank) {
+  const CollectionFiles files = buildCollection("w\xC2\xA0g\xC3\xB3rach i\xC2\xA0w\xC2\xA0lesie\n", "t.txt");
+  EXPECT_EQ(files.tests, "1,\"@\"\r\n1,\"w g\xA2rach i w lesie\"\r\n1,\"*\"\r\n");
+  EXPECT_EQ(files.mapped,
+            "3 typographic characters taken as the nearest of the code page: 3 \xC3\x97 \xC2\xA0 as a blank");
 }
 
 TEST(Collection, MoreThan999TestsAreRefused) {
@@ -175,6 +229,15 @@ TEST(Collection, ADamagedTestFileIsListedAsTheTrainerReadsIt) {
         ":2: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",
         ":1: warning: test 1 has no end marker"},
        1},
+      // A lone "@" of the test's own number is one of its rows, as the editor stores it.
+      {"1,\"@\"\r\n1,\"a\"\r\n1,\"@\"\r\n1,\"*\"\r\n2,\"@\"\r\n2,\"b\"\r\n2,\"*\"\r\n", {}, 2},
+      // The trainer takes the first record of a test for its start marker, whatever it holds.
+      {"1,\"kot\"\r\n1,\"a\"\r\n1,\"*\"\r\n",
+       {":1: warning: test 1 has no start marker; the trainer does not show its first record (\"kot\")"},
+       1},
+      {"1,\"*\"\r\n1,\"@\"\r\n1,\"a\"\r\n1,\"*\"\r\n", {":1: warning: end marker without a test"}, 1},
+      {"1,\"@\"\r\n1,\"a\"\r\n2,\"b\"\r\n1,\"*\"\r\n", {":3: warning: record number 2 inside test 1"}, 1},
+      {"1,\"@\"\r\n1,\"*\"\r\n", {":1: warning: test 1 has no lines"}, 1},
       {"x,\"@\"\r\nx,\"kot\"\r\nx,\"*\"\r\n",
        {":1: warning: not as the trainer writes its records from here on (record form number,\"text\", CR LF)",
         ":1: warning: test numbered 0 stands in place 1"},

@@ -45,7 +45,7 @@ TEST(Rules, FilesTheViewerWouldShowWronglyAreRefused) {
       {"*first\n*\n", "z.txt:1:1: a page may not begin with \"*\""},
       {"\"blue\n\"still blue\"\n*\n", "z.txt:2: blue emphasis (\") not closed on its page"},
       {"@red\nend\n*\nnext@\n*\n", "z.txt:1: red emphasis (@) not closed on its page"},
-      {"ok\n*\n„x”\n*\n", "z.txt:3:1: character"},
+      {"ok\n*\n€x\n*\n", "z.txt:3:1: character"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.source).substr(0, c.message.size()), c.message) << c.source;
 }

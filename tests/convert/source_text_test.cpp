@@ -48,8 +48,8 @@ TEST(SourceText, RefusalsNameFileLineAndColumn) {
   struct Case {
     std::string_view utf8, message;
   } cases[] = {
-      {"ab\nźdźbło – kłos\n", "in.txt:2:8: character \xC2\xAB\xE2\x80\x93\xC2\xBB (U+2013) has no Mazovia code"},
-      {"„cytat”", "in.txt:1:1: character \xC2\xAB\xE2\x80\x9E\xC2\xBB (U+201E) has no Mazovia code"},
+      {"ab\nźdźbło – kłos, 5 €\n", "in.txt:2:18: character \xC2\xAB\xE2\x82\xAC\xC2\xBB (U+20AC) has no Mazovia code"},
+      {"„cytat” ✓", "in.txt:1:9: character \xC2\xAB\xE2\x9C\x93\xC2\xBB (U+2713) has no Mazovia code"},
       {"a\tb", "in.txt:1:2: control character U+0009 (TAB); use blanks"},
       {"one\rtwo\n", "in.txt:1:4: CR without LF after it"},
       {"ok\n\xC5(\n", "in.txt:2:1: malformed UTF-8"},
@@ -57,6 +57,47 @@ TEST(SourceText, RefusalsNameFileLineAndColumn) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(refusal([&] { mazoviaFromUtf8(c.utf8, "in.txt"); }).substr(0, c.message.size()), c.message);
+}
+
+// Punctuation a word processor puts in becomes the nearest character of the code page, each counted
+// for the one note the user gets.
+TEST(SourceText, TypographicPunctuationIsTakenAsTheNearestCharacter) {
+  struct Case {
+    std::string_view utf8;
+    std::string_view mazovia;
+    std::string_view summary;
+  } cases[] = {
+      {"\xE2\x80\x9ETak\xE2\x80\x9D", "\xAETak\xAF\r\n",
+       "2 typographic characters taken as the nearest of the code page: "
+       "1 \xC3\x97 \xE2\x80\x9D as \xC2\xBB, 1 \xC3\x97 \xE2\x80\x9E as \xC2\xAB"},
+      {"\xE2\x80\x9Cok\xE2\x80\x9D", "\xAEok\xAF\r\n",
+       "2 typographic characters taken as the nearest of the code page: "
+       "1 \xC3\x97 \xE2\x80\x9C as \xC2\xAB, 1 \xC3\x97 \xE2\x80\x9D as \xC2\xBB"},
+      {"a \xE2\x80\x93 b \xE2\x80\x94 c \xE2\x88\x92 d \xE2\x80\x90", "a - b - c - d -\r\n",
+       "4 typographic characters taken as the nearest of the code page: 1 \xC3\x97 \xE2\x80\x90 as -, 1 \xC3\x97 "
+       "\xE2\x80\x93 as -, 1 \xC3\x97 \xE2\x80\x94 as -, 1 \xC3\x97 \xE2\x88\x92 as -"},
+      {"i tak\xE2\x80\xA6\nn\xE2\x80\x99"
+       "est",
+       "i tak...\r\nn'est\r\n",
+       "2 typographic characters taken as the nearest of the code page: 1 \xC3\x97 \xE2\x80\x99 as ', 1 \xC3\x97 "
+       "\xE2\x80\xA6 as ..."},
+      {"\xE2\x80\x9A\xE2\x80\x98x\xE2\x80\x99", "''x'\r\n",
+       "3 typographic characters taken as the nearest of the code page: 1 \xC3\x97 \xE2\x80\x98 as ', 1 \xC3\x97 "
+       "\xE2\x80\x99 as ', 1 \xC3\x97 \xE2\x80\x9A as '"},
+      // The code page's own hard blank stays itself in a text file.
+      {"5\xC2\xA0kg\xE2\x80\xAF\xE2\x80\x89!", "5\xFFkg  !\r\n",
+       "2 typographic characters taken as the nearest of the code page: 1 \xC3\x97 \xE2\x80\x89 as a blank, 1 \xC3\x97 "
+       "\xE2\x80\xAF as a blank"},
+      {"\xC2\xABju\xC5\xBC\xC2\xBB", "\xAEju\xA7\xAF\r\n", ""},  // already in the code page: nothing to say
+  };
+  for (const Case& c : cases) {
+    Mapped mapped;
+    EXPECT_EQ(mazoviaFromUtf8(c.utf8, "x", &mapped), c.mazovia) << c.utf8;
+    if (c.summary.empty())
+      EXPECT_EQ(mapped.summary(), "") << c.utf8;
+    else
+      EXPECT_EQ(mapped.summary().substr(0, c.summary.size()), c.summary) << c.utf8;
+  }
 }
 
 TEST(SourceText, MazoviaFileReadsBackAsUtf8Lines) {

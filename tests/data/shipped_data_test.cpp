@@ -224,8 +224,10 @@ TEST(ShippedData, TheRulesCoverWhatTheirHelpPagePromises) {
 }
 
 // Words the Polish dictionary does not know although they are right: a bird, a verb it lacks, and
-// forms that the spelling norm in force since 2026 writes as one word, which the dictionary predates.
-const std::set<std::string> kKnownGood = {"kszyk", "niedoceniać", "niemilszy", "nienajmilszy", "nielepiej"};
+// forms that the spelling norm in force since 2026 writes as one word or lets be written with a small
+// letter, which the dictionary predates.
+const std::set<std::string> kKnownGood = {"kszyk",          "niedoceniać",  "niemilszy", "nienajmilszy", "nielepiej",
+                                          "nibyprzyjaciel", "quasinaukowy", "zosina",    "eko"};
 
 // Hunspell splits words at every letter its locale does not know, so under LANG=C each Polish letter
 // would cut a word in two. It gets a UTF-8 locale that this machine has, Polish if it can.

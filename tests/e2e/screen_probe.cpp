@@ -91,7 +91,10 @@ void writeAt(lk::Screen& s, int row, const std::string& text) {
   s.setCursor(keep.row, keep.col);
 }
 
-std::string describe(const lk::Key& k) { return (k.isExtended() ? "E" : "C") + std::to_string(k.code); }
+std::string describe(const lk::Key& k) {
+  if (k == lk::keys::Unshowable) return "U";
+  return (k.isExtended() ? "E" : "C") + std::to_string(k.code);
+}
 
 void runShellUnderBanner(lk::Screen& screen, lk::CursesTerminal& terminal) {
   lk::Screen saved = screen;

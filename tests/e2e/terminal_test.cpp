@@ -213,13 +213,17 @@ TEST_F(ProbeTest, EscWaitsLessThanThirtyMilliseconds) {
   EXPECT_TRUE(apart) << "x 60 ms after ESC was read with it as Alt+X";
 }
 
-TEST_F(ProbeTest, IgnoresCharactersWithoutACode) {
+// A character the PC has no code for is no character key, but it is not lost either: it comes as the
+// one key that says so, for the screens that refuse it aloud (the keyboard gives it to no other).
+TEST_F(ProbeTest, ACharacterWithoutACodeComesAsTheUnshowableKey) {
   VtHarness& vt = start();
   int before = keyCount();
-  vt.sendText("€日a");
+  vt.sendText("€");
+  ASSERT_TRUE(vt.waitForText(21, 1, "last: U"));
+  vt.sendText("日a");
   ASSERT_TRUE(vt.waitForText(21, 1, "last: C97"));
   vt.waitQuiet(100ms);
-  EXPECT_EQ(keyCount(), before + 1);
+  EXPECT_EQ(keyCount(), before + 3);
 }
 
 TEST_F(ProbeTest, CursorFollowsTheScreen) {

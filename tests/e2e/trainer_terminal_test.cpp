@@ -280,6 +280,27 @@ TEST_F(TrainerTerminal, AMegabytePasteNeitherHangsNorFillsMemory) {
   EXPECT_TRUE(vt.lineMode());
 }
 
+// 500 letters and an ESC written into the terminal at once, in the main menu and in a help window:
+// the ESC is honoured behind them (each letter alone would cost a beep of 55 ms, and one with a
+// pause in the help window). The bound is generous; bench/ measures the time.
+TEST_F(TrainerTerminal, AnEscBehindAPasteIsHonouredAtOnce) {
+  VtHarness& vt = start();
+  const auto exitMenu = [&] { return vt.text(13, 27, 33) == "Wyjście" && vt.text(13, 45, 52) == "OS Shell"; };
+  const auto sent = std::chrono::steady_clock::now();
+  vt.sendKeys(std::string(500, 'x').append(key::Esc));
+  ASSERT_TRUE(vt.waitFor(exitMenu, kWait)) << vt.screenText();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
+  keys({key::Esc});
+  ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, kWait)) << vt.screenText();
+
+  keys({key::F1});
+  ASSERT_TRUE(vt.waitForTextAnywhere("Objaśnienie", kWait)) << vt.screenText();
+  vt.sendKeys(std::string(500, 'x').append(key::Esc));
+  ASSERT_TRUE(vt.waitFor([&] { return inMainMenu() && vt.text(5, 34, 46) != " Objaśnienie "; }, kWait))
+      << vt.screenText();
+  EXPECT_FALSE(vt.exited());
+}
+
 // ---- The command shell ----
 
 class Shell : public TrainerTerminal {

@@ -108,6 +108,53 @@ TEST(JournalRow, QuotesAUserNameWithACommaAndReadsItBack) {
   EXPECT_EQ(parseRow(line.substr(0, line.size() - 2)), r);
 }
 
+// A user name or a word that a spreadsheet would run as a formula is written after a ', read back
+// without it; a name that only looks like a guarded one keeps its own ' and gets another.
+struct GuardCase {
+  const char* name;
+  std::string user;
+  std::string userWritten;  // the field as it stands in the line
+};
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
+
+class FormulaGuard : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(FormulaGuard, PrefixesTheNameAndReadsItBackAsItWas) {
+  const GuardCase& c = GetParam();
+  Row r = sample();
+  r.user = c.user;
+  const std::string line = formatRow(r);
+  EXPECT_EQ(line, "2024-05-06T14:03:09+02:00," + c.userWritten + ",rz/ż,3,12,12,2,1,ukończony,95,może Żółw\r\n");
+  EXPECT_EQ(parseRow(line.substr(0, line.size() - 2)), r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormulaGuard,
+    ::testing::Values(GuardCase{"Equals", "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+                      GuardCase{"Plus", "+48", "'+48"}, GuardCase{"Minus", "-2+3", "'-2+3"},
+                      GuardCase{"At", "@SUM(A1)", "'@SUM(A1)"}, GuardCase{"Tab", "\tala", "'\tala"},
+                      GuardCase{"CarriageReturn", "\rala", "\"'\rala\""},
+                      GuardCase{"AlreadyGuardedLooking", "'=1", "''=1"}, GuardCase{"ApostropheAlone", "'ala", "'ala"},
+                      GuardCase{"InsideIsHarmless", "a=b", "a=b"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(JournalRow, GuardsTheWordsAndNeverTheNumbers) {
+  Row r = sample();
+  r.words = {"-owski", "góra"};
+  const std::string line = formatRow(r);
+  EXPECT_EQ(line, "2024-05-06T14:03:09+02:00,ala,rz/ż,3,12,12,2,1,ukończony,95,'-owski góra\r\n");
+  EXPECT_EQ(parseRow(line.substr(0, line.size() - 2)), r);
+}
+
+TEST(JournalRow, ReadsARowWrittenBeforeTheGuardAsItStands) {
+  // An old file: a name beginning with - stood there bare, and still reads.
+  const auto r = parseRow("2024-05-06T14:03:09+02:00,-ala,rz/ż,3,12,12,2,1,ukończony,95,@może");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->user, "-ala");
+  EXPECT_EQ(r->words, std::vector<std::string>{"@może"});
+}
+
 TEST(JournalRow, ReadsBackWhatItWrites) {
   const std::string line = formatRow(sample());
   EXPECT_EQ(parseRow(line.substr(0, line.size() - 2)), sample());

@@ -228,7 +228,8 @@ TEST_F(EditorTest, TypedCellsAndErasedCellsAreDrawn) {
 
 // Where the warning sounds: typing the 65th to 68th character of a line, a key that is not stored
 // (ESC included) near the end, a character dropped from a full text, ENTER on the last line. The
-// warning is 1900 Hz for 0.4 tick; every tone the key brings is listed.
+// warning is 1900 Hz for 0.4 tick; every tone the key brings is listed. A character that a test cannot
+// hold gets the error beep instead, wherever it is typed.
 struct Tone {
   double hz;
   double ticks;
@@ -270,8 +271,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WarnCase{"Character65OfTheSecondLine", times(68 + 64, Key::ch('w')), Key::ch('w'), {kWarning}},
                       WarnCase{"EnterNearTheEnd", times(66, Key::ch('w')), keys::Enter, {}},
                       WarnCase{"BackspaceNearTheEnd", times(67, Key::ch('w')), keys::Backspace, {}},
-                      WarnCase{"QuoteNearTheEnd", times(66, Key::ch('w')), Key::ch('"'), {kWarning}},
-                      WarnCase{"QuoteFarFromTheEnd", times(64, Key::ch('w')), Key::ch('"'), {}},
+                      WarnCase{"QuoteNearTheEnd", times(66, Key::ch('w')), Key::ch('"'), {kErrorBeep}},
+                      WarnCase{"QuoteFarFromTheEnd", times(64, Key::ch('w')), Key::ch('"'), {kErrorBeep}},
+                      WarnCase{"QuoteFirst", {}, Key::ch('"'), {kErrorBeep}},
+                      WarnCase{"CodeAboveZ", times(3, Key::ch('w')), Key::ch(168), {kErrorBeep}},
+                      WarnCase{"BoxCorner", {}, Key::ch(218), {kErrorBeep}},
+                      WarnCase{"LastCode", times(66, Key::ch('w')), Key::ch(255), {kErrorBeep}},
+                      WarnCase{"NoCodeAtAll", times(2, Key::ch('w')), keys::Unshowable, {kErrorBeep}},
+                      WarnCase{"NoCodeNearTheEnd", times(66, Key::ch('w')), keys::Unshowable, {kErrorBeep}},
+                      WarnCase{"ZIsTaken", times(2, Key::ch('w')), Key::ch(167), {}},
                       WarnCase{"ControlCodeNearTheEnd", times(65, Key::ch('w')), Key::ch(1), {kWarning}},
                       WarnCase{"ArrowNearTheEnd", times(66, Key::ch('w')), keys::Left, {}},
                       // Then the question opens: the end of the typing and its box each beep.

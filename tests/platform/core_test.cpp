@@ -237,6 +237,35 @@ TEST(KeyboardBuffer, KeysBeyondItWaitInTheTerminal) {
   EXPECT_EQ(read, std::vector<Key>(typed.begin(), typed.end()));
 }
 
+// How many keys wait is what tells a paste from typing: the count takes in what the terminal holds,
+// as far as the buffer has room, without waiting and without losing any.
+TEST(KeyboardBuffer, KeysWaitingCountsWhatHasComeAsFarAsTheBufferGoes) {
+  std::deque<Key> typed;
+  for (int i = 0; i < 70; ++i) typed.push_back(Key::ch('a' + i % 26));
+  typed.push_back(keys::Esc);
+  TestClock clock;
+  TypedAhead terminal(clock, typed);
+  PosixFileSystem files;
+  TestShell shell;
+  Pc pc(terminal, clock, nullptr, files, shell);
+  const Nanos start = clock.now();
+  EXPECT_EQ(pc.keysWaiting(), 64u);
+  EXPECT_EQ(terminal.left(), 7u);
+  EXPECT_FALSE(pc.keyboard.holds(keys::Esc)) << "the ESC is still in the terminal";
+  EXPECT_EQ(pc.readKey(), Key::ch('a'));
+  EXPECT_EQ(pc.keysWaiting(), 64u) << "the room made is filled again";
+  for (int i = 0; i < 6; ++i) pc.readKey();
+  EXPECT_EQ(pc.keysWaiting(), 64u);
+  EXPECT_TRUE(pc.keyboard.holds(keys::Esc));
+  EXPECT_EQ(terminal.left(), 0u);
+  std::vector<Key> read;
+  for (Key k = pc.readKey(); !k.empty(); k = pc.readKey()) read.push_back(k);
+  EXPECT_EQ(read, std::vector<Key>(typed.begin() + 7, typed.end()));
+  EXPECT_EQ(pc.keysWaiting(), 0u);
+  EXPECT_FALSE(pc.keyboard.holds(keys::Esc));
+  EXPECT_EQ(clock.now(), start) << "counting never waits";
+}
+
 TEST(Timing, DelaysAreWholeTicksAndTheFirstMayBePartial) {
   struct Case {
     double seconds;

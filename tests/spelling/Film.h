@@ -95,10 +95,12 @@ class Film {
 
   const std::filesystem::path& dir() const { return dir_; }
 
-  // Runs the program with the keys; returns how it ended.
-  EndProgram run(const std::function<EndProgram(Pc&)>& program, std::deque<Press> script) {
+  // Runs the program with the keys; returns how it ended. `prepare` may give the Pc more services.
+  EndProgram run(const std::function<EndProgram(Pc&)>& program, std::deque<Press> script,
+                 const std::function<void(Pc&)>& prepare = {}) {
     terminal_ = std::make_unique<FilmTerminal>(clock_, std::move(script));
     Pc pc(*terminal_, clock_, &sound, *files_, shell_);
+    if (prepare) prepare(pc);
     EndProgram end;
     try {
       end = program(pc);

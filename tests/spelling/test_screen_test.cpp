@@ -51,7 +51,7 @@ std::vector<std::vector<std::string>> twelveTests() {
 // The kind item (1..3) drawn in highlight colours, 0 when none, -1 when more than one.
 int kindSelection(const Screen& s) {
   int found = 0;
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= 4; ++k) {
     const Cell& c = s.cell(7 + k, 27);
     if (c.foreground() == 0 && c.background() == 7) found = found ? -1 : k;
   }
@@ -121,7 +121,7 @@ TEST_F(SpellingScreen, KindBoxIsDrawnOverTheMainScreen) {
                      ║    1. pisownia wyrazów z u/ó     ║
                      ║    2. pisownia wyrazów z ch/h    ║
                      ║    3. pisownia wyrazów z rz/ż    ║
-                     ║                                  ║
+                     ║    4. powtórka twoich błędów     ║
                      ╚══════════════════════════════════╝
 
 
@@ -164,7 +164,7 @@ fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffWWWff
 ................................................................................)"));
   // The kinds keep their trailing blanks, and the box is blank (code 0) around them.
   EXPECT_EQ(s.text(8, 26, 53), " 1. pisownia wyrazów z u/ó  ");
-  EXPECT_EQ(s.screen().codes(11, 23, 56), repeatChar(34, 0));
+  EXPECT_EQ(s.screen().codes(11, 23, 56), repeatChar(3, 0) + Text(" 4. powtórka twoich błędów "_mz) + repeatChar(4, 0));
   // One click: the first kind highlighted.
   EXPECT_EQ(s.frequencies(), std::vector<double>{kClick});
 }
@@ -195,18 +195,18 @@ TEST_P(KindBoxKeys, MoveTheHighlightAsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KindBoxKeys,
-    ::testing::Values(KindKeyCase{"UpOnFirstWrapsToThird", {}, keys::Up, 3, {kClick}, false},
-                      KindKeyCase{"DownOnThirdWrapsToFirst", {keys::End}, keys::Down, 1, {kClick}, false},
+    ::testing::Values(KindKeyCase{"UpOnFirstWrapsToFourth", {}, keys::Up, 4, {kClick}, false},
+                      KindKeyCase{"DownOnFourthWrapsToFirst", {keys::End}, keys::Down, 1, {kClick}, false},
                       KindKeyCase{"DownMovesOn", {}, keys::Down, 2, {kClick}, false},
-                      KindKeyCase{"UpMovesBack", {keys::End}, keys::Up, 2, {kClick}, false},
-                      KindKeyCase{"PgDnFromFirstGivesThird", {}, keys::PgDn, 3, {kClick}, false},
-                      KindKeyCase{"EndGivesThird", {keys::Down}, keys::End, 3, {kClick}, false},
-                      KindKeyCase{"PgUpFromThirdGivesFirst", {keys::End}, keys::PgUp, 1, {kClick}, false},
-                      KindKeyCase{"HomeFromThirdGivesFirst", {keys::End}, keys::Home, 1, {kClick}, false},
+                      KindKeyCase{"UpMovesBack", {keys::End}, keys::Up, 3, {kClick}, false},
+                      KindKeyCase{"PgDnFromFirstGivesFourth", {}, keys::PgDn, 4, {kClick}, false},
+                      KindKeyCase{"EndGivesFourth", {keys::Down}, keys::End, 4, {kClick}, false},
+                      KindKeyCase{"PgUpFromFourthGivesFirst", {keys::End}, keys::PgUp, 1, {kClick}, false},
+                      KindKeyCase{"HomeFromFourthGivesFirst", {keys::End}, keys::Home, 1, {kClick}, false},
                       KindKeyCase{"LetterBeepsAndPauses", {keys::Down}, Key::ch('a'), 2, {kErrorBeep}, true},
                       KindKeyCase{"DigitBeepsAndPauses", {}, Key::ch('2'), 1, {kErrorBeep}, true},
                       KindKeyCase{"SpaceBeeps", {}, keys::Space, 1, {kErrorBeep}, true},
-                      KindKeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 3, {kErrorBeep}, true},
+                      KindKeyCase{"PolishLetterBeeps", {keys::End}, Key::ch(167), 4, {kErrorBeep}, true},
                       KindKeyCase{"QuestionMarkBeeps", {}, Key::ch('?'), 1, {kErrorBeep}, true},
                       KindKeyCase{"LeftDoesNothing", {keys::Down}, keys::Left, 2, {}, false},
                       KindKeyCase{"RightDoesNothing", {}, keys::Right, 1, {}, false},

@@ -25,6 +25,7 @@ inline constexpr auto caseName = [](const auto& info) { return std::string(info.
 
 // A key as a test name: "F1", "Enter", "Letter_a", "Code167".
 inline std::string keyName(Key k) {
+  if (k == keys::Unshowable) return "Unshowable";
   if (k.isExtended()) {
     switch (k.code) {
       case 59: return "F1";

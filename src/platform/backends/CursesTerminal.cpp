@@ -206,7 +206,7 @@ std::optional<Key> keyFromCharacter(wint_t c) {
   // ESC, TAB and the control letters come as the PC gives them.
   if (c < 32) return Key::ch(static_cast<int>(c));
   auto code = cp::codeOf(static_cast<char32_t>(c));
-  if (!code) return std::nullopt;  // a character the PC cannot show: no key at all
+  if (!code) return keys::Unshowable;  // the keyboard gives it only to a screen that refuses it aloud
   return Key::ch(*code);
 }
 

@@ -54,6 +54,11 @@ void Scenario::press(std::initializer_list<Key> keys) {
   for (Key k : keys) press(k);
 }
 
+void Scenario::paste(const std::vector<Key>& keys) {
+  terminal_.pressAtOnce(keys);
+  waitIdle();
+}
+
 void Scenario::type(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {

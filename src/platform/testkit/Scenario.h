@@ -45,6 +45,9 @@ class Scenario {
   // Each press waits until the program is idle again.
   void press(Key key);
   void press(std::initializer_list<Key> keys);
+  // Keys that arrive together (a paste, or typing faster than the screen takes keys), then waits
+  // until the program is idle again.
+  void paste(const std::vector<Key>& keys);
   // Types UTF-8 text as character keys (Polish letters as their codes).
   void type(std::string_view utf8);
 

@@ -56,6 +56,13 @@ void TestTerminal::press(Key key) {
   changed_.notify_all();
 }
 
+void TestTerminal::pressAtOnce(const std::vector<Key>& keys) {
+  std::lock_guard lock(mutex_);
+  queue_.insert(queue_.end(), keys.begin(), keys.end());
+  idle_ = false;
+  changed_.notify_all();
+}
+
 bool TestTerminal::waitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return ended_ || (idle_ && queue_.empty()); });

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "platform/Terminal.h"
 #include "platform/testkit/TestClock.h"
@@ -28,6 +29,8 @@ class TestTerminal : public Terminal {
 
   // Test side.
   void press(Key key);
+  // Keys that come all at once, as from a paste: the program finds all of them waiting.
+  void pressAtOnce(const std::vector<Key>& keys);
   // Waits (in real time, up to the timeout) until the program waits for a key with none queued, or
   // has ended. False on timeout: the program is busy for ever, which is a fault in itself.
   bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -43,6 +43,10 @@ struct VtHarness::Callbacks {
       case VTERM_PROP_CURSORBLINK: h->cursor_blink_ = val->boolean != 0; break;
       case VTERM_PROP_CURSORSHAPE: h->cursor_shape_ = val->number; break;
       case VTERM_PROP_ALTSCREEN: h->alt_screen_ = val->boolean != 0; break;
+      case VTERM_PROP_TITLE:
+        h->title_ = val->string != nullptr ? val->string : "";
+        ++h->title_changes_;
+        break;
       default: break;
     }
     return 1;

@@ -100,6 +100,9 @@ class VtHarness {
   int cursorShape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_* (1 block, 2 underline)
   bool cursorBlinking() const { return cursor_blink_; }
   bool altScreen() const { return alt_screen_; }
+  // The window title the program set (OSC 0 or 2), and how many times it set one.
+  const std::string& title() const { return title_; }
+  int titleChanges() const { return title_changes_; }
   // The terminal's line discipline echoes and reads whole lines (as a shell wants it), rather than
   // passing each key on at once (as a full-screen program sets it).
   bool lineMode() const;
@@ -141,6 +144,8 @@ class VtHarness {
   bool cursor_visible_ = true;
   bool cursor_blink_ = true;
   bool alt_screen_ = false;
+  std::string title_;
+  int title_changes_ = 0;
   int cursor_shape_ = 1;
   std::string raw_;
 };

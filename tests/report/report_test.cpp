@@ -1,6 +1,6 @@
 // The progress report on journals made by hand: rows of several users and kinds, quoted fields, a
 // second header, damaged lines, and the journal missing or unreadable.
-#include "journal/Report.h"
+#include "report/Report.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,11 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace lk::journal {
+namespace lk::report {
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,7 +90,7 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
                 "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
                 "  Najczęściej mylone wyrazy:\n"
                 "    góra: 2\n"
-                "    ósemka: 2\n"
+                "    Ósemka: 2\n"
                 "    ósmy: 1\n"
                 "    pszczoła: 1\n"
                 "\n"
@@ -105,32 +106,49 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
                 "Pominięto 3 uszkodzone wiersze.\n");
 }
 
-TEST_F(ReportOfAFolder, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
+// Each table in a file of its own, so that a reader of CSV finds the same fields in every row.
+struct TableCase {
+  const char* name;
+  std::string option;
+  std::string csv;
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportTable : public ReportOfAFolder, public ::testing::WithParamInterface<TableCase> {};
+
+TEST_P(ReportTable, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
   write("WYNIKI.CSV", kClassJournal);
-  ASSERT_EQ(run({"--csv", dir.string()}), 0);
+  ASSERT_EQ(run({GetParam().option, dir.string()}), 0);
   EXPECT_EQ(err.str(), "leksotron --wyniki: pominięto 3 uszkodzone wiersze\n");
-  EXPECT_EQ(out.str(),
-            "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
-            "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
-            "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
-            "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
-            "ala,ch/h,1,1,0.0,0.0,,,\r\n"
-            "\r\n"
-            "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
-            "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
-            "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
-            "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
-            "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
-            "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
-            "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"
-            "\r\n"
-            "użytkownik,rodzaj,wyraz,błędy\r\n"
-            "\"Nowak, Ola\",rz/ż,może,1\r\n"
-            "ala,u/ó,góra,2\r\n"
-            "ala,u/ó,ósemka,2\r\n"
-            "ala,u/ó,ósmy,1\r\n"
-            "ala,u/ó,pszczoła,1\r\n");
+  EXPECT_EQ(out.str(), GetParam().csv);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportTable,
+    ::testing::Values(TableCase{"Summary", "--csv",
+                                "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
+                                "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
+                                "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
+                                "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
+                                "ala,ch/h,1,1,0.0,0.0,,,\r\n"},
+                      TableCase{
+                          "Results", "--csv=wyniki",
+                          "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
+                          "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
+                          "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
+                          "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
+                          "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
+                          "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
+                          "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"},
+                      TableCase{"Words", "--csv=wyrazy",
+                                "użytkownik,rodzaj,wyraz,błędy\r\n"
+                                "\"Nowak, Ola\",rz/ż,może,1\r\n"
+                                "ala,u/ó,góra,2\r\n"
+                                "ala,u/ó,Ósemka,2\r\n"
+                                "ala,u/ó,ósmy,1\r\n"
+                                "ala,u/ó,pszczoła,1\r\n"}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // A row of ala's u/ó tests: test n with so many wrong letters of 10 gaps, one word.
 std::string row(int minute, int test, int wrong, const std::string& word) {
@@ -181,8 +199,69 @@ TEST(Report, LeavesTheMiddleTestOfAnOddCountOutOfTheHalves) {
 TEST(Report, CountsWordsWithoutRegardToCase) {
   const std::string journal = row(0, 1, 3, "Ósemka ÓSEMKA ósemka Żółw żółw");
   const Figures f = summarise(journal).groups.at(0);
-  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"ósemka", 3}, {"żółw", 2}}));
+  // Shown as they stood in the text: of equally frequent forms the one met first.
+  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"Ósemka", 3}, {"Żółw", 2}}));
 }
+
+struct FormCase {
+  const char* name;
+  std::string words;  // one test's words, in the order met
+  Misspelling shown;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class WordForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(WordForm, IsTheFormMetMostOftenOrFirst) {
+  const Figures f = summarise(row(0, 1, 3, GetParam().words)).groups.at(0);
+  ASSERT_EQ(f.misspelt.size(), 1u);
+  EXPECT_EQ(f.misspelt[0], GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WordForm,
+                         ::testing::Values(FormCase{"CapitalKept", "Hubert", {"Hubert", 1}},
+                                           FormCase{"MostOftenWins", "hubert Hubert Hubert", {"Hubert", 3}},
+                                           FormCase{"SmallMostOften", "Góra góra góra", {"góra", 3}},
+                                           FormCase{"TieToTheFirst", "żółw Żółw", {"żółw", 2}},
+                                           FormCase{"PolishCapitals", "ŁÓDŹ łódź ŁÓDŹ", {"ŁÓDŹ", 3}},
+                                           FormCase{"EveryPolishCapital", "ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż", {"ĄĆĘŁŃÓŚŹŻ", 2}},
+                                           FormCase{"Latin1Capitals", "ÉCOLE école", {"ÉCOLE", 2}}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Report, FoldsOnlyLettersThatHaveASmallForm) {
+  // × (C3 97) sits among the Latin-1 capitals and ÷ (C3 B7) among the small letters: no pair.
+  const Figures f = summarise(row(0, 1, 3, "a×b a÷b")).groups.at(0);
+  EXPECT_EQ(f.misspelt, (std::vector<Misspelling>{{"a×b", 1}, {"a÷b", 1}}));
+}
+
+// Equally missed words in Polish alphabetical order, whatever their letter case: the pairs that a
+// byte order or a wrong alphabet puts the other way round.
+struct OrderCase {
+  const char* name;
+  std::string words;               // each missed once, in this order
+  std::vector<std::string> shown;  // as the report lists them
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class WordOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(WordOrder, FollowsThePolishAlphabet) {
+  const Figures f = summarise(row(0, 1, 3, GetParam().words)).groups.at(0);
+  std::vector<std::string> shown;
+  for (const Misspelling& m : f.misspelt) shown.push_back(m.word);
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WordOrder,
+                         ::testing::Values(OrderCase{"ZiBeforeZet", "żaba źrebak", {"źrebak", "żaba"}},
+                                           OrderCase{"ZetAfterZiInside", "mażę maźę", {"maźę", "mażę"}},
+                                           OrderCase{"ZiAfterPlainZ", "źle zły", {"zły", "źle"}},
+                                           OrderCase{"CapitalsTooZi", "Żubr Źdźbło", {"Źdźbło", "Żubr"}},
+                                           OrderCase{"OAcuteAfterO", "ósmy osa pszczoła", {"osa", "ósmy", "pszczoła"}},
+                                           OrderCase{"LStrokeAfterL", "łza lis", {"lis", "łza"}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Report, HasNoRateWhereNoGapWasAnswered) {
   const std::string journal =
@@ -259,13 +338,122 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReportRefuses,
     ::testing::Values(
         BadCase{"UnknownOption",
-                {"--html"},
+                {"--pdf"},
                 2,
-                "leksotron --wyniki: nieznana opcja --html\nużycie: leksotron --wyniki [--csv] [FOLDER]\n"},
+                "leksotron --wyniki: nieznana opcja --pdf\nużycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+                "--html [-o PLIK] | --xlsx PLIK] [KATALOG]\n"},
+        BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: nieznana opcja --csv=wszystko\n"},
+        BadCase{"TwoWriters", {"--csv", "--html"}, 2, "leksotron --wyniki: podaj najwyżej jedną z opcji"},
+        BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: po --xlsx podaj nazwę pliku\n"},
+        BadCase{"OutputWithoutFile", {"--html", "-o"}, 2, "leksotron --wyniki: po -o podaj nazwę pliku\n"},
         BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: podaj najwyżej jeden folder\n"},
         BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
         BadCase{"AFileForAFolder", {"DIR/plik"}, 1, "leksotron --wyniki: "}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// The page and the workbook go to the file named; one that cannot be written is an error with its
+// reason and exit code 1, and nothing is written to standard output.
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> options;  // before the folder; "OUT" stands for the file
+  std::string startsWith;            // the file's first bytes
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportOutput : public ReportOfAFolder, public ::testing::WithParamInterface<OutputCase> {
+ protected:
+  std::vector<std::string> args(const fs::path& file) const {
+    std::vector<std::string> a;
+    for (const std::string& o : GetParam().options) a.push_back(o == "OUT" ? file.string() : o);
+    a.push_back(dir.string());
+    return a;
+  }
+};
+
+TEST_P(ReportOutput, GoesToTheFileNamed) {
+  write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+  ASSERT_EQ(run(args(dir / "wynik")), 0) << err.str();
+  EXPECT_EQ(out.str(), "");
+  std::ifstream in(dir / "wynik", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes.starts_with(GetParam().startsWith)) << bytes.substr(0, 40);
+}
+
+TEST_P(ReportOutput, ThatCannotBeWrittenIsAnError) {
+  write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+  const fs::path nowhere = dir / "brak" / "wynik";
+  EXPECT_EQ(run(args(nowhere)), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(err.str().starts_with("leksotron --wyniki: nie można zapisać " + nowhere.string() + ": ")) << err.str();
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportOutput,
+                         ::testing::Values(OutputCase{"Page", {"--html", "-o", "OUT"}, "<!DOCTYPE html>\n"},
+                                           OutputCase{
+                                               "Table", {"--csv=wyrazy", "-o", "OUT"}, "użytkownik,rodzaj,wyraz"},
+                                           OutputCase{"Text", {"-o", "OUT"}, "Wyniki testów z dziennika "},
+                                           OutputCase{"Workbook", {"--xlsx", "OUT"}, "PK\x03\x04"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// An output file in a class folder, where pupils may have put links: another user's link is refused
+// and what it points at stays as it was; the user's own link is followed; an existing file is
+// replaced whole under its name, so that a second name of it elsewhere keeps the old bytes.
+class ReportOutputInAClassFolder : public ReportOfAFolder, public ::testing::WithParamInterface<OutputCase> {
+ protected:
+  void SetUp() override {
+    ReportOfAFolder::SetUp();
+    write("WYNIKI.CSV", "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n");
+    fs::create_directory(dir / "klasa");
+    fs::permissions(dir / "klasa", fs::perms::all | fs::perms::sticky_bit);
+    write("sekret", "sekret nauczyciela\n");
+  }
+  std::vector<std::string> args() const {
+    std::vector<std::string> a;
+    for (const std::string& o : GetParam().options) a.push_back(o == "OUT" ? (dir / "klasa" / "wynik").string() : o);
+    a.push_back(dir.string());
+    return a;
+  }
+  std::string read(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_P(ReportOutputInAClassFolder, RefusesAnotherUsersLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+  fs::create_symlink(dir / "sekret", dir / "klasa" / "wynik");
+  ASSERT_EQ(::lchown((dir / "klasa" / "wynik").c_str(), 54321, 54321), 0);
+  EXPECT_EQ(run(args()), 1);
+  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można zapisać " + (dir / "klasa" / "wynik").string() +
+                           ": to dowiązanie symboliczne innego użytkownika\n");
+  EXPECT_EQ(read(dir / "sekret"), "sekret nauczyciela\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "klasa" / "wynik"));
+}
+
+TEST_P(ReportOutputInAClassFolder, FollowsTheUsersOwnLink) {
+  fs::create_symlink(dir / "sekret", dir / "klasa" / "wynik");
+  ASSERT_EQ(run(args()), 0) << err.str();
+  EXPECT_TRUE(read(dir / "sekret").starts_with(GetParam().startsWith));
+  EXPECT_TRUE(fs::is_symlink(dir / "klasa" / "wynik"));
+}
+
+TEST_P(ReportOutputInAClassFolder, ReplacesAnExistingFileWhole) {
+  write("klasa/wynik", "stary\n");
+  fs::create_hard_link(dir / "klasa" / "wynik", dir / "drugie-imie");
+  ASSERT_EQ(run(args()), 0) << err.str();
+  EXPECT_TRUE(read(dir / "klasa" / "wynik").starts_with(GetParam().startsWith));
+  EXPECT_EQ(read(dir / "drugie-imie"), "stary\n");
+  for (const auto& e : fs::directory_iterator(dir / "klasa"))  // no temporary file is left
+    EXPECT_EQ(e.path().filename(), "wynik");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportOutputInAClassFolder,
+                         ::testing::Values(OutputCase{"Page", {"--html", "-o", "OUT"}, "<!DOCTYPE html>\n"},
+                                           OutputCase{"Table", {"--csv", "-o", "OUT"}, "użytkownik,rodzaj,testy"},
+                                           OutputCase{"Workbook", {"--xlsx", "OUT"}, "PK\x03\x04"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ReportOfAFolder, NamesTheFolderThatIsNone) {
   std::ofstream(dir / "plik") << "x";
@@ -311,4 +499,4 @@ INSTANTIATE_TEST_SUITE_P(Table, Plural,
                          [](const auto& c) { return "N" + std::to_string(c.param.n); });
 
 }  // namespace
-}  // namespace lk::journal
+}  // namespace lk::report

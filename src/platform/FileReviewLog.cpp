@@ -1,0 +1,156 @@
+#include "platform/FileReviewLog.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <ostream>
+
+#include "journal/Row.h"
+
+namespace lk {
+
+namespace {
+
+std::string errorText(long long negativeErrno) {
+  // ELOOP is what O_NOFOLLOW gives for a link: say what it means.
+  if (negativeErrno == -ELOOP) return "it is a symbolic link, which is not followed";
+  return std::strerror(static_cast<int>(-negativeErrno));
+}
+
+// Not through a link a pupil may have planted, and never waiting on a FIFO of that name.
+constexpr int kSafe = O_NOFOLLOW | O_NONBLOCK;
+
+}  // namespace
+
+FileReviewLog::FileReviewLog(FileSystem& files, FileJournal::WallClock wallClock, std::string user, std::ostream& log)
+    : files_(files), wall_clock_(std::move(wallClock)), user_(std::move(user)), log_(log) {}
+
+void FileReviewLog::note(std::string_view what, const std::string& why) noexcept {
+  try {
+    log_ << "leksotron: " << what << " " << review::kLogName << (why.empty() ? "" : ": ") << why << std::endl;
+  } catch (...) {
+  }
+}
+
+void FileReviewLog::add(review::LogRow row) noexcept {
+  try {
+    const WallTime now = wall_clock_();
+    row.time = journal::isoTime(now.seconds, now.utcOffset);
+    row.user = user_;
+    if (const std::string why = append(review::formatLogRow(row)); !why.empty())
+      note("a review row was not written to", why);
+  } catch (...) {
+    note("a review row was not written to", "");
+  }
+}
+
+std::string FileReviewLog::fileName() {
+  int error = 0;
+  const std::vector<std::string> names = files_.list(error);
+  for (const std::string& n : names)
+    if (n == review::kLogName) return n;
+  for (const std::string& n : names)
+    if (review::isLogName(n)) return n;
+  return std::string(review::kLogName);
+}
+
+std::string FileReviewLog::append(const std::string& line) {
+  const std::string name = fileName();
+  constexpr int kAppend = O_APPEND | kSafe;
+  std::string bytes;
+  int fd = files_.open(name, O_WRONLY | O_CREAT | O_EXCL | kAppend, 0666);
+  if (fd >= 0) {
+    bytes = std::string(review::logHeader()) + line;
+  } else if (fd == -EEXIST) {
+    fd = files_.open(name, O_RDWR | kAppend, 0);
+    bool empty = false;
+    if (fd >= 0) {
+      char c;
+      empty = files_.read(fd, &c, 1) == 0;
+    } else if (fd == -EACCES) {
+      fd = files_.open(name, O_WRONLY | kAppend, 0);
+    }
+    if (fd < 0) return errorText(fd);
+    bytes = empty ? std::string(review::logHeader()) + line : line;
+  } else {
+    return errorText(fd);
+  }
+  FileInfo info;
+  if (const int st = files_.fstat(fd, info); st < 0 || info.type != FileType::Regular) {
+    files_.close(fd);
+    return st < 0 ? errorText(st) : "it is not a regular file";
+  }
+  // A row cut short by a kill left no line end: the new row starts on a line of its own. (The size
+  // may be seen while another trainer's row is half copied in; the new row then follows an empty
+  // line, which readers pass over.)
+  if (bytes.compare(0, 4, "czas") != 0 && info.size > 0) {
+    char last = '\n';
+    if (files_.pread(fd, &last, 1, static_cast<off_t>(info.size - 1)) == 1 && last != '\n') bytes = "\r\n" + bytes;
+  }
+  std::string why;
+  const ssize_t written = files_.write(fd, bytes.data(), bytes.size());
+  if (written < 0) {
+    why = errorText(written);
+  } else if (static_cast<std::size_t>(written) < bytes.size()) {
+    // The disk filled up inside the row: end the piece's line, so that the next row starts on its own.
+    files_.write(fd, "\r\n", 2);
+    why = "only " + std::to_string(written) + " of " + std::to_string(bytes.size()) + " bytes written";
+  }
+  if (const int closed = files_.close(fd); closed < 0 && why.empty()) why = errorText(closed);
+  return why;
+}
+
+ReviewPlan FileReviewLog::plan() noexcept {
+  ReviewPlan p;
+  try {
+    const WallTime now = wall_clock_();
+    p.today = review::localDay(now.seconds, now.utcOffset);
+    review::Replay replay(user_);
+    const int fd = files_.open(fileName(), O_RDONLY | kSafe, 0);
+    if (fd < 0) {
+      if (fd != -ENOENT) note("could not read", errorText(fd));
+      return p;
+    }
+    FileInfo info;
+    if (files_.fstat(fd, info) == 0 && info.type != FileType::Regular) {
+      files_.close(fd);
+      note("could not read", "it is not a regular file");
+      return p;
+    }
+    std::string pending;
+    std::vector<char> buf(65536);
+    for (;;) {
+      const ssize_t r = files_.read(fd, buf.data(), buf.size());
+      if (r < 0) {
+        note("could not read all of", errorText(r));
+        break;
+      }
+      if (r == 0) break;
+      std::string_view bytes(buf.data(), static_cast<std::size_t>(r));
+      while (!bytes.empty()) {
+        const std::size_t nl = bytes.find('\n');
+        std::string_view piece = bytes.substr(0, nl);
+        // A line longer than any row is damage; keep only enough of it to see that.
+        if (pending.size() < 8192) pending.append(piece.substr(0, 8192 - pending.size()));
+        if (nl == std::string_view::npos) break;
+        std::string_view whole = pending;
+        if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+        replay.feed(whole);
+        pending.clear();
+        bytes.remove_prefix(nl + 1);
+      }
+    }
+    files_.close(fd);
+    // A last line without its line end is a row cut short by a kill: it is damage, like any other.
+    if (!pending.empty()) replay.feed(std::string_view(pending));
+    if (replay.damaged() > 0) note("passed over damaged rows of", std::to_string(replay.damaged()));
+    p.due = replay.due(p.today);
+    if (p.due.empty()) p.next = replay.nextDue(p.today);
+  } catch (...) {
+    note("could not read", "out of memory");
+    p.due.clear();
+  }
+  return p;
+}
+
+}  // namespace lk

@@ -1,0 +1,249 @@
+// The page of the class: the overview on the first A4 page, then a page per pupil with a chart of
+// each kind, the last results with their hints, the words most often missed and the review items.
+// One file: the styles inline, the charts inline SVG, no script.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "report/Format.h"
+#include "report/Report.h"
+#include "report/Svg.h"
+
+namespace lk::report {
+
+using namespace lk::journal;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};
+constexpr std::array<std::string_view, 3> kColours = {"#1f5fa8", "#c0392b", "#1e8449"};
+
+std::size_t kindIndex(std::string_view kind) {
+  for (std::size_t i = 0; i < kKinds.size(); ++i)
+    if (kKinds[i] == kind) return i;
+  return 0;
+}
+
+constexpr std::string_view kStyle =
+    "@page{size:A4;margin:15mm}"
+    "body{font-family:'DejaVu Sans',Arial,sans-serif;font-size:10pt;color:#222;margin:0 auto;max-width:180mm}"
+    "h1{font-size:16pt}h2{font-size:14pt;margin-top:0}h3{font-size:11pt;margin:4mm 0 1mm}"
+    "table{border-collapse:collapse;margin:1mm 0 3mm}"
+    "th,td{border:1px solid #999;padding:1mm 2mm;text-align:left;vertical-align:top}"
+    "td.n{text-align:right}thead th{background:#eee}"
+    ".pupil{break-before:page;page-break-before:always}"
+    ".pupil table,.chart{break-inside:avoid;page-break-inside:avoid}"
+    ".axis{stroke:#444;stroke-width:1}.grid{stroke:#ccc;stroke-width:0.5}"
+    "text{font-size:9px;fill:#333}text.label{font-size:8px}"
+    ".notice{color:#7a4b00}"
+    "@media print{body{max-width:none}}";
+
+std::string rateText(const std::optional<double>& v) { return v ? decimal(*v, ',') : "brak luk"; }
+
+std::optional<double> pointRate(const Point& p) {
+  if (p.answered == 0) return std::nullopt;
+  return 100.0 * static_cast<double>(p.wrong) / static_cast<double>(p.answered);
+}
+
+std::string dateText(std::int64_t localSeconds) {
+  std::int64_t z = (localSeconds >= 0 ? localSeconds : localSeconds - 86399) / 86400 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u.%02u.%04lld", d, m, y);
+  return buf;
+}
+
+std::string testLabel(const Point& p) {
+  return p.firstTest == p.lastTest || p.tests == 1 ? std::to_string(p.firstTest)
+                                                   : std::to_string(p.firstTest) + "–" + std::to_string(p.lastTest);
+}
+
+// The small line of a cell of the overview: the rate test by test, higher is worse.
+std::string trend(const Figures& f) {
+  std::vector<double> rates;
+  for (const Point& p : f.series)
+    if (auto r = pointRate(p)) rates.push_back(*r);
+  Svg svg(80, 20, "trend", "trend: błędne litery na 100 luk, test po teście");
+  if (rates.size() >= 2) {
+    const double top = std::max(10.0, *std::max_element(rates.begin(), rates.end()));
+    std::vector<std::pair<double, double>> pts;
+    for (std::size_t i = 0; i < rates.size(); ++i)
+      pts.emplace_back(2 + 76.0 * static_cast<double>(i) / static_cast<double>(rates.size() - 1),
+                       18 - 16 * rates[i] / top);
+    svg.polyline(pts, kColours[kindIndex(f.kind)], 1.2);
+  }
+  return svg.finish();
+}
+
+// A pupil's chart: wrong letters per 100 gaps over time, a line per kind, each point its test number.
+std::string chart(const std::string& user, const std::vector<const Figures*>& kinds) {
+  constexpr double kW = 640, kH = 250, kLeft = 44, kRight = 16, kTop = 14, kBottom = 40;
+  std::int64_t from = INT64_MAX, to = INT64_MIN;
+  double top = 10;
+  for (const Figures* f : kinds)
+    for (const Point& p : f->series) {
+      from = std::min(from, p.when);
+      to = std::max(to, p.when);
+      if (auto r = pointRate(p)) top = std::max(top, *r);
+    }
+  top = std::ceil(top / 10) * 10;
+  if (from == INT64_MAX) from = to = 0;
+  if (to - from < 86400) {
+    from -= 43200;
+    to += 43200;
+  }
+  const double plotW = kW - kLeft - kRight, plotH = kH - kTop - kBottom;
+  auto x = [&](std::int64_t t) {
+    return kLeft + plotW * static_cast<double>(t - from) / static_cast<double>(to - from);
+  };
+  auto y = [&](double r) { return kTop + plotH * (1 - r / top); };
+  Svg svg(kW, kH, "chart", "wykres: błędne litery na 100 luk, " + user);
+  for (int i = 0; i <= 4; ++i) {
+    const double v = top * i / 4;
+    svg.line(kLeft, y(v), kW - kRight, y(v), "grid");
+    svg.text(kLeft - 4, y(v) + 3, decimal(v, ','), "end", "tick");
+  }
+  svg.line(kLeft, kTop, kLeft, kTop + plotH, "axis");
+  svg.line(kLeft, kTop + plotH, kW - kRight, kTop + plotH, "axis");
+  for (int i = 0; i <= 4; ++i) {
+    const std::int64_t t = from + (to - from) * i / 4;
+    svg.line(x(t), kTop + plotH, x(t), kTop + plotH + 3, "axis");
+    svg.text(x(t), kTop + plotH + 13, dateText(t), i == 0 ? "start" : i == 4 ? "end" : "middle", "tick");
+  }
+  double legend = kLeft;
+  for (const Figures* f : kinds) {
+    const std::string_view colour = kColours[kindIndex(f->kind)];
+    std::vector<std::pair<double, double>> pts;
+    for (const Point& p : f->series)
+      if (auto r = pointRate(p)) pts.emplace_back(x(p.when), y(*r));
+    if (pts.size() >= 2) svg.polyline(pts, colour, 1.5);
+    for (const Point& p : f->series) {
+      const auto r = pointRate(p);
+      if (!r) continue;
+      svg.circle(x(p.when), y(*r), 2.5, colour,
+                 "test " + testLabel(p) + ", " + dateText(p.when) + ": " + decimal(*r, ',') + " na 100 luk");
+      svg.text(x(p.when), y(*r) - 5, testLabel(p), "middle", "label");
+    }
+    svg.line(legend, kH - 8, legend + 16, kH - 8, "axis");
+    svg.polyline({{legend, kH - 8}, {legend + 16, kH - 8}}, colour, 3);
+    svg.text(legend + 20, kH - 5, "pisownia " + std::string(f->kind), "start", "tick");
+    legend += 110;
+  }
+  return svg.finish();
+}
+
+void overview(const Report& report, std::string_view source, std::ostream& out) {
+  out << "<section class=\"overview\">\n<h1>Wyniki testów ortograficznych</h1>\n<p>Dziennik: " << htmlText(source)
+      << "</p>\n";
+  if (report.groups.empty()) {
+    out << "<p>Dziennik nie zawiera jeszcze żadnego wyniku.</p>\n";
+  } else {
+    out << "<table class=\"overview\">\n<thead><tr><th>Użytkownik</th>";
+    for (std::string_view k : kKinds) out << "<th>pisownia " << k << "</th>";
+    out << "</tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < report.groups.size();) {
+      const std::string& user = report.groups[i].user;
+      std::array<const Figures*, 3> cells{};
+      for (; i < report.groups.size() && report.groups[i].user == user; ++i)
+        cells[kindIndex(report.groups[i].kind)] = &report.groups[i];
+      out << "<tr><th>" << htmlText(user) << "</th>";
+      for (const Figures* f : cells) {
+        if (!f) {
+          out << "<td>—</td>";
+          continue;
+        }
+        out << "<td>testy: " << f->taken << ", ukończone: " << f->finished << "<br>" << rateText(f->wrongPer100)
+            << " błędnych liter na 100 luk<br>zmiana: ";
+        if (f->firstHalf && f->secondHalf)
+          out << signedDecimal(*f->secondHalf - *f->firstHalf, ',');
+        else
+          out << (f->taken < 2 ? "za mało testów" : "brak luk");
+        out << "<br>" << trend(*f) << "</td>";
+      }
+      out << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+  }
+  if (report.skipped > 0)
+    out << "<p class=\"notice\">Pominięto " << report.skipped << " "
+        << pluralForm(report.skipped, "uszkodzony wiersz", "uszkodzone wiersze", "uszkodzonych wierszy")
+        << " dziennika.</p>\n";
+  if (report.rowsOfPupilsLeftOut > 0)
+    out << "<p class=\"notice\">Pominięto " << report.rowsOfPupilsLeftOut << " "
+        << pluralForm(report.rowsOfPupilsLeftOut, "wiersz", "wiersze", "wierszy") << " użytkowników spoza pierwszych "
+        << kMaxPupils << ".</p>\n";
+  if (report.rareWordsLeftOut)
+    out << "<p class=\"notice\">Wyrazów było więcej, niż raport liczy: rzadkie pominięto, liczby mogą być "
+           "zawyżone.</p>\n";
+  out << "</section>\n";
+}
+
+void pupil(const Report& report, const std::vector<const Figures*>& kinds, std::ostream& out) {
+  const std::string& user = kinds.front()->user;
+  out << "<section class=\"pupil\">\n<h2>" << htmlText(user) << "</h2>\n";
+  out << "<div class=\"chart\"><h3>Błędne litery na 100 luk, test po teście</h3>\n" << chart(user, kinds) << "</div>\n";
+  for (const Figures* f : kinds) {
+    out << "<h3>Pisownia " << f->kind << "</h3>\n<p>Testy: " << f->taken << ", ukończone: " << f->finished
+        << "; błędne litery na 100 luk: " << rateText(f->wrongPer100)
+        << "; podpowiedzi na test: " << decimal(f->hintsPerTest, ',') << "</p>\n";
+    out << "<table class=\"results\">\n<thead><tr><th>Czas</th><th>Test</th><th>Wynik</th><th>Luki</th>"
+           "<th>Błędy</th><th>Podpowiedzi</th><th>Sekundy</th></tr></thead>\n<tbody>\n";
+    for (const Row& r : f->last) {
+      std::string when = r.time.substr(0, 16);
+      when[10] = ' ';
+      out << "<tr><td>" << when << "</td><td class=\"n\">" << r.test << "</td><td>" << outcomeText(r.outcome)
+          << "</td><td class=\"n\">" << r.answered << "/" << r.gaps << "</td><td class=\"n\">" << r.wrong
+          << "</td><td class=\"n\">" << r.hints << "</td><td class=\"n\">" << r.seconds << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+    if (f->misspelt.empty()) {
+      out << "<p>Najczęściej mylone wyrazy: brak</p>\n";
+    } else {
+      out << "<table class=\"words\">\n<thead><tr><th>Najczęściej mylone wyrazy</th><th>Błędy</th></tr></thead>\n"
+             "<tbody>\n";
+      for (const Misspelling& m : f->misspelt)
+        out << "<tr><td>" << htmlText(m.word) << "</td><td class=\"n\">" << m.count << "</td></tr>\n";
+      out << "</tbody>\n</table>\n";
+      if (f->rareWordsLeftOut) out << "<p class=\"notice\">Rzadkie wyrazy pominięto; liczby mogą być zawyżone.</p>\n";
+    }
+  }
+  // ---- Review items: present only when the review feature filled Report::review for this pupil.
+  if (const auto it = report.review.find(user); it != report.review.end()) {
+    const ReviewItems& r = it->second;
+    out << "<h3>Powtórki</h3>\n<p>Do powtórki: " << r.due << "; opanowane: " << r.learnt << "</p>\n";
+    if (!r.dueWords.empty()) {
+      out << "<ul class=\"review\">";
+      for (const std::string& w : r.dueWords) out << "<li>" << htmlText(w) << "</li>";
+      out << "</ul>\n";
+    }
+  }
+  out << "</section>\n";
+}
+
+}  // namespace
+
+void writeHtml(const Report& report, std::string_view source, std::ostream& out) {
+  out << "<!DOCTYPE html>\n<html lang=\"pl\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Wyniki testów ortograficznych</title>\n<style>"
+      << kStyle << "</style>\n</head>\n<body>\n";
+  overview(report, source, out);
+  for (std::size_t i = 0; i < report.groups.size();) {
+    std::vector<const Figures*> kinds;
+    const std::string& user = report.groups[i].user;
+    for (; i < report.groups.size() && report.groups[i].user == user; ++i) kinds.push_back(&report.groups[i]);
+    pupil(report, kinds, out);
+  }
+  out << "</body>\n</html>\n";
+}
+
+}  // namespace lk::report

@@ -1,0 +1,147 @@
+// Keys pasted into the screens outside the editor: the whole trainer, reached by keys typed one by
+// one, then a paste. However many keys the screen has no use for come first, an ESC or ENTER at the
+// end of the paste takes effect at once (on the test clock), and the paste is refused with one beep.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Leksotron.h"
+#include "platform/testkit/Scenario.h"
+#include "support/Cases.h"
+#include "support/MainMenuProbe.h"
+
+namespace lk {
+namespace {
+
+using testcases::PrintTo;
+
+constexpr double kErrorBeep = 500;
+constexpr double kClick = 1900;
+constexpr std::string_view kCollection = "1,\"@\"\r\n1,\"Ala ma kota.\"\r\n1,\"*\"\r\n";
+
+enum class Shows { MainMenuAnew, ExitMenu, NumberQuestion, UpdateMenu, KindBox };
+
+bool shows(const Scenario& s, Shows what) {
+  switch (what) {
+    case Shows::MainMenuAnew: {
+      // A clean restart clears the work area: nothing of the screen before is left.
+      if (!probe::mainScreenShown(s.screen()) || probe::highlightedItem(s.screen()) != 1) return false;
+      for (int r = 4; r <= 22; ++r)
+        if (s.screen().codes(r, 1, 80) != std::string(80, '\0')) return false;
+      return true;
+    }
+    case Shows::ExitMenu: return s.text(13, 27, 33) == "Wyjście" && s.text(13, 45, 52) == "OS Shell";
+    case Shows::NumberQuestion: return s.text(6, 22, 32) == "Testów jest";
+    case Shows::UpdateMenu: return s.text(4, 54, 64) == "Dopisywanie" && s.coloured(4, 54, 64, 0, 7);
+    case Shows::KindBox: return s.text(6, 34, 45) == "Rodzaj testu";
+  }
+  return false;
+}
+
+struct PasteCase {
+  const char* name;
+  std::vector<Key> reach;  // typed one by one from the main menu
+  Key pasted;              // the key pasted again and again
+  int times;
+  Key last;  // at the end of the paste; an empty key for none
+  Shows after;
+  int beeps;
+  int clicks;
+  double atLeast;  // seconds on the test clock from the paste to the end of what it did
+  double atMost;
+};
+
+class Paste : public ::testing::TestWithParam<PasteCase> {
+ protected:
+  void SetUp() override {
+    s.writeFile("TEST.TXT", kCollection);
+    s.writeFile("RAPORT", "1\r\n");
+    s.writeFile("ZASADY.TXT", "Zasady.\r\n");
+    s.start(runLeksotron);
+    s.press(keys::Enter);  // past the title
+    ASSERT_TRUE(probe::mainScreenShown(s.screen()));
+  }
+  int heard(double hz) const {
+    int n = 0;
+    for (double f : s.frequencies()) n += f == hz ? 1 : 0;
+    return n;
+  }
+  Scenario s;
+};
+
+TEST_P(Paste, AnEscOrEnterAtItsEndActsAtOnceAndTheRestIsRefusedWithOneBeep) {
+  const PasteCase& c = GetParam();
+  for (Key k : c.reach) s.press(k);
+  std::vector<Key> paste(static_cast<std::size_t>(c.times), c.pasted);
+  if (!c.last.empty()) paste.push_back(c.last);
+  s.clearTones();
+  const Nanos before = s.now();
+  s.paste(paste);
+  const double seconds = static_cast<double>(s.now() - before) / 1e9;
+  EXPECT_TRUE(shows(s, c.after)) << s.text(2, 1, 80) << "\n" << s.text(13, 1, 80);
+  EXPECT_EQ(heard(kErrorBeep), c.beeps);
+  EXPECT_EQ(heard(kClick), c.clicks);
+  EXPECT_GE(seconds, c.atLeast);
+  EXPECT_LT(seconds, c.atMost);
+  EXPECT_FALSE(s.ended());
+  EXPECT_EQ(s.readFile("TEST.TXT"), kCollection);
+}
+
+const Key x = Key::ch('x');
+const Key none{};
+// The click that highlights the first item of the screen the last key leads to.
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Paste,
+    ::testing::Values(
+        PasteCase{"MainMenuLetters", {}, x, 500, keys::Esc, Shows::ExitMenu, 1, 1, 0, 0.2},
+        PasteCase{"MainMenuExtendedKeysAreSilent", {}, keys::F3, 500, keys::Esc, Shows::ExitMenu, 0, 1, 0, 0.2},
+        // 500 moves to the right from item 1 end on item 3; one click for all of them.
+        PasteCase{"MainMenuMoves", {}, keys::Space, 500, keys::Enter, Shows::UpdateMenu, 0, 2, 0, 0.2},
+        PasteCase{"KindBoxLetters", {keys::Enter}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
+        PasteCase{"KindBoxLettersThenEnter", {keys::Enter}, x, 500, keys::Enter, Shows::NumberQuestion, 1, 0, 0, 0.2},
+        // A few keys typed ahead are answered one by one, but an ESC behind them cuts every pause.
+        PasteCase{"KindBoxAFewLettersThenEsc", {keys::Enter}, x, 7, keys::Esc, Shows::MainMenuAnew, 7, 1, 0, 0.2},
+        // Without a key to act on, each of them has its beep and its pause (at least three ticks).
+        PasteCase{"KindBoxAFewLettersAlone", {keys::Enter}, x, 7, none, Shows::KindBox, 7, 0, 7 * 3 / 18.2, 2},
+        PasteCase{"HelpWindowThirtyKilobytes", {keys::F1}, x, 30000, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
+        PasteCase{"HelpWindowEnters", {keys::F1}, keys::Enter, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
+        PasteCase{"UpdateMenuLetters", {keys::End, keys::Enter}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
+        PasteCase{"ExitMenuLetters", {keys::Esc}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
+        // The refusal is the beep and the question drawn again with its own beep, once for the paste;
+        // "no" then has its beep and stands a second.
+        PasteCase{"DeletionQuestion",
+                  {keys::End, keys::Enter, Key::ch('u'), Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  3,
+                  1,
+                  0.9,
+                  1.2}),
+    caseName);
+
+// At the title screen: the paste gets one beep, and the ENTER behind it starts the press at once (the
+// pressed box and the raised one stand half a second each, with their tones of 500 and 1000 Hz).
+TEST(PasteAtTheTitle, AnEnterBehindItStartsThePressAtOnce) {
+  Scenario s;
+  s.writeFile("TEST.TXT", kCollection);
+  s.writeFile("RAPORT", "1\r\n");
+  s.writeFile("ZASADY.TXT", "Zasady.\r\n");
+  s.start(runLeksotron);
+  ASSERT_EQ(s.text(16, 50, 56), "(ENTER)");
+  s.clearTones();
+  std::vector<Key> paste(500, Key::ch('x'));
+  paste.push_back(keys::Enter);
+  const Nanos before = s.now();
+  s.paste(paste);
+  const double seconds = static_cast<double>(s.now() - before) / 1e9;
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
+  EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, 500, 1000, kClick}));
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 1.2);
+}
+
+}  // namespace
+}  // namespace lk

@@ -1,0 +1,154 @@
+// The review in the real program, in a real terminal, on three days of the calendar as faketime
+// makes them: a test with two wrong words makes them due, the fourth item of the kind box reviews
+// them in their sentence, answers move them to later days and the next day brings them back, and
+// `leksotron --wyniki` shows it.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "collection/Records.h"
+#include "harness/TrainerRig.h"
+#include "harness/VtHarness.h"
+#include "platform/Text.h"
+
+namespace lk::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kFaketime = "/usr/bin/faketime";
+
+class ReviewOnThreeDays : public TrainerRig {
+ protected:
+  ReviewOnThreeDays() : TrainerRig("/tmp/lk-review-e2e-XXXXXX") {}
+  void SetUp() override {
+    if (::access(kFaketime, X_OK) != 0) GTEST_SKIP() << "needs faketime (Debian package faketime) to set the date";
+    if (::access("/usr/share/zoneinfo/Europe/Warsaw", R_OK) != 0)
+      GTEST_SKIP() << "needs the time zone Europe/Warsaw (Debian package tzdata) for the local dates it checks";
+    TrainerRig::SetUp();
+    write("TEST.TXT",
+          recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
+    write("RAPORT", countBytes(1));
+    write("ZASADY.TXT", "Zasady\r\n*\r\n");
+  }
+  bool mainMenuShown() const { return mainMenuFrameShown() && vt_->cgaBackground(2, 5) == 7; }
+
+  // The trainer started on that day at 10:00 in Warsaw, at its main menu.
+  VtHarness& startOn(const std::string& date) {
+    Launch l;
+    l.program = kFaketime;
+    l.args = {"-f", "@" + date + " 10:00:00", LK_BINARY_DIR "/leksotron"};
+    l.env = {{"LOGNAME", "pupil"}, {"TZ", "Europe/Warsaw"}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+    launch(std::move(l));
+    return passTitle([&] { return mainMenuShown(); }, {.timeout = 10s, .quietBeforeEnter = true});
+  }
+  void openReview(VtHarness& vt) {
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
+    vt.sendKeys(key::End);
+    ASSERT_TRUE(vt.waitForText(11, 26, " 4. powtórka twoich błędów ")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+  }
+  void backToTheMenu(VtHarness& vt) {
+    EXPECT_TRUE(vt.waitForTextAnywhere("Zrobiłeś")) << vt.screenText();
+    vt.sendKeys(key::Esc);
+    EXPECT_TRUE(vt.waitFor([&] { return mainMenuShown(); }, 5s)) << vt.screenText();
+    vt.waitQuiet();
+  }
+  std::string report(const std::string& date) const {
+    const std::string command = std::string("TZ=Europe/Warsaw ") + kFaketime + " -f '@" + date + " 10:00:00' " +
+                                LK_BINARY_DIR "/leksotron --wyniki '" + dir_ + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+  }
+};
+
+TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
+  // Monday: test 1 with «Ósemka» and «góry» wrong, then both reviewed at once and answered right.
+  {
+    VtHarness& vt = startOn("2027-01-04");
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
+    vt.sendText("1");
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(4, 5, "_semka _łoży, _ g_ry.")) << vt.screenText();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    vt.sendText("óuuu");
+    backToTheMenu(vt);
+    EXPECT_TRUE(read("POWTORKA.CSV").starts_with("czas,użytkownik,zdarzenie,rodzaj,wyraz,wiersz,ocena\r\n"));
+
+    openReview(vt);
+    ASSERT_TRUE(vt.waitForText(2, 5, "Powtórka")) << vt.screenText();
+    EXPECT_TRUE(vt.waitForText(4, 5, "_semka ułoży, u góry.")) << vt.screenText();
+    EXPECT_TRUE(vt.waitForText(5, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    vt.sendText("Ó");
+    ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka")) << vt.screenText();
+    vt.sendKeys(key::F1);  // a hint: Hard, and no tune to wait for
+    vt.sendText("ó");
+    backToTheMenu(vt);
+    // Nothing more today: the box says when.
+    openReview(vt);
+    EXPECT_TRUE(vt.waitForText(11, 28, "Nie masz nic do powtórki.")) << vt.screenText();
+    EXPECT_TRUE(vt.waitForText(13, 31, "Następna: 05.01.2027")) << vt.screenText();
+    EXPECT_TRUE(vt.waitFor([&] { return mainMenuShown(); }, 6s)) << vt.screenText();
+  }
+  // Tuesday: both again; «Ósemka» right, «góry» wrong.
+  {
+    VtHarness& vt = startOn("2027-01-05");
+    openReview(vt);
+    ASSERT_TRUE(vt.waitForText(4, 5, "_semka ułoży, u góry.")) << vt.screenText();
+    EXPECT_TRUE(vt.waitForText(5, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    vt.sendText("Ó");
+    ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka")) << vt.screenText();
+    vt.sendText("u");
+    backToTheMenu(vt);
+  }
+  // Wednesday: «góry» alone (Ósemka waits for Thursday); right after a hint.
+  {
+    VtHarness& vt = startOn("2027-01-06");
+    openReview(vt);
+    ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
+    EXPECT_EQ(vt.text(5, 5, 25), std::string(21, ' '));
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    vt.sendKeys(key::F1);
+    vt.sendText("ó");
+    backToTheMenu(vt);
+    openReview(vt);
+    EXPECT_TRUE(vt.waitForText(13, 31, "Następna: 07.01.2027")) << vt.screenText();
+  }
+
+  const std::string log = read("POWTORKA.CSV");
+  const std::string row = "pupil,powtórka,u/ó,";
+  EXPECT_NE(log.find("2027-01-04T10:0"), std::string::npos) << log;
+  EXPECT_NE(log.find("+01:00," + row + "góry,\"Ósemka ułoży, u góry.\",źle\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("2027-01-06T10:0"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 2 + 2 + 2 + 1) << log;
+
+  EXPECT_NE(report("2027-01-06").find("  pupil: do powtórki dziś 0, opanowane 0 z 2\n"), std::string::npos);
+  EXPECT_NE(report("2027-01-07").find("  pupil: do powtórki dziś 2, opanowane 0 z 2\n"), std::string::npos)
+      << report("2027-01-07");
+}
+
+}  // namespace
+}  // namespace lk::e2e
