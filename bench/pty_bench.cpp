@@ -870,11 +870,43 @@ void search(const Options& o) {
 
 // From "Proszę czekać..." on the screen to "USUNIĘTE !": the whole deletion of test 1 from a
 // collection of `count` full tests, each run on a fresh copy.
+// The deletion's own flushes on the same disk, as the floor under it: new files of the sizes it
+// writes (its save log, the new collection, the new RAPORT), each written and then flushed with
+// fdatasync as the save flushes them, renamed in, and the folder flushed once. Only the flushes are
+// timed; the bytes are written before.
+double deletionFloorMs(const fs::path& dir, std::size_t collectionBytes, std::size_t counterBytes) {
+  constexpr std::size_t kLogBytes = 320;  // a deletion's log: two replacements, in hex
+  const std::vector<std::pair<std::string, std::size_t>> files = {
+      {"floor-log", kLogBytes}, {"floor-collection", collectionBytes}, {"floor-counter", counterBytes}};
+  Nanos flushing = 0;
+  for (const auto& [name, size] : files) {
+    const fs::path p = dir / (name + ".new");
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot make " + p.string());
+    const std::string bytes(size, 'x');
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("short write to " + p.string());
+    const Nanos start = monoNow();
+    ::fdatasync(fd);
+    flushing += monoNow() - start;
+    ::close(fd);
+  }
+  for (const auto& [name, size] : files) fs::rename(dir / (name + ".new"), dir / name);
+  const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const Nanos start = monoNow();
+  ::fsync(folder);
+  flushing += monoNow() - start;
+  ::close(folder);
+  for (const auto& [name, size] : files) fs::remove(dir / name);
+  return toMs(flushing);
+}
+
 void deletion(const Options& o) {
   constexpr int kCount = 999;
   heading("Deleting test 1 of " + std::to_string(kCount) +
-          " through the screens: \"Proszę czekać...\" to \"USUNIĘTE !\" on the screen (ms)");
-  std::vector<double> ms;
+          " through the screens: \"Proszę czekać...\" to \"USUNIĘTE !\" on the screen (ms), beside the floor: "
+          "its own flushes on the same disk in the same run");
+  std::vector<double> ms, floor, ratio;
   const int runs = std::max(3, std::min(o.runs, 10));
   for (int run = 0; run < runs; ++run) {
     Workdir work(o, kCount);
@@ -905,10 +937,20 @@ void deletion(const Options& o) {
     const std::string count = readFile(work.path() / "RAPORT");
     if (count.rfind(std::to_string(kCount - 1), 0) != 0)
       throw std::runtime_error("RAPORT after the deletion holds " + count);
+    // The floor right after, on the same disk, as the deletion found it: its earlier writes on the disk.
+    ::sync();
+    floor.push_back(
+        deletionFloorMs(work.path(), fs::file_size(work.path() / "TEST.TXT"), fs::file_size(work.path() / "RAPORT")));
+    ratio.push_back(ms.back() / floor.back());
   }
-  const Stats s = stats(ms);
-  tableHead({"tests", "runs", "median ms", "min ms", "max ms"});
-  tableRow({std::to_string(kCount), std::to_string(s.n), fmt(s.median), fmt(s.min), fmt(s.max)});
+  tableHead({"", "runs", "median", "min", "max"});
+  for (const auto& [what, v] : {std::pair<std::string, std::vector<double>>{"deletion, ms", ms},
+                                {"its flushes (the floor), ms", floor},
+                                {"deletion / floor, each run", ratio}}) {
+    const Stats s = stats(v);
+    tableRow({what, std::to_string(s.n), fmt(s.median), fmt(s.min), fmt(s.max)});
+  }
+  std::printf("goal: the median ratio at most 1.5\n");
 }
 
 std::string findInPath(const std::string& name) {

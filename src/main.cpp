@@ -54,5 +54,6 @@ int main(int argc, char** argv) {
   terminal.reset();  // the terminal is itself again before anything is printed on it
 
   if (const std::string farewell = lk::farewellFor(end, here); !farewell.empty()) std::printf("%s\n", farewell.c_str());
+  if (!end.notice.empty()) std::printf("%s\n", end.notice.c_str());
   return end.exitCode;
 }

@@ -18,8 +18,10 @@ for group in "$@"; do
     # gettext: msgfmt makes the message catalogues.
     build) packages="$packages g++ make cmake ninja-build pkg-config libncurses-dev libsdl2-dev libxlsxwriter-dev gettext" ;;
     # The report's page is checked in a real browser and by tidy, its workbook by openpyxl and LibreOffice;
-    # locales: the suite checks the Polish command line under LANG=pl_PL.UTF-8 (made below).
-    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh chromium tidy python3-openpyxl libreoffice-calc-nogui locales" ;;
+    # locales: the suite checks the Polish command line under LANG=pl_PL.UTF-8 (made below); zlib
+    # checksums save logs written by hand, strace makes lock calls fail in the real binary, and faketime
+    # takes the review to other days.
+    test) packages="$packages libgtest-dev libgmock-dev libvterm-dev hunspell hunspell-pl zsh chromium tidy python3-openpyxl libreoffice-calc-nogui locales zlib1g-dev strace faketime" ;;
     # The runtime package carries clang's major version, which differs between Debian releases:
     # @clang-rt stands for it until that version is known.
     fuzz) packages="$packages clang @clang-rt" ;;

@@ -16,7 +16,12 @@ namespace {
 
 // A save interrupted by a crash is finished (or undone) before the files are first looked at.
 [[noreturn]] void startUpAfterRecovery(Pc& pc) {
-  recoverInterruptedSave(pc.disk);
+  // A file under the save log's name that is no log to act on stops every save until it is removed;
+  // the screens can only refuse the saves, so the user is told which file it is when the program ends.
+  if (const std::optional<std::string> inTheWay = recoverInterruptedSave(pc.disk))
+    pc.notice = "Uwaga: plik " + *inTheWay +
+                " blokuje zapis zbiorów w tym katalogu i nic z niego nie wykonano (przyczyna w dzienniku błędów); "
+                "usuń go, a zapis znów będzie możliwy.";
   // Looked for now: the end of the program makes the root the current folder.
   std::optional<std::string> copy = wholeCollectionCopy(pc.disk);
   std::string where;
@@ -34,6 +39,13 @@ namespace {
 }
 
 }  // namespace
+
+EndProgram runLeksotron(Pc& pc) {
+  pc.notice.clear();
+  EndProgram end = runProgram(pc, leksotronScreens());
+  end.notice = pc.notice;
+  return end;
+}
 
 const Destinations& leksotronScreens() {
   static const Destinations screens{

@@ -9,6 +9,6 @@ namespace lk {
 const Destinations& leksotronScreens();
 
 // Runs the trainer on a Pc until it ends.
-inline EndProgram runLeksotron(Pc& pc) { return runProgram(pc, leksotronScreens()); }
+EndProgram runLeksotron(Pc& pc);
 
 }  // namespace lk

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "collection/TestReader.h"
@@ -15,7 +18,8 @@ namespace {
 constexpr int kCounterFile = 1;  // the counter read
 constexpr int kReadFile = 2;     // the collection read
 
-// Where the save of a collection happens: the folder of its real TEST.TXT (links looked through).
+// Where the save of a collection happens: the folder of its real TEST.TXT (links looked through where
+// they are trusted).
 struct Located {
   SavePlace place;
   std::string counter;
@@ -23,10 +27,19 @@ struct Located {
 
 Located locate(Disk& disk, const CollectionNames& names) {
   FileSystem& fs = disk.files();
-  const std::string collection =
-      realPathOf(fs, disk.entryFor(names.collection).value_or(std::string(names.collection)));
-  const std::string counter = realPathOf(fs, disk.entryFor(names.counter).value_or(std::string(names.counter)));
-  return {{folderOf(collection), collection}, counter};
+  auto real = [&](std::string_view name) {
+    const LinkWalk walk = followTrustedLinks(fs, disk.entryFor(name).value_or(std::string(name)));
+    if (!walk.refused.empty()) {
+      // Someone else's link: a save through it would write wherever they chose, with our rights.
+      std::fprintf(stderr, "leksotron: %s is a link of another user's; no save follows it\n",
+                   shownName(walk.refused).c_str());
+      throw DosError(dos::kPermissionDenied);
+    }
+    return walk.path;
+  };
+  const std::string collection = real(names.collection);
+  const std::string counter = real(names.counter);
+  return {{folderOf(collection), collection, {counter}}, counter};
 }
 
 // The old collection as the new one begins: its bytes up to where every reader stops (the end of the
@@ -85,10 +98,12 @@ Text collectionBytes(const Records& records) {
   return bytes;
 }
 
-void Renumbering::take(const Record& r, Text& out) {
-  if (recordNumber(r) == deleted_) return;
-  appendRecordBytes(out, next_, r.text);
-  if (isEndMarker(r.text)) ++next_;
+void Renumbering::take(const Record& r, Text& out) { take(recordNumber(r), r.text, out); }
+
+void Renumbering::take(long long number, std::string_view text, Text& out) {
+  if (number == deleted_) return;
+  appendRecordBytes(out, next_, text);
+  if (isEndMarker(text)) ++next_;
 }
 
 Rebuilt collectionWithout(const Records& records, long long deleted) {
@@ -143,14 +158,101 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
   return after(count);
 }
 
+namespace {
+
+constexpr std::size_t kOutputRun = 60'000;
+
+// A record line in its plain form, as every writer of ours stores it: up to 15 digits, a comma, a text
+// of printable bytes (at most 200, no quote) in quotes, CR LF. The general reader reads such a line as
+// one record of that number and text; its number and text are given, and `line` moves past it.
+bool plainRecord(std::string_view& rest, long long& number, std::string_view& text) {
+  constexpr std::size_t kMaxDigits = 15, kMaxText = 200;
+  std::size_t i = 0;
+  long long n = 0;
+  while (i < rest.size() && i < kMaxDigits && rest[i] >= '0' && rest[i] <= '9') n = n * 10 + (rest[i++] - '0');
+  if (i == 0 || i + 2 > rest.size() || rest[i] != ',' || rest[i + 1] != '"') return false;
+  const std::size_t from = i + 2;
+  const std::size_t span = std::min(rest.size() - from, kMaxText + 1);
+  const void* quote = std::memchr(rest.data() + from, '"', span);
+  if (quote == nullptr) return false;
+  const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data());
+  // No control byte inside: written as one pass without branches, which the compiler makes wide.
+  unsigned control = 0;
+  for (std::size_t k = from; k < end; ++k) {
+    const auto c = static_cast<unsigned char>(rest[k]);
+    control |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7F);
+  }
+  if (control != 0 || end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n") return false;
+  number = n;
+  text = rest.substr(from, end - from);
+  rest.remove_prefix(end + 3);
+  return true;
+}
+
+// Renumbers the collection's plain lines from the start straight from its bytes, the fast way the
+// deletion of a test from a large collection needs. Returns how many records it took; it stops at
+// the first line that is not plain (a damaged line, a byte 26, a last line without its end), and the
+// general reader goes on from there.
+std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Renumbering& renumber, FileSink& out,
+                               Text& chunk, bool& whole) {
+  whole = false;
+  const int fd = fs.open(collection, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return 0;  // the general reader reports what is wrong
+  std::string buffer;
+  std::size_t taken = 0;
+  char block[1 << 16];
+  bool ended = false;
+  for (;;) {
+    const ssize_t n = fs.read(fd, block, sizeof block);
+    if (n < 0) {
+      fs.close(fd);
+      throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
+    }
+    if (n == 0) ended = true;
+    buffer.append(block, static_cast<std::size_t>(n));
+    std::string_view rest(buffer);
+    long long number = 0;
+    std::string_view text;
+    for (;;) {
+      std::string_view line = rest;
+      if (!plainRecord(line, number, text)) break;
+      renumber.take(number, text, chunk);
+      ++taken;
+      rest = line;
+      if (chunk.size() >= kOutputRun) {
+        out.write(chunk);
+        chunk.clear();
+      }
+    }
+    // What is left is a line cut by the block's end, or the first line that is not plain.
+    const bool cutByBlock = rest.size() < 2 * 200 && !ended && rest.find('\n') == std::string_view::npos;
+    if (!cutByBlock) {
+      whole = ended && rest.empty();
+      break;
+    }
+    buffer.erase(0, buffer.size() - rest.size());
+  }
+  fs.close(fd);
+  return taken;
+}
+
+}  // namespace
+
 void removeTest(Disk& disk, long long deleted) {
   const Located at = locate(disk, {});
   SaveTransaction save(disk.files(), at.place);
   Renumbering renumber(deleted);
   // The new collection is written as the old one is read, record by record.
   save.replace(at.place.collection, [&](FileSink& out) {
-    disk.openFile(files::kCollection, 'I', kReadFile);
     Text chunk;
+    bool whole = false;
+    const std::size_t plain = renumberPlainLines(disk.files(), at.place.collection, renumber, out, chunk, whole);
+    if (whole) {
+      out.write(chunk);
+      return;
+    }
+    disk.openFile(files::kCollection, 'I', kReadFile);
+    for (std::size_t i = 0; i < plain && !disk.atEnd(kReadFile); ++i) readRecord(disk, kReadFile);
     while (!disk.atEnd(kReadFile)) {
       renumber.take(readRecord(disk, kReadFile), chunk);
       if (chunk.size() >= 60'000) {
@@ -176,17 +278,24 @@ void replaceCollection(Disk& disk, const Text& collection, const Text& counter, 
   save.commit();
 }
 
-void recoverInterruptedSave(Disk& disk) {
+std::optional<std::string> recoverInterruptedSave(Disk& disk) {
+  std::optional<std::string> inTheWay;
   try {
     const Located at = locate(disk, {});
-    if (!hasSaveLog(disk.files(), at.place.folder)) return;
+    if (!hasSaveLog(disk.files(), at.place.folder)) return inTheWay;
     // Under the lock: a save another trainer is making right now is not interrupted, only slow.
     SaveTransaction wait(disk.files(), at.place);
+  } catch (const SaveLogInTheWay& e) {
+    inTheWay = e.file;
+    disk.closeAll();
+    return inTheWay;
   } catch (const DosError&) {
     // Whatever cannot be read or repaired here is left for the start-up checks and the screens,
-    // which report it the usual way.
+    // which report it the usual way; a log not to be trusted has been named in the error log, and
+    // every save refuses with the access screen while it stays.
   }
   disk.closeAll();
+  return inTheWay;
 }
 
 std::optional<std::string> wholeCollectionCopy(Disk& disk) {

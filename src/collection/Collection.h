@@ -43,6 +43,7 @@ class Renumbering {
   explicit Renumbering(long long deleted) : deleted_(deleted) {}
   // Adds the record's bytes to `out` unless it is one of the deleted test's.
   void take(const Record& r, Text& out);
+  void take(long long number, std::string_view text, Text& out);
   long long count() const { return next_ - 1; }
 
  private:
@@ -86,8 +87,9 @@ void replaceCollection(Disk& disk, const Text& collection, const Text& counter, 
 
 // At start-up: finishes or undoes a save that a killed program, a power cut or a failure left
 // half-made, so that RAPORT counts the collection again. It touches only files a save log of ours
-// names; what it cannot do is left for the start-up checks and the screens to report.
-void recoverInterruptedSave(Disk& disk);
+// names; what it cannot do is left for the start-up checks and the screens to report. Gives the file
+// under the save log's name that is in the way of every save (as the error log names it), if any.
+std::optional<std::string> recoverInterruptedSave(Disk& disk);
 
 // When TEST.TXT is missing but a copy of a whole collection lies beside it (what an interrupted
 // renumbering of older data leaves as TEST.TMP): that copy's name, for the user to rename.

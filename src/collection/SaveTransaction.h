@@ -16,12 +16,13 @@
 // recoverSave() reads what a log says and acts: a prepared log is undone (additions cut back, the
 // temporary files removed), a committed one is finished. It is what a failing commit() runs on its
 // own files before it reports the failure, and what the start-up runs on what a killed program left;
-// it can itself be stopped at any step and run again. Files it does not find named in a log of ours
-// it never touches.
+// it can itself be stopped at any step and run again. It touches only the place's own files and the
+// save's temporary names beside them, and only when the whole log names nothing else.
 //
 // A transaction holds an exclusive lock of the collection (the real TEST.TXT, links looked through)
-// from before it reads anything until its end, so that trainers sharing a class folder take turns;
-// the lock is the system's own (it dies with its process), with no lock file to stay behind.
+// from before it reads anything until its end, so that trainers sharing a class folder take turns
+// (collection/CollectionLock.h). The log is written and read by collection/SaveLog.h, which also
+// decides whether a log found in the folder can be trusted.
 #pragma once
 
 #include <functional>
@@ -31,7 +32,9 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/CollectionLock.h"
 #include "platform/Clock.h"
+#include "platform/DosError.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -47,8 +50,11 @@ std::string realPathOf(FileSystem& fs, const std::string& name);
 // Where a set of collection files is: the folder of the save log (that of the real collection file)
 // and the files, each as a path the file system takes.
 struct SavePlace {
-  std::string folder;      // "" for the directory of the file system itself
-  std::string collection;  // the real TEST.TXT (it may not exist yet)
+  std::string folder;                   // "" for the directory of the file system itself
+  std::string collection;               // the real TEST.TXT (it may not exist yet)
+  std::vector<std::string> companions;  // the other files its saves replace (the real RAPORT)
+  // Every file a save of this place may change, the collection first.
+  std::vector<std::string> files() const;
 };
 
 // Streams a replacement's bytes into its temporary file; a store the disk does not take in full is
@@ -69,6 +75,7 @@ class SaveTransaction {
   SaveTransaction(const SaveTransaction&) = delete;
   SaveTransaction& operator=(const SaveTransaction&) = delete;
 
+  // Steps name only the files of the place; bytes are added only to the collection.
   // Bytes for the end of an existing file. A byte 26 at its end (alone or among line ends only) goes
   // first, since it would hide what follows from every reader; a last line without its line end
   // gets one.
@@ -86,19 +93,39 @@ class SaveTransaction {
 
  private:
   struct Step;
-  void lock(Nanos patience);
-  void unlock();
+  struct Work;
+  // The steps of a commit, in their order.
+  void plan(Work& work);
+  void writeLog(Work& work);
+  void makeChanges(Work& work);
+  void bringIn(Work& work);
+  void clearUp(Work& work);
+  [[noreturn]] void abandon(Work& work, const DosError& failure);
+  // The recovery once more after a failure; when it fails too, the first failure is thrown.
+  void recoverAfter(const DosError& failure);
 
   FileSystem& fs_;
   SavePlace place_;
+  std::unique_ptr<save::CollectionLock> lock_;
   std::vector<Step> steps_;
-  std::vector<int> locks_;  // descriptors holding the collection's lock
+  unsigned names_ = 0;  // temporary names given so far: with the process number, unique in the folder
   bool keep_backups_ = false;
 };
 
-// Finishes or undoes the save a log in `folder` describes, and removes the log. Returns whether there
-// was one of ours. Throws DosError when it cannot (the log stays for the next try).
-bool recoverSave(FileSystem& fs, const std::string& folder);
+// What recoverSave throws for a file under a save log's name that it cannot act on: an access
+// refusal, with the file as the error log names it (absolute, unprintable bytes shown as \xNN).
+struct SaveLogInTheWay : DosError {
+  explicit SaveLogInTheWay(std::string shownFile, int where = __builtin_LINE())
+      : DosError(dos::kPermissionDenied, where), file(std::move(shownFile)) {}
+  std::string file;
+};
+
+// Finishes or undoes the save a log in the place's folder describes, and removes the log. Returns
+// whether there was one. Throws DosError when it cannot (the log stays for the next try), and when
+// the file under the log's name is no log that a save of this place wrote: a name in it that is not
+// one of the place's files or the save's temporary names beside them, a length longer than its file,
+// a folder or a link in its place. Such a file is left as it is, and the error log says why.
+bool recoverSave(FileSystem& fs, const SavePlace& place);
 
 // Whether a folder holds a save log of ours (prepared or committed).
 bool hasSaveLog(FileSystem& fs, const std::string& folder);

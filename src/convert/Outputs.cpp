@@ -123,8 +123,10 @@ std::vector<std::string> writeOutputs(const std::vector<Output>& outputs, std::o
   std::vector<std::string> backups;
   if (!files.empty()) {
     const std::string first = realPathOf(fs, files.front()->path);
+    std::vector<std::string> others;
+    for (std::size_t i = 1; i < files.size(); ++i) others.push_back(realPathOf(fs, files[i]->path));
     try {
-      SaveTransaction save(fs, {folderOf(first), first});
+      SaveTransaction save(fs, {folderOf(first), first, others});
       save.keepBackups();
       for (const Output* out : files) {
         const std::string real = realPathOf(fs, out->path);

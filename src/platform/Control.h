@@ -14,6 +14,7 @@ struct EndProgram {
   int exitCode;
   std::string farewell;     // printed on the normal terminal after it is restored (the fatal report)
   std::string missingFile;  // the data file whose absence ended the start-up, for the note that follows
+  std::string notice;       // printed after the farewell (Pc::notice)
 };
 
 }  // namespace lk

@@ -167,6 +167,8 @@ void Disk::openFile(std::string_view name, char mode, int number) {
   // that name is refused before it can block the open, spin a reader or be emptied.
   FileInfo info;
   if (existing && fs_.stat(actual, info, true) == 0 && info.type != FileType::Regular) fail(dos::kPermissionDenied);
+  // Nothing is written through a link that someone else may have planted (platform/FileSystem.h).
+  if (existing && mode != 'I' && !followTrustedLinks(fs_, actual).refused.empty()) fail(dos::kPermissionDenied);
   int fd = fs_.open(actual, flags | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) failErrno(fd);
   if (fs_.fstat(fd, info) == 0 && info.type != FileType::Regular) {

@@ -53,15 +53,20 @@ std::string FileJournal::append(const std::string& line) {
   if (fd >= 0) {
     bytes = std::string(journal::headerLine()) + line;
   } else if (fd == -EEXIST) {
+    // A link that another user planted would have the row appended wherever they chose, with our
+    // rights: it is followed only when it is trusted, and the file it leads to is opened without
+    // following a link that may have been put in its place since.
+    const LinkWalk walk = followTrustedLinks(files_, name);
+    if (!walk.refused.empty()) return shownName(walk.refused) + " is a link of another user's, not followed";
     // An empty file was emptied by hand, or another trainer has just made it and is writing its
     // header: either way it gets one, and the report passes over a second header.
-    fd = files_.open(name, O_RDWR | kAppend, 0);
+    fd = files_.open(walk.path, O_RDWR | kAppend | O_NOFOLLOW, 0);
     bool empty = false;
     if (fd >= 0) {
       char c;
       empty = files_.read(fd, &c, 1) == 0;
     } else if (fd == -EACCES) {
-      fd = files_.open(name, O_WRONLY | kAppend, 0);  // a file that may be written but not read
+      fd = files_.open(walk.path, O_WRONLY | kAppend | O_NOFOLLOW, 0);  // a file that may be written but not read
     }
     if (fd < 0) return errorText(fd);
     bytes = empty ? std::string(journal::headerLine()) + line : line;

@@ -1,6 +1,47 @@
 #include "platform/FileSystem.h"
 
+#include <unistd.h>
+
 namespace lk {
+
+unsigned FileSystem::userId() { return static_cast<unsigned>(::geteuid()); }
+
+std::string shownName(std::string_view name) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 0xF];
+    }
+  }
+  return out;
+}
+
+LinkWalk followTrustedLinks(FileSystem& fs, const std::string& name) {
+  constexpr int kMaxLinkHops = 40;  // as the kernel's own limit
+  LinkWalk walk{name, {}};
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    FileInfo link;
+    if (fs.stat(walk.path, link, false) != 0 || link.type != FileType::Link) return walk;
+    const std::string folder = folderOf(walk.path);
+    FileInfo holder;
+    const bool trusted = link.owner == fs.userId() ||
+                         (fs.stat(folder.empty() ? "." : folder, holder, true) == 0 && holder.owner == link.owner);
+    if (!trusted) {
+      walk.refused = walk.path;
+      return walk;
+    }
+    std::string target;
+    if (fs.readLink(walk.path, target) != 0) return walk;
+    walk.path = inFolder(folder, target);
+  }
+  return walk;
+}
 
 std::string folderOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');

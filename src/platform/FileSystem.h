@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -27,6 +28,9 @@ struct FileInfo {
   std::uint64_t inode = 0;
   bool sameFile(const FileInfo& other) const { return device == other.device && inode == other.inode; }
 };
+
+// The byte whose lock makes saves take turns: no file of ours is ever this long, so no reader reads it.
+inline constexpr off_t kLockByte = off_t{1} << 30;
 
 class FileSystem {
  public:
@@ -51,7 +55,8 @@ class FileSystem {
   virtual int fchmod(int fd, unsigned mode) = 0;
   // -1 leaves the owner or the group as it is.
   virtual int fchown(int fd, int owner, int group) = 0;
-  // Takes an exclusive lock of the whole file open as fd (it needs to be open for writing), waiting
+  // Takes an exclusive lock of the file open as fd (it needs to be open for writing), on its byte
+  // kLockByte, far past the end of any data file (as SQLite locks a byte at 1 GiB), waiting
   // for another process's lock at most `patience`; -ETIMEDOUT when that is not enough. The lock goes
   // with the descriptor's close, and with the process.
   virtual int lock(int fd, Nanos patience) = 0;
@@ -61,7 +66,24 @@ class FileSystem {
   virtual int absolute(const std::string& name, std::string& path) = 0;
   // The names in the directory itself (regular files and others alike), or -errno in `error`.
   virtual std::vector<std::string> list(int& error) = 0;
+  // The user the files are opened for (the effective user id).
+  virtual unsigned userId();
 };
+
+// Where a name leads when only trusted symbolic links are followed. A link is trusted when it belongs
+// to the user who runs the program or to the owner of the folder it lies in: in a folder that others
+// may write to, anyone else's link may have been planted to make us write where they cannot. This is
+// the rule the kernel applies in sticky folders (fs.protected_symlinks), applied in every folder, since
+// a class folder need not be sticky. Each relative target is taken from the folder of its link.
+struct LinkWalk {
+  std::string path;     // the file reached, or as far as the names go (a name that leads nowhere)
+  std::string refused;  // the first link that is not trusted ("" when none): `path` stops at it
+};
+LinkWalk followTrustedLinks(FileSystem& fs, const std::string& name);
+
+// A name as the error log may show it: every byte that is no printable ASCII as \xNN, so that a name
+// planted with control sequences in it cannot act on the terminal where the log is read.
+std::string shownName(std::string_view name);
 
 // The folder part of a name ("" for a plain name, "/" for a name in the root) and the last part.
 std::string folderOf(const std::string& name);

@@ -6,6 +6,7 @@
 // key trap's handler when its key was pressed: that is "between two steps" of the running screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -69,6 +70,10 @@ class Pc {
   // Silences the speaker and empties its queue.
   void silence() { speaker.reset(clock_.now()); }
   Terminal& terminal() { return terminal_; }
+
+  // A line for the normal terminal once the program has ended, beside its farewell: what the user
+  // must know and no screen of the program may say (a file in the way of every save).
+  std::string notice;
 
   // The results journal (never read by the screens).
   Journal& journal() { return journal_ ? *journal_ : no_journal_; }

@@ -153,9 +153,13 @@ int PosixFileSystem::lock(int fd, Nanos patience) {
   // An open-file-description lock belongs to this descriptor alone: the program's other descriptors
   // of the same file (a reading of the collection) can open and close without releasing it, and it is
   // released by the system whatever way the process ends. Where the kernel has none, flock serves.
+  // The lock is on one byte that no reader reads, so that where byte-range locks are mandatory (SMB
+  // shares served by Windows) a read of the file never waits for it.
   struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
+  whole.l_start = kLockByte;
+  whole.l_len = 1;
   bool useFlock = false;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::nanoseconds(patience);
   auto pause = std::chrono::milliseconds(2);
