@@ -1,6 +1,7 @@
 // The test text with its gaps, and the answering: one gap after the other, F1 for a hint, F2 for the
 // whole solution.
 #include "collection/Records.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Unreachable.h"
 #include "spelling/TestScreen.h"
@@ -112,9 +113,15 @@ Key layOutTest(Pc& pc, TestState& t) {
     record = readRecord(pc.disk, kTestFile);
   }
 
+  // A paste gets one beep, so that an ENTER, SPACE or ESC behind it acts at once.
+  KeyBurst burst(pc);
   for (;;) {
-    errorBeep(pc);
-    const Key k = waitKeyOrEscape(pc);
+    burst.reject();
+    const Key k = burst.take();
+    if (k == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
     if (k == keys::Enter || k == keys::Space) return k;
   }
 }
@@ -206,12 +213,13 @@ void showSolution(Pc& pc, const TestState& t) {
     setColours(s, colour::kItem);
     writeAt(pc, g, g.answer);
   }
+  KeyBurst burst(pc);  // a paste: one beep, and the ESC behind it at once
   for (;;) {
-    if (pc.waitKey() == keys::Esc) {
+    if (burst.take() == keys::Esc) {
       enterMainMenu(pc);
       unreachable();
     }
-    errorBeep(pc);
+    burst.reject();
   }
 }
 

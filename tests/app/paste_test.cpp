@@ -18,9 +18,10 @@ using testcases::PrintTo;
 
 constexpr double kErrorBeep = 500;
 constexpr double kClick = 1900;
-constexpr std::string_view kCollection = "1,\"@\"\r\n1,\"Ala ma kota.\"\r\n1,\"*\"\r\n";
+// One gap of u/ó, so that a test of it can be taken to its end with one key.
+constexpr std::string_view kCollection = "1,\"@\"\r\n1,\"Ala ma kota i ula.\"\r\n1,\"*\"\r\n";
 
-enum class Shows { MainMenuAnew, ExitMenu, NumberQuestion, UpdateMenu, KindBox };
+enum class Shows { MainMenuAnew, ExitMenu, NumberQuestion, UpdateMenu, KindBox, Answering };
 
 bool shows(const Scenario& s, Shows what) {
   switch (what) {
@@ -35,6 +36,7 @@ bool shows(const Scenario& s, Shows what) {
     case Shows::NumberQuestion: return s.text(6, 22, 32) == "Testów jest";
     case Shows::UpdateMenu: return s.text(4, 54, 64) == "Dopisywanie" && s.coloured(4, 54, 64, 0, 7);
     case Shows::KindBox: return s.text(6, 34, 45) == "Rodzaj testu";
+    case Shows::Answering: return s.text(22, 61, 75) == " F1/F2 - pomoc ";
   }
   return false;
 }
@@ -119,7 +121,59 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   1,
                   0.9,
-                  1.2}),
+                  1.2},
+        // The test screen's own key waits: the text shown before ENTER, the result box and the
+        // solution each refuse a paste with one beep.
+        PasteCase{"TestTextLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  1,
+                  1,
+                  0,
+                  0.2},
+        PasteCase{"TestTextLettersThenEnter",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Enter,
+                  Shows::Answering,
+                  1,
+                  0,
+                  0,
+                  0.2},
+        PasteCase{"TestTextLettersThenSpace",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Space,
+                  Shows::NumberQuestion,
+                  1,
+                  0,
+                  0,
+                  0.2},
+        PasteCase{"ResultBoxLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter, keys::Enter, Key::ch('u')},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  1,
+                  1,
+                  0,
+                  0.2},
+        PasteCase{"SolutionLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter, keys::Enter, keys::F2},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  1,
+                  1,
+                  0,
+                  0.2}),
     caseName);
 
 // At the title screen: the paste gets one beep, and the ENTER behind it starts the press at once (the
