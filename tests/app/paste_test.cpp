@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                   1.2},
         // The test screen's own key waits: the text shown before ENTER, the result box and the
         // solution each refuse a paste with one beep.
+        // The last page of the rules: the letters turn no page, and one beep refuses them.
+        PasteCase{
+            "RulesLastPageLetters", {keys::Right, keys::Enter}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
         PasteCase{"TestTextLetters",
                   {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
                   x,
