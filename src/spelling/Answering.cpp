@@ -144,6 +144,8 @@ void answerGaps(Pc& pc, TestState& t) {
   }
   if (!t.review) t.journal.begin(pc, t);
 
+  KeyBurst burst(pc);
+  bool pasteBeeped = false;
   for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
     t.current = k;
     const Gap& g = t.gaps[k - 1];
@@ -153,7 +155,7 @@ void answerGaps(Pc& pc, TestState& t) {
       pc.keyboard.setKeyTrap(1, [&pc, &t] { showHint(pc, t); });
       pc.keyboard.questionMarkAsF1();
       pc.keyboard.keyTrapOn(1);
-      key = pc.waitKey();
+      key = burst.take();
     } while (!takesKey(key));
     if (key == keys::Esc) {
       enterMainMenu(pc);
@@ -173,8 +175,11 @@ void answerGaps(Pc& pc, TestState& t) {
     writeAt(pc, g, key.code);
     s.setCursor(g.row, g.column);
     s.showCursor(false);
-    pc.beep();
-    pc.delay(2);
+    // Letters of a paste were not typed at their gaps: one beep for them all, and no blink to wait
+    // for, which would hold up an ESC behind them for two seconds a letter.
+    if (!burst.inPaste() || !pasteBeeped) pc.beep();
+    pasteBeeped = burst.inPaste();
+    if (!burst.inPaste()) pc.delay(2);
     setColours(s, colour::kCorrection);
     writeAt(pc, g, g.answer);
     setColours(s, colour::kItem);
