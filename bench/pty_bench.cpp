@@ -675,7 +675,7 @@ void pastes(const Options& o) {
   t.toMainMenu();
   const int rounds = std::min(o.runs, 5);
   for (std::size_t letters : {std::size_t{500}, std::size_t{30000}}) {
-    std::vector<PasteTime> menu, help, kind;
+    std::vector<PasteTime> menu, help, kind, text;
     for (int i = 0; i < rounds; ++i) {
       menu.push_back(pasteThenEsc(t, letters, [&] { return t.p.shows("Wyjście"); }));
       t.p.send(key::Esc);
@@ -686,9 +686,16 @@ void pastes(const Options& o) {
       t.p.send(key::Enter);
       t.waitText("Rodzaj testu");
       kind.push_back(pasteThenEsc(t, letters, [&] { return t.mainMenuShown(); }));
+      t.p.send(key::Enter);
+      t.waitText("Rodzaj testu");
+      t.p.send(key::Enter);
+      t.waitText("wybierz nr.:");
+      t.p.send("1\r");
+      t.waitText("Test nr.:");
+      text.push_back(pasteThenEsc(t, letters, [&] { return t.mainMenuShown(); }));
     }
     for (auto [what, v] : {std::pair{"main menu (to the exit menu)", &menu}, std::pair{"help window", &help},
-                           std::pair{"kind box", &kind}}) {
+                           std::pair{"kind box", &kind}, std::pair{"a test's text before ENTER", &text}}) {
       std::vector<double> fromStart, fromEsc;
       for (const PasteTime& p : *v) {
         fromStart.push_back(p.fromStart);

@@ -9,7 +9,10 @@
 // line and the right edge are never written over and the screen never scrolls; the emphasis markers
 // in the part left out still switch their colours.
 #include "frame/Furniture.h"
+#include "frame/Requests.h"
+#include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "frame/Unreachable.h"
 #include "rules/Screens.h"
 
 namespace lk {
@@ -66,6 +69,9 @@ void showRules(Pc& pc) {
   pc.keyboard.keyTrapOff(1);  // F1 is an ordinary key here: it turns the page
   int page = 0;
   Emphasis emphasis;
+  // One for the pages and the last page's wait: a paste that runs past the last page gets one beep,
+  // and the ESC behind it acts at once.
+  KeyBurst burst(pc);
   pc.setErrorHandler(fileErrorHandler);
   disk.openFile("ZASADY.TXT", 'I', kRulesFile);
 
@@ -95,14 +101,21 @@ void showRules(Pc& pc) {
     s.setCursor(24, 2);
     s.writeText(lastPage ? kLastPage : kMorePages);
     setColours(s, colour::kRulesText);
-    waitKeyOrEscape(pc);  // any other key, ordinary or extended, turns the page
+    // Any other key, ordinary or extended, turns the page.
+    if (burst.take() == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
   }
   disk.closeFile(kRulesFile);
 
-  // The last page stays; only ESC leaves, through the clean restart of the key wait.
+  // The last page stays; only ESC leaves, by a clean restart.
   for (;;) {
-    errorBeep(pc);
-    waitKeyOrEscape(pc);
+    burst.reject();
+    if (burst.take() == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
   }
 }
 

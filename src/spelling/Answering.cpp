@@ -2,6 +2,7 @@
 // whole solution.
 #include "collection/Records.h"
 #include "collection/TestReader.h"
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Unreachable.h"
 #include "spelling/TestScreen.h"
@@ -112,9 +113,15 @@ Key layOutTest(Pc& pc, TestState& t) {
     record = readRecord(pc.disk, kTestFile);
   }
 
+  // A paste gets one beep, so that an ENTER, SPACE or ESC behind it acts at once.
+  KeyBurst burst(pc);
   for (;;) {
-    errorBeep(pc);
-    const Key k = waitKeyOrEscape(pc);
+    burst.reject();
+    const Key k = burst.take();
+    if (k == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
     if (k == keys::Enter || k == keys::Space) return k;
   }
 }
@@ -137,6 +144,8 @@ void answerGaps(Pc& pc, TestState& t) {
   }
   if (!t.review) t.journal.begin(pc, t);
 
+  KeyBurst burst(pc);
+  bool pasteBeeped = false;
   for (std::size_t k = 1; k <= t.gaps.size(); ++k) {
     t.current = k;
     const Gap& g = t.gaps[k - 1];
@@ -146,7 +155,7 @@ void answerGaps(Pc& pc, TestState& t) {
       pc.keyboard.setKeyTrap(1, [&pc, &t] { showHint(pc, t); });
       pc.keyboard.questionMarkAsF1();
       pc.keyboard.keyTrapOn(1);
-      key = pc.waitKey();
+      key = burst.take();
     } while (!takesKey(key));
     if (key == keys::Esc) {
       enterMainMenu(pc);
@@ -166,8 +175,11 @@ void answerGaps(Pc& pc, TestState& t) {
     writeAt(pc, g, key.code);
     s.setCursor(g.row, g.column);
     s.showCursor(false);
-    pc.beep();
-    pc.delay(2);
+    // Letters of a paste were not typed at their gaps: one beep for them all, and no blink to wait
+    // for, which would hold up an ESC behind them for two seconds a letter.
+    if (!burst.inPaste() || !pasteBeeped) pc.beep();
+    pasteBeeped = burst.inPaste();
+    if (!burst.inPaste()) pc.delay(2);
     setColours(s, colour::kCorrection);
     writeAt(pc, g, g.answer);
     setColours(s, colour::kItem);
@@ -206,12 +218,13 @@ void showSolution(Pc& pc, const TestState& t) {
     setColours(s, colour::kItem);
     writeAt(pc, g, g.answer);
   }
+  KeyBurst burst(pc);  // a paste: one beep, and the ESC behind it at once
   for (;;) {
-    if (pc.waitKey() == keys::Esc) {
+    if (burst.take() == keys::Esc) {
       enterMainMenu(pc);
       unreachable();
     }
-    errorBeep(pc);
+    burst.reject();
   }
 }
 

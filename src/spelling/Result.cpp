@@ -1,4 +1,7 @@
 // The end of a test: the red box with the counts, and a tune for a test without a fault.
+#include "frame/Requests.h"
+#include "frame/Restart.h"
+#include "frame/Unreachable.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {
@@ -43,10 +46,15 @@ void showResult(Pc& pc, const TestState& t) {
     s.writeLine("W tym " + numberText(t.hints) + Text(hintWord(t.hints)));
   }
   // Only ESC leaves; F1 and F2 still work as they did while answering, and `?` stands in for F1.
-  errorBeep(pc);
+  // A paste gets one beep, so that the ESC behind it acts at once.
+  KeyBurst burst(pc);
+  burst.reject();
   for (;;) {
-    waitKeyOrEscape(pc);
-    errorBeep(pc);
+    if (burst.take() == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
+    burst.reject();
   }
 }
 

@@ -1,5 +1,6 @@
 // The review of the pupil's own mistakes, reached by the fourth item of the kind box: the due words in
 // the rows of text they stood in, answered as a test is answered, one review row per word answered.
+#include "frame/Requests.h"
 #include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/Unreachable.h"
@@ -125,9 +126,15 @@ void runReview(Pc& pc) {
   };
 
   pc.keyboard.setKeyTrap(2, [&pc, &t] { showSolution(pc, t); });
+  KeyBurst burst(pc);  // a paste: one beep, and the ENTER or ESC behind it at once
   for (;;) {
-    errorBeep(pc);
-    if (waitKeyOrEscape(pc) == keys::Enter) break;
+    burst.reject();
+    const Key k = burst.take();
+    if (k == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
+    if (k == keys::Enter) break;
   }
   answerGaps(pc, t);
 }

@@ -18,9 +18,10 @@ using testcases::PrintTo;
 
 constexpr double kErrorBeep = 500;
 constexpr double kClick = 1900;
-constexpr std::string_view kCollection = "1,\"@\"\r\n1,\"Ala ma kota.\"\r\n1,\"*\"\r\n";
+// One gap of u/ó, so that a test of it can be taken to its end with one key.
+constexpr std::string_view kCollection = "1,\"@\"\r\n1,\"Ala ma kota i ula.\"\r\n1,\"*\"\r\n";
 
-enum class Shows { MainMenuAnew, ExitMenu, NumberQuestion, UpdateMenu, KindBox };
+enum class Shows { MainMenuAnew, ExitMenu, NumberQuestion, UpdateMenu, KindBox, Answering };
 
 bool shows(const Scenario& s, Shows what) {
   switch (what) {
@@ -35,6 +36,7 @@ bool shows(const Scenario& s, Shows what) {
     case Shows::NumberQuestion: return s.text(6, 22, 32) == "Testów jest";
     case Shows::UpdateMenu: return s.text(4, 54, 64) == "Dopisywanie" && s.coloured(4, 54, 64, 0, 7);
     case Shows::KindBox: return s.text(6, 34, 45) == "Rodzaj testu";
+    case Shows::Answering: return s.text(22, 61, 75) == " F1/F2 - pomoc ";
   }
   return false;
 }
@@ -119,7 +121,74 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   1,
                   0.9,
-                  1.2}),
+                  1.2},
+        // The test screen's own key waits: the text shown before ENTER, the result box and the
+        // solution each refuse a paste with one beep.
+        // The last page of the rules: the letters turn no page, and one beep refuses them.
+        PasteCase{
+            "RulesLastPageLetters", {keys::Right, keys::Enter}, x, 500, keys::Esc, Shows::MainMenuAnew, 1, 1, 0, 0.2},
+        PasteCase{"TestTextLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  1,
+                  1,
+                  0,
+                  0.2},
+        PasteCase{"TestTextLettersThenEnter",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Enter,
+                  Shows::Answering,
+                  1,
+                  0,
+                  0,
+                  0.2},
+        PasteCase{"TestTextLettersThenSpace",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter},
+                  x,
+                  500,
+                  keys::Space,
+                  Shows::NumberQuestion,
+                  1,
+                  0,
+                  0,
+                  0.2},
+        // Pasted letters answering gaps: a wrong one stands corrected without its two-second blink, so
+        // the ESC behind them is not held up; the result box's own two beeps, then one for the paste.
+        PasteCase{"AnsweringLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter, keys::Enter},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  3,
+                  1,
+                  0,
+                  0.2},
+        PasteCase{"ResultBoxLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter, keys::Enter, Key::ch('u')},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  1,
+                  1,
+                  0,
+                  0.2},
+        PasteCase{"SolutionLetters",
+                  {keys::Enter, keys::Enter, Key::ch('1'), keys::Enter, keys::Enter, keys::F2},
+                  x,
+                  500,
+                  keys::Esc,
+                  Shows::MainMenuAnew,
+                  1,
+                  1,
+                  0,
+                  0.2}),
     caseName);
 
 // At the title screen: the paste gets one beep, and the ENTER behind it starts the press at once (the
@@ -141,6 +210,36 @@ TEST(PasteAtTheTitle, AnEnterBehindItStartsThePressAtOnce) {
   EXPECT_EQ(s.frequencies(), (std::vector<double>{kErrorBeep, 500, 1000, kClick}));
   EXPECT_GE(seconds, 0.9);
   EXPECT_LT(seconds, 1.2);
+}
+
+// Letters pasted into a test answer its gaps, but as a paste: each wrong one is corrected in light red
+// at once, with one beep for all of them, and the rest of the paste is refused by the result box.
+TEST(PasteWhileAnswering, WrongLettersStandCorrectedAtOnceWithOneBeep) {
+  Scenario s;
+  s.writeFile("TEST.TXT", "1,\"@\"\r\n1,\"ula lubi kury\"\r\n1,\"*\"\r\n");
+  s.writeFile("RAPORT", "1\r\n");
+  s.writeFile("ZASADY.TXT", "Zasady.\r\n");
+  s.start(runLeksotron);
+  s.press({keys::Enter, keys::Enter, keys::Enter, Key::ch('1'), keys::Enter, keys::Enter});
+  ASSERT_EQ(s.text(4, 5, 17), "_la l_bi k_ry");
+  s.clearTones();
+  const Nanos before = s.now();
+  s.paste(std::vector<Key>(12, Key::ch('x')));
+  EXPECT_LT(static_cast<double>(s.now() - before) / 1e9, 0.2);
+  int wrongBeeps = 0;
+  for (double f : s.frequencies()) wrongBeeps += f == 800 ? 1 : 0;
+  EXPECT_EQ(wrongBeeps, 1);
+  struct Cell {
+    int column;
+    const char* answer;
+  };
+  for (const Cell& c : {Cell{5, "u"}, Cell{10, "u"}, Cell{15, "u"}}) {
+    EXPECT_EQ(s.text(4, c.column, c.column), c.answer) << c.column;
+    EXPECT_TRUE(s.coloured(4, c.column, c.column, 12, 9)) << c.column;
+  }
+  EXPECT_EQ(s.text(12, 28, 49), "Zrobiłeś  3  błędy !!!");
+  s.press(keys::Esc);
+  EXPECT_TRUE(probe::mainScreenShown(s.screen()));
 }
 
 }  // namespace

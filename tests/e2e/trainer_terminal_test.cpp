@@ -299,6 +299,16 @@ TEST_F(TrainerTerminal, AnEscBehindAPasteIsHonouredAtOnce) {
   vt.sendKeys(std::string(500, 'x').append(key::Esc));
   ASSERT_TRUE(vt.waitFor([&] { return inMainMenu() && vt.text(5, 34, 46) != " Objaśnienie "; }, kWait))
       << vt.screenText();
+
+  // A test's text waiting for ENTER: the same, one beep for the paste and the ESC at once.
+  keys({key::Enter, key::Enter});
+  vt.sendKeys("1\r");
+  ASSERT_TRUE(vt.waitForTextAnywhere("Test nr.:", kWait)) << vt.screenText();
+  vt.waitQuiet(150ms);
+  const auto pastedIntoTheTest = std::chrono::steady_clock::now();
+  vt.sendKeys(std::string(500, 'x').append(key::Esc));
+  ASSERT_TRUE(vt.waitFor([&] { return inMainMenu(); }, kWait)) << vt.screenText();
+  EXPECT_LT(std::chrono::steady_clock::now() - pastedIntoTheTest, 5s);
   EXPECT_FALSE(vt.exited());
 }
 

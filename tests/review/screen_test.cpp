@@ -251,6 +251,35 @@ TEST_F(Review, F2LeavesTheWordsNotYetAnsweredDue) {
   EXPECT_EQ(plan.due[0].word, "góry");
 }
 
+// A paste while the review's rows wait for ENTER: one beep for all of it, and the key behind it acts
+// at once (on the test clock), as in a test.
+TEST_F(Review, APasteBeforeTheStartGetsOneBeepAndTheKeyBehindItActsAtOnce) {
+  struct Case {
+    Key last;
+    bool answering;  // else the main menu
+  };
+  takeTestOneWithTwoWrongWords();
+  for (const Case& c : {Case{keys::Enter, true}, Case{keys::Esc, false}}) {
+    SCOPED_TRACE(c.answering ? "ENTER" : "ESC");
+    openReview();
+    ASSERT_EQ(s.text(4, 5, 25), "_semka ułoży, u góry.");
+    std::vector<Key> paste(500, Key::ch('x'));
+    paste.push_back(c.last);
+    s.clearTones();
+    const Nanos before = s.now();
+    s.paste(paste);
+    const double seconds = static_cast<double>(s.now() - before) / 1e9;
+    EXPECT_LT(seconds, 0.2);
+    int beeps = 0;
+    for (double f : s.frequencies()) beeps += f == kErrorBeep ? 1 : 0;
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(s.text(22, 61, 75) == " F1/F2 - pomoc ", c.answering);
+    EXPECT_EQ(probe::mainScreenShown(s.screen()), !c.answering);
+    if (c.answering) s.press(keys::Esc);
+    ASSERT_TRUE(probe::mainScreenShown(s.screen()));
+  }
+}
+
 TEST_F(Review, APupilWhoNeverMissedAWordHasNothingToReviewAndSeesNoneOfAnothersWords) {
   takeTestOneWithTwoWrongWords();
   other = makeLog("jan");
