@@ -29,7 +29,6 @@ class FileJournal : public Journal {
  private:
   // Empty when the line is in the file, else why not.
   std::string append(const std::string& line);
-  std::string fileName();
 
   FileSystem& files_;
   WallClock wall_clock_;

@@ -6,16 +6,13 @@
 #include <ostream>
 
 #include "journal/Row.h"
+#include "platform/RowFile.h"
 
 namespace lk {
 
 namespace {
 
-std::string errorText(long long negativeErrno) {
-  // ELOOP is what O_NOFOLLOW gives for a link: say what it means.
-  if (negativeErrno == -ELOOP) return "it is a symbolic link, which is not followed";
-  return std::strerror(static_cast<int>(-negativeErrno));
-}
+std::string errorText(long long negativeErrno) { return rowFileError(negativeErrno); }
 
 // Not through a link a pupil may have planted, and never waiting on a FIFO of that name.
 constexpr int kSafe = O_NOFOLLOW | O_NONBLOCK;
@@ -44,60 +41,11 @@ void FileReviewLog::add(review::LogRow row) noexcept {
   }
 }
 
-std::string FileReviewLog::fileName() {
-  int error = 0;
-  const std::vector<std::string> names = files_.list(error);
-  for (const std::string& n : names)
-    if (n == review::kLogName) return n;
-  for (const std::string& n : names)
-    if (review::isLogName(n)) return n;
-  return std::string(review::kLogName);
-}
+std::string FileReviewLog::fileName() { return findRowFile(files_, {review::kLogName, review::isLogName}); }
 
+// Never through a link: the review log is the trainer's own, and nobody has a reason to link it.
 std::string FileReviewLog::append(const std::string& line) {
-  const std::string name = fileName();
-  constexpr int kAppend = O_APPEND | kSafe;
-  std::string bytes;
-  int fd = files_.open(name, O_WRONLY | O_CREAT | O_EXCL | kAppend, 0666);
-  if (fd >= 0) {
-    bytes = std::string(review::logHeader()) + line;
-  } else if (fd == -EEXIST) {
-    fd = files_.open(name, O_RDWR | kAppend, 0);
-    bool empty = false;
-    if (fd >= 0) {
-      char c;
-      empty = files_.read(fd, &c, 1) == 0;
-    } else if (fd == -EACCES) {
-      fd = files_.open(name, O_WRONLY | kAppend, 0);
-    }
-    if (fd < 0) return errorText(fd);
-    bytes = empty ? std::string(review::logHeader()) + line : line;
-  } else {
-    return errorText(fd);
-  }
-  FileInfo info;
-  if (const int st = files_.fstat(fd, info); st < 0 || info.type != FileType::Regular) {
-    files_.close(fd);
-    return st < 0 ? errorText(st) : "it is not a regular file";
-  }
-  // A row cut short by a kill left no line end: the new row starts on a line of its own. (The size
-  // may be seen while another trainer's row is half copied in; the new row then follows an empty
-  // line, which readers pass over.)
-  if (bytes.compare(0, 4, "czas") != 0 && info.size > 0) {
-    char last = '\n';
-    if (files_.pread(fd, &last, 1, static_cast<off_t>(info.size - 1)) == 1 && last != '\n') bytes = "\r\n" + bytes;
-  }
-  std::string why;
-  const ssize_t written = files_.write(fd, bytes.data(), bytes.size());
-  if (written < 0) {
-    why = errorText(written);
-  } else if (static_cast<std::size_t>(written) < bytes.size()) {
-    // The disk filled up inside the row: end the piece's line, so that the next row starts on its own.
-    files_.write(fd, "\r\n", 2);
-    why = "only " + std::to_string(written) + " of " + std::to_string(bytes.size()) + " bytes written";
-  }
-  if (const int closed = files_.close(fd); closed < 0 && why.empty()) why = errorText(closed);
-  return why;
+  return appendRow(files_, fileName(), review::logHeader(), line, Links::Never, CutRows::Ended);
 }
 
 ReviewPlan FileReviewLog::plan() noexcept {

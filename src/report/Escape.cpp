@@ -6,9 +6,10 @@ namespace lk::report {
 namespace {
 
 // What a terminal or a reader would act on rather than show: C0 and DEL, C1, and the marks that
-// turn the direction of the text around it (LRE..RLO, LRI..PDI).
+// turn the direction of the text around it (LRM, RLM, LRE..RLO, LRI..PDI).
 bool acts(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
 }
 
 void hex(std::string& out, const char* prefix, std::uint32_t v, int digits) {

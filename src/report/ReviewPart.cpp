@@ -10,6 +10,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "report/Report.h"
 #include "review/Summary.h"
 
 namespace lk::report {
@@ -71,6 +72,28 @@ std::optional<review::ReviewSummary> readReviewSummary(const std::string& dir, s
   }
   ::close(fd);
   return builder.finish(today());
+}
+
+// The summary as the text report prints it, after the results journal's part. Every name and word
+// has its control characters shown as \xNN or \uNNNN, never sent to the terminal.
+void writeSummary(const review::ReviewSummary& summary, std::ostream& out) {
+  out << "\nPowtórka błędów (" << review::kLogName << ")\n";
+  if (summary.pupils.empty()) out << "  Nikt jeszcze nie ma wyrazów do powtórki.\n";
+  for (const review::PupilSummary& p : summary.pupils) {
+    out << "  " << visible(p.user) << ": do powtórki dziś " << p.dueToday << ", opanowane " << p.learnt << " z "
+        << p.items << "\n";
+    if (p.missed.empty()) continue;
+    out << "    najczęściej mylone:";
+    bool first = true;
+    for (const review::MissedWord& m : p.missed) {
+      out << (first ? " " : ", ") << visible(m.word) << " (" << m.misses << ")";
+      first = false;
+    }
+    out << "\n";
+  }
+  if (summary.damaged > 0) out << "  Pominięto uszkodzone wiersze: " << summary.damaged << ".\n";
+  if (summary.leftOut > 0)
+    out << "  Pominięto wiersze rzadkich wyrazów (za dużo wyrazów): " << summary.leftOut << ".\n";
 }
 
 void printReviewPart(const std::string& dir, std::ostream& out) {

@@ -13,8 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};
 constexpr std::array<Rating, 4> kRatings = {Rating::Again, Rating::Hard, Rating::Good, Rating::Easy};
 
-bool startsAFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
-
 // Days since 1970-01-01 of a civil date (the proleptic Gregorian calendar).
 long long daysFromCivil(long long y, unsigned m, unsigned d) {
   y -= m <= 2 ? 1 : 0;
@@ -59,15 +57,12 @@ std::string_view logHeader() { return "czas,użytkownik,zdarzenie,rodzaj,wyraz,w
 
 bool isLogHeader(std::string_view line) { return line == logHeader().substr(0, logHeader().size() - 2); }
 
+// The journal's rule, so that both files of the class folder read the same in a spreadsheet.
 std::string guardField(std::string_view field) {
-  if (!field.empty() && (startsAFormula(field.front()) || field.front() == '\'')) return "'" + std::string(field);
-  return std::string(field);
+  return csv::looksLikeFormula(field) ? "'" + std::string(field) : std::string(field);
 }
 
-std::string unguardField(std::string_view field) {
-  if (!field.empty() && field.front() == '\'') field.remove_prefix(1);
-  return std::string(field);
-}
+std::string unguardField(std::string_view field) { return std::string(csv::unguarded(field)); }
 
 std::string formatLogRow(const LogRow& row) {
   std::string out;
@@ -84,11 +79,7 @@ std::string formatLogRow(const LogRow& row) {
 
 std::optional<LogView> viewLogRow(std::string_view line, std::vector<std::string>& f) {
   if (!csv::splitLine(line, f) || f.size() != kLogColumns) return std::nullopt;
-  auto unguarded = [](const std::string& field) {
-    std::string_view v = field;
-    if (!v.empty() && v.front() == '\'') v.remove_prefix(1);
-    return v;
-  };
+  auto unguarded = [](const std::string& field) { return csv::unguarded(field); };
   LogView r;
   r.time = unguarded(f[0]);
   r.user = unguarded(f[1]);

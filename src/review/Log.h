@@ -56,7 +56,7 @@ std::optional<LogView> viewLogRow(std::string_view line, std::vector<std::string
 
 // A text field as it goes into a file that a spreadsheet may open: one beginning with = + - @, TAB or
 // CR would be taken for a formula, so it gets a leading apostrophe (and so does one that begins with
-// an apostrophe, so that reading back is exact).
+// apostrophes before such a character, so that reading back is exact): the journal's rule (csv::).
 std::string guardField(std::string_view field);
 std::string unguardField(std::string_view field);
 

@@ -67,9 +67,4 @@ class SummaryBuilder {
   long long left_out_ = 0;
 };
 
-// The summary as the text report prints it, after the results journal's part. Every name and word
-// has its control characters shown as \xNN or \uNNNN, never sent to the terminal.
-void writeSummary(const ReviewSummary& summary, std::ostream& out);
-std::string visible(std::string_view utf8);
-
 }  // namespace lk::review

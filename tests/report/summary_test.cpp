@@ -155,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"LeftToRightEmbedding", "\xE2\x80\xAA", "\\u202a"},
                       ShownCase{"FirstStrongIsolate", "\xE2\x81\xA8", "\\u2068"},
                       ShownCase{"PopIsolate", "\xE2\x81\xA9", "\\u2069"},
+                      ShownCase{"RightToLeftMark", "\xE2\x80\x8F", "\\u200f"},
                       ShownCase{"NoBreakSpaceStays", "\xC2\xA0", "\xC2\xA0"}, ShownCase{"CutSequence", "\xC5", "\\xc5"},
                       ShownCase{"Overlong", "\xC0\xAF", "\\xc0\\xaf"}, ShownCase{"Backslash", "a\\x1b", "a\\\\x1b"}),
     [](const auto& c) { return std::string(c.param.name); });

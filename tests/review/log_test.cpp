@@ -230,24 +230,6 @@ TEST(Summary, KeepsABoundedNumberOfItemsAndSaysWhatItLeftOut) {
   EXPECT_EQ(s.pupils[0].items, 3);
   EXPECT_EQ(s.leftOut, 2);
   EXPECT_EQ(s.pupils[0].missed, (std::vector<MissedWord>{{"góra", 2}, {"król", 1}, {"wóz", 1}}));
-  std::ostringstream out;
-  writeSummary(s, out);
-  EXPECT_EQ(out.str(),
-            "\nPowtórka błędów (POWTORKA.CSV)\n"
-            "  ola: do powtórki dziś 3, opanowane 0 z 3\n"
-            "    najczęściej mylone: góra (2), król (1), wóz (1)\n"
-            "  Pominięto wiersze rzadkich wyrazów (za dużo wyrazów): 2.\n");
-}
-
-TEST(Summary, ShowsControlCharactersInsteadOfSendingThem) {
-  EXPECT_EQ(visible("a\x1b]0;x\x07"), "a\\x1b]0;x\\x07");
-  EXPECT_EQ(visible("\xc2\x9b"
-                    "2J"),
-            "\\u009b2J");
-  EXPECT_EQ(visible("abc\xe2\x80\xae"
-                    "def"),
-            "abc\\u202edef");
-  EXPECT_EQ(visible("żółw"), "żółw");
 }
 
 }  // namespace

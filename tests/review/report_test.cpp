@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "report/ReviewPart.h"
+
 namespace lk {
 namespace {
 
@@ -103,4 +105,18 @@ TEST_F(ReviewReport, AFolderWithoutAReviewLogShowsOnlyTheResults) {
 }
 
 }  // namespace
+// What was left out of a bounded summary is said.
+TEST(ReviewSummaryText, SaysWhatWasLeftOut) {
+  review::ReviewSummary s;
+  s.pupils.push_back({"ola", 3, 3, 0, {{"góra", 2}, {"król", 1}, {"wóz", 1}}});
+  s.leftOut = 2;
+  std::ostringstream out;
+  report::writeSummary(s, out);
+  EXPECT_EQ(out.str(),
+            "\nPowtórka błędów (POWTORKA.CSV)\n"
+            "  ola: do powtórki dziś 3, opanowane 0 z 3\n"
+            "    najczęściej mylone: góra (2), król (1), wóz (1)\n"
+            "  Pominięto wiersze rzadkich wyrazów (za dużo wyrazów): 2.\n");
+}
+
 }  // namespace lk
