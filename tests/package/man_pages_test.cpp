@@ -41,16 +41,29 @@ std::vector<std::string> listed(const std::string& text, const std::string& lead
   return words;
 }
 
+// In a UTF-8 terminal, and in the POSIX locale, where man formats for plain ASCII and a Polish letter
+// the formatter has no glyph for would be a warning.
 TEST(ManualPages, ShowWithoutWarnings) {
   if (test::runProgram({"/bin/sh", "-c", "command -v man"}).status != 0)
     GTEST_SKIP() << "man (Debian man-db) is not installed";
-  for (const char* page : {"leksotron.1", "leksotron-convert.1", "pl/leksotron.1", "pl/leksotron-convert.1"}) {
-    test::Ran shown = test::runProgram({"man", "--warnings", "-E", "UTF-8", "-l", (kPages / page).string()},
-                                       {"LC_ALL=C.UTF-8", "MANWIDTH=80"});
-    EXPECT_EQ(shown.status, 0) << page;
-    EXPECT_EQ(shown.err, "") << page;
-    EXPECT_THAT(shown.out, HasSubstr("leksotron")) << page;
-  }
+  struct Rendering {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> env;
+  } renderings[] = {
+      {"UTF-8", {"-E", "UTF-8"}, {"LC_ALL=C.UTF-8", "MANWIDTH=80"}},
+      {"POSIX locale", {}, {"LC_ALL=C", "LANG=C", "LANGUAGE", "MANWIDTH=80"}},
+  };
+  for (const Rendering& r : renderings)
+    for (const char* page : {"leksotron.1", "leksotron-convert.1", "pl/leksotron.1", "pl/leksotron-convert.1"}) {
+      std::vector<std::string> argv = {"man", "--warnings"};
+      argv.insert(argv.end(), r.options.begin(), r.options.end());
+      argv.insert(argv.end(), {"-l", (kPages / page).string()});
+      test::Ran shown = test::runProgram(argv, r.env);
+      EXPECT_EQ(shown.status, 0) << page << " in " << r.name;
+      EXPECT_EQ(shown.err, "") << page << " in " << r.name;
+      EXPECT_THAT(shown.out, HasSubstr("leksotron")) << page << " in " << r.name;
+    }
 }
 
 TEST(ManualPages, CarryTheVersionOfThePrograms) {
