@@ -50,8 +50,9 @@ Usage:
 
 Source of build-tests and append: one test per block of lines, blocks separated
 by an empty line; a line starting with # is a comment, and the comment right
-above a test's first line names it: "# Title [kind]", the kind being {1} or
-wszystkie. Each line is one row of the test (at most 68 characters, at
+above a test's first line names it: "# Title [kind]", the kind being
+{1} or wszystkie.
+Each line is one row of the test (at most 68 characters, at
 most 18 rows a test); every row but the last is filled with blanks to 68
 characters, as the trainer's editor does for a row ended with ENTER. Double
 quotes and characters above {2} (Mazovia code 167) cannot be stored, but {3}
@@ -61,7 +62,8 @@ cells with its widened gaps), a title line without a kind, a test with fewer
 than ten choices of the kind its title names.
 
 Typographic punctuation is taken as the nearest character of the code page, and
-said once with its count: {4}; hard and thin blanks become blanks.
+said once with its count; hard and thin blanks become blanks:
+    {4}
 
 Source of build-rules: pages of at most 21 lines of at most 78 shown
 characters, each page ended by a line starting with *. A double quote switches
@@ -75,7 +77,7 @@ is no file (a device, a FIFO, - for standard output) is written into directly.
 Exit status: 0 done, 1 input refused or a file that could not be read or
 written, 2 wrong usage.
 )"),
-              {"u/ó, ch/h, rz/ż", "ż", "« »", "„ “ → «, ” → », ‘ ’ ‚ → ', – — → -, … → ..."});
+              {"u/ó, ch/h, rz/ż", "ż", "« »", "„“ → «, ” → », ‘’‚ → ', –— → -, … → ..."});
 }
 
 struct Command {
