@@ -288,17 +288,13 @@ TEST_P(SettledShare, IsAThirdOfThePairsDecisionsAtMost) {
   ASSERT_GT(f.decisions, 0u) << nameOf(p);
   const std::string figure = nameOf(p) + ": " + std::to_string(f.settled) + " of " + std::to_string(f.decisions) +
                              " decisions settled at a glance (" + percent(f.settled, f.decisions) + ")";
-  // The rz/ż texts lean on sz, trz, prz and że, which every Polish sentence is full of; until they are
-  // rewritten round them the figure is shown, not held to the goal.
-  if (p == Pair::RzZ && f.settled * 100 > f.decisions * 35)
-    GTEST_SKIP() << figure << "; the goal of 35% waits for the rz/ż texts to be rewritten";
   EXPECT_LE(f.settled * 100, f.decisions * 35) << figure << "; the goal is 35% at most";
 }
 
 std::string pairTestName(const ::testing::TestParamInfo<Pair>& param) {
   return param.param == Pair::UO ? "UO" : param.param == Pair::ChH ? "ChH" : "RzZ";
 }
-INSTANTIATE_TEST_SUITE_P(Pairs, SettledShare, ::testing::ValuesIn(kPairs), pairTestName);
+INSTANTIATE_TEST_SUITE_P(DecisionGoals, SettledShare, ::testing::ValuesIn(kPairs), pairTestName);
 
 TEST(DecisionGoals, EveryTestHasEightDecisionsThatNeedThought) {
   for (Pair p : kPairs)
