@@ -2,8 +2,8 @@
 // whole solution.
 #include "collection/Records.h"
 #include "collection/TestReader.h"
-#include "frame/Restart.h"
-#include "frame/Unreachable.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {
