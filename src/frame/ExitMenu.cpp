@@ -1,12 +1,12 @@
 // The exit menu over the dimmed main screen, with "Wyjście" (the end of the program) and "OS Shell"
 // (the command interpreter, then back to the main menu).
-#include "frame/Furniture.h"
 #include "frame/Leave.h"
 #include "frame/MainMenu.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 
 namespace lk {
 

@@ -3,10 +3,10 @@
 // the program. A failure while it runs is not brought back here (the top-level loop reports it).
 #include <array>
 
-#include "frame/Furniture.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 
 namespace lk {
 

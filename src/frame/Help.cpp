@@ -3,11 +3,11 @@
 #include <array>
 #include <span>
 
-#include "frame/Furniture.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 
 namespace lk {
 

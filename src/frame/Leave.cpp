@@ -1,6 +1,6 @@
 #include "frame/Leave.h"
 
-#include "frame/Furniture.h"
+#include "furniture/Furniture.h"
 
 namespace lk {
 

@@ -1,8 +1,8 @@
 #include "frame/Program.h"
 
 #include "frame/MainMenu.h"
-#include "frame/Restart.h"
-#include "frame/Unreachable.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 
 namespace lk {
 

@@ -1,12 +1,12 @@
 // From the program start to the first main menu: the data files must be there, then the title box
 // waits for ENTER (on) or ESC (the end).
-#include "frame/Furniture.h"
 #include "frame/Leave.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
 #include "frame/TitleTexts.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "platform/Control.h"
 
 namespace lk {

@@ -2,7 +2,7 @@
 // test deletion. Each never returns: every way out is a clean restart.
 #pragma once
 
-#include "frame/Furniture.h"
+#include "furniture/Furniture.h"
 #include "platform/Pc.h"
 
 namespace lk {

@@ -1,10 +1,10 @@
 #include "collection/Collection.h"
-#include "frame/Furniture.h"
 #include "frame/MainMenu.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "maintenance/Maintenance.h"
 
 namespace lk {

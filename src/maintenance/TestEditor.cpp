@@ -1,8 +1,8 @@
 #include "collection/Collection.h"
-#include "frame/Furniture.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "maintenance/Maintenance.h"
 
 namespace lk {

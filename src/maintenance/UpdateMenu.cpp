@@ -1,12 +1,12 @@
 #include <span>
 #include <string_view>
 
-#include "frame/Furniture.h"
 #include "frame/MainMenu.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "maintenance/Maintenance.h"
 #include "maintenance/Screens.h"
 

@@ -8,11 +8,11 @@
 // page. Content that would not fit the page's rows 3..23 or columns 2..79 is left out, so the status
 // line and the right edge are never written over and the screen never scrolls; the emphasis markers
 // in the part left out still switch their colours.
-#include "frame/Furniture.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Furniture.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "rules/Screens.h"
 
 namespace lk {

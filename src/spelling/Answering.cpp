@@ -2,9 +2,9 @@
 // whole solution.
 #include "collection/Records.h"
 #include "collection/TestReader.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
-#include "frame/Unreachable.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {

@@ -1,7 +1,7 @@
 // The end of a test: the red box with the counts, and a tune for a test without a fault.
-#include "frame/Requests.h"
-#include "frame/Restart.h"
-#include "frame/Unreachable.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {

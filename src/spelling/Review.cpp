@@ -1,9 +1,9 @@
 // The review of the pupil's own mistakes, reached by the fourth item of the kind box: the due words in
 // the rows of text they stood in, answered as a test is answered, one review row per word answered.
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "review/Log.h"
 #include "spelling/TestScreen.h"
 

@@ -1,9 +1,9 @@
 // The test screen's first stage: the count of tests, the number entry and the search of the test.
 #include "collection/Records.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
-#include "frame/Unreachable.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "platform/Numbers.h"
 #include "spelling/TestScreen.h"
 

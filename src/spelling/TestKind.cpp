@@ -2,9 +2,9 @@
 #include <iterator>
 
 #include "frame/MainMenu.h"
-#include "frame/Requests.h"
-#include "frame/Restart.h"
-#include "frame/Unreachable.h"
+#include "furniture/Requests.h"
+#include "furniture/Restart.h"
+#include "furniture/Unreachable.h"
 #include "spelling/Screens.h"
 #include "spelling/TestScreen.h"
 

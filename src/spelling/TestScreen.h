@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "collection/Kinds.h"
-#include "frame/Furniture.h"
+#include "furniture/Furniture.h"
 #include "platform/Pc.h"
 #include "spelling/TestJournal.h"
 

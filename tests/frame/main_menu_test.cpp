@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "frame/Furniture.h"
 #include "frame/MainMenu.h"
 #include "frame/Program.h"
-#include "frame/Restart.h"
+#include "furniture/Furniture.h"
+#include "furniture/Restart.h"
 #include "platform/testkit/Scenario.h"
 #include "support/Cases.h"
 #include "support/MainMenuProbe.h"

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "frame/Program.h"
-#include "frame/Restart.h"
 #include "frame/Screens.h"
+#include "furniture/Restart.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"

@@ -1,8 +1,8 @@
-#include "frame/Requests.h"
+#include "furniture/Requests.h"
 
 #include <algorithm>
 
-#include "frame/Furniture.h"
+#include "furniture/Furniture.h"
 
 namespace lk {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/Box.h"
-#include "frame/Colours.h"
+#include "furniture/Box.h"
+#include "furniture/Colours.h"
 #include "platform/Pc.h"
 
 namespace lk {

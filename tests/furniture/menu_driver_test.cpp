@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/Requests.h"
+#include "furniture/Requests.h"
 #include "platform/testkit/Scenario.h"
 #include "support/Cases.h"
 

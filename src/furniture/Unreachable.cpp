@@ -1,4 +1,4 @@
-#include "frame/Unreachable.h"
+#include "furniture/Unreachable.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "frame/Furniture.h"
+#include "furniture/Furniture.h"
 
-#include "frame/Restart.h"
+#include "furniture/Restart.h"
 
 namespace lk {
 

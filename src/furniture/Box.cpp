@@ -1,4 +1,4 @@
-#include "frame/Box.h"
+#include "furniture/Box.h"
 
 namespace lk {
 

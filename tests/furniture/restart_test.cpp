@@ -2,7 +2,7 @@
 // and says where, instead of running on into the code after it.
 #include <gtest/gtest.h>
 
-#include "frame/Unreachable.h"
+#include "furniture/Unreachable.h"
 
 namespace lk {
 namespace {

@@ -1,10 +1,10 @@
 // The shared furniture drawn on a real screen value: boxes, shadows, frames, items, the status line
 // instances and the submenu's item lengthening.
-#include "frame/Furniture.h"
+#include "furniture/Furniture.h"
 
 #include <gtest/gtest.h>
 
-#include "frame/Restart.h"
+#include "furniture/Restart.h"
 #include "platform/testkit/Scenario.h"
 #include "support/ScreenPicture.h"
 

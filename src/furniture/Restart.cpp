@@ -1,4 +1,4 @@
-#include "frame/Restart.h"
+#include "furniture/Restart.h"
 
 #include "platform/Control.h"
 
