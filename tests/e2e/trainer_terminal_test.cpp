@@ -336,6 +336,17 @@ class Shell : public TrainerTerminal {
   bool backInMainMenu() {
     return vt_->waitFor([&] { return inMainMenu() && vt_->altScreen(); }, kWait);
   }
+  // The shell waits at its prompt (`prompt` alone on the last row written): keys typed before it
+  // would be echoed ahead of the prompt, and the output of the next command would share its row.
+  bool atPrompt(const std::string& prompt) {
+    return vt_->waitFor(
+        [&] {
+          for (int r = vt_->rows(); r >= 1; --r)
+            if (const std::string t = trimmed(vt_->text(r)); !t.empty()) return t == prompt;
+          return false;
+        },
+        kWait);
+  }
   std::string shellFile(const std::string& name, const std::string& text) {
     write(name, text);
     ::chmod(path(name).c_str(), 0755);
@@ -490,8 +501,11 @@ TEST_P(ExitWord, LeavesTheShellWithTheUsersStartUpFileRead) {
     env.emplace_back(k, v);
   }
   openShell(c.shell->path, env);
+  ASSERT_TRUE(atPrompt("$")) << vt_->screenText();
   run("echo \"mark: $user_mark\"", "mark: read");
+  ASSERT_TRUE(atPrompt("$")) << vt_->screenText();
   run("hello", "hello from the alias");
+  ASSERT_TRUE(atPrompt("$")) << vt_->screenText();
   vt_->sendKeys(std::string(c.word) + "\r");
   ASSERT_TRUE(backInMainMenu()) << vt_->screenText();
   EXPECT_FALSE(vt_->exited());
