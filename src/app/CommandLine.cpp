@@ -21,7 +21,8 @@ int written(std::ostream& out) { return out.flush() ? 0 : 1; }
 
 void printUsage(std::ostream& os) {
   os << tr("Usage: leksotron [--cicho] [FOLDER]\n"
-           "       leksotron --wyniki [--csv[=TABLE] | --html [-o FILE] | --xlsx FILE] [FOLDER]\n"
+           "       leksotron --wyniki [--csv[=TABLE] | --html [-o FILE] | --xlsx FILE]\n"
+           "                          [FOLDER]\n"
            "       leksotron -h | --help | -V | --version\n")
      << '\n'
      << fill(tr("Exercises in Polish spelling: {1}. The trainer works on the\n"

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,28 @@ TEST(InEveryLanguage, TheVersionLineStaysAsItIs) {
     env.insert(env.end(), {"LANG=C.UTF-8", language});
     test::Ran ran = test::runProgram({kTrainer, "-V"}, env);
     EXPECT_EQ(ran.out, "leksotron " LK_PROJECT_VERSION "\n") << language;
+  }
+}
+
+// The help of both programs is read in a terminal of 80 columns: a longer line would wrap in the
+// middle of a word. Columns are counted as characters (every Polish letter takes one).
+TEST(InEveryLanguage, HelpFitsATerminalOfEightyColumns) {
+  constexpr std::size_t kWidest = 79;
+  for (const char* language : {"LANGUAGE=pl", "LANGUAGE=en"}) {
+    std::vector<std::string> env = kNoLocale;
+    env.insert(env.end(), {"LANG=C.UTF-8", language});
+    for (const std::string& program : {kTrainer, kConvert}) {
+      test::Ran ran = test::runProgram({program, "--help"}, env);
+      ASSERT_EQ(ran.status, 0) << program << " " << language << ": " << ran.err;
+      std::istringstream lines(ran.out);
+      int count = 0;
+      for (std::string line; std::getline(lines, line); ++count) {
+        std::size_t columns = 0;
+        for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_LE(columns, kWidest) << program << " " << language << ": " << line;
+      }
+      EXPECT_GT(count, 10) << program << " " << language;
+    }
   }
 }
 
