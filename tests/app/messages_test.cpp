@@ -64,6 +64,7 @@ TEST(Catalogue, HoldsEveryTextOfTheSources) {
   for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale"})
     for (const auto& f : fs::directory_iterator(kSource / dir))
       if (f.path().extension() == ".cpp") xgettext.push_back(f.path().string());
+  xgettext.push_back((kSource / "src/main.cpp").string());
   test::Ran made = test::runProgram(xgettext, {"LC_ALL=C.UTF-8"});
   ASSERT_EQ(made.status, 0) << made.err;
   test::Ran compared = test::runProgram({"msgcmp", (kSource / "po/pl.po").string(), pot}, {"LC_ALL=C"});
@@ -121,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
             "NotByTheCharacterSet", {"LANG=C.UTF-8", "LC_CTYPE=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Usage: leksotron"},
         Answer{"ErrorInPolish", {"LANG=pl_PL.UTF-8"}, {kTrainer, "--x"}, 2, "leksotron: nieznana opcja '--x'\n"},
         Answer{"ErrorInC", {"LANG=C"}, {kTrainer, "--x"}, 2, "leksotron: unknown option '--x'\n"},
+        Answer{"NoTerminalInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "/"},
+               1,
+               "leksotron: standardowe wejście i wyjście muszą być terminalem\n"},
+        Answer{"NoTerminalInC",
+               {"LANG=C"},
+               {kTrainer, "/"},
+               1,
+               "leksotron: standard input and output must be a terminal\n"},
         Answer{"FolderErrorInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/nonexistent/klasa"},
