@@ -61,7 +61,7 @@ TEST(Catalogue, HoldsEveryTextOfTheSources) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string pot = std::string(pattern) + "/leksotron.pot";
   std::vector<std::string> xgettext = {"xgettext", "--from-code=UTF-8", "-k", "-ktr", "-ktrn:1,2", "-o", pot};
-  for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale"})
+  for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale", "src/report"})
     for (const auto& f : fs::directory_iterator(kSource / dir))
       if (f.path().extension() == ".cpp") xgettext.push_back(f.path().string());
   xgettext.push_back((kSource / "src/main.cpp").string());
@@ -122,6 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
             "NotByTheCharacterSet", {"LANG=C.UTF-8", "LC_CTYPE=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Usage: leksotron"},
         Answer{"ErrorInPolish", {"LANG=pl_PL.UTF-8"}, {kTrainer, "--x"}, 2, "leksotron: nieznana opcja '--x'\n"},
         Answer{"ErrorInC", {"LANG=C"}, {kTrainer, "--x"}, 2, "leksotron: unknown option '--x'\n"},
+        Answer{"ReportErrorInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--wyniki", "/nonexistent/klasa"},
+               1,
+               "leksotron --wyniki: /nonexistent/klasa: nie ma takiego pliku ani folderu\n"},
+        Answer{"ReportErrorInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "/nonexistent/klasa"},
+               1,
+               "leksotron --wyniki: /nonexistent/klasa: no such file or folder\n"},
+        Answer{"ReportUsageInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--wyniki", "--pdf"},
+               2,
+               "leksotron --wyniki: nieznana opcja --pdf\nużycie: leksotron --wyniki"},
+        Answer{"ReportUsageInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "--pdf"},
+               2,
+               "leksotron --wyniki: unknown option --pdf\nusage: leksotron --wyniki"},
         Answer{"NoTerminalInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/"},
