@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/FirstStart.h"
@@ -19,6 +20,25 @@
 #include "platform/backends/RealClock.h"
 #include "platform/backends/SdlSound.h"
 
+namespace {
+
+// The terminal's refusal in the user's language. A locale without UTF-8 is told in English: the
+// trainer has set the C locale by then, and the reason names the locale's own settings.
+std::string refusal(const lk::TerminalUnavailable& e) {
+  using Why = lk::TerminalUnavailable::Why;
+  switch (e.why) {
+    case Why::InUse: return lk::tr("the terminal is already in use");
+    case Why::NotATerminal: return lk::tr("standard input and output must be a terminal");
+    case Why::NoSignalPipe: return lk::tr("no pipe for signals");
+    case Why::UnknownType: return lk::tr("the terminal type (TERM) is not known");
+    case Why::NoCursorAddressing: return lk::tr("the terminal cannot place its cursor (TERM names no screen terminal)");
+    case Why::Locale: break;
+  }
+  return e.what();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   lk::Whereabouts here = lk::Whereabouts::ofThisRun(argv[0]);  // before the end moves to the root
   lk::useMessagesOfTheEnvironment(here.program);
@@ -33,7 +53,7 @@ int main(int argc, char** argv) {
   try {
     terminal = std::make_unique<lk::CursesTerminal>();
   } catch (const lk::TerminalUnavailable& e) {
-    std::fprintf(stderr, "leksotron: %s\n", e.what());
+    std::fprintf(stderr, "leksotron: %s\n", refusal(e).c_str());
     return 1;
   }
 

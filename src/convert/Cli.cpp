@@ -38,32 +38,32 @@ Usage:
   leksotron-convert build-tests SRC TEST.TXT RAPORT
       The test collection and its counter file from a UTF-8 source.
   leksotron-convert append SRC TEST.TXT RAPORT
-      The tests of a UTF-8 source added to an existing collection: their numbers
-      go on from its count, and RAPORT follows; the old files stay as .BAK.
+      The tests of a UTF-8 source added to an existing collection: their
+      numbers go on from its count, and RAPORT follows; the old files stay
+      as .BAK.
   leksotron-convert build-rules SRC ZASADY.TXT
       The rules text from a UTF-8 source, checked page by page.
   leksotron-convert list FILE
-      The tests of a collection (TEST.TXT) or of a source as UTF-8, in the source
-      form of build-tests, each with its title, its kind and the choices it gives
-      in each kind.
+      The tests of a collection (TEST.TXT) or of a source as UTF-8, in the
+      source form of build-tests, each with its title, its kind and the
+      choices it gives in each kind.
   leksotron-convert -h | --help | -V | --version
 
 Source of build-tests and append: one test per block of lines, blocks separated
 by an empty line; a line starting with # is a comment, and the comment right
 above a test's first line names it: "# Title [kind]", the kind being
-{1} or wszystkie.
-Each line is one row of the test (at most 68 characters, at
-most 18 rows a test); every row but the last is filled with blanks to 68
-characters, as the trainer's editor does for a row ended with ENTER. Double
-quotes and characters above {2} (Mazovia code 167) cannot be stored, but {3}
-can; a last row of a lone * gets a blank behind it, as the editor stores it.
-Warnings, which do not refuse: a row too wide for a test kind (more than 72
-cells with its widened gaps), a title line without a kind, a test with fewer
-than ten choices of the kind its title names.
+{1} or wszystkie. Each line is one row of the test (at most 68
+characters, at most 18 rows a test); every row but the last is filled with
+blanks to 68 characters, as the trainer's editor does for a row ended with
+ENTER. Double quotes and characters above {2} (Mazovia code 167) cannot be
+stored, but {3} can; a last row of a lone * gets a blank behind it, as the
+editor stores it. Warnings, which do not refuse: a row too wide for a test
+kind (more than 72 cells with its widened gaps), a title line without a kind,
+a test with fewer than ten choices of the kind its title names.
 
 Typographic punctuation is taken as the nearest character of the code page, and
-said once with its count; hard and thin blanks become blanks:
-    {4}
+said once with its count: {4};
+hard and thin blanks become blanks.
 
 Source of build-rules: pages of at most 21 lines of at most 78 shown
 characters, each page ended by a line starting with *. A double quote switches
@@ -72,8 +72,9 @@ the blue emphasis, @ the red one; both must be switched off on their page.
 Every fault of a source is told at once, with its line and column, and then
 nothing is written. The outputs of a command are written all or none, the way
 the trainer saves: an existing file keeps its permissions, owner and group, a
-symbolic link stays a link, and the old file is kept as NAME.BAK. An output that
-is no file (a device, a FIFO, - for standard output) is written into directly.
+symbolic link stays a link, and the old file is kept as NAME.BAK. An output
+that is no file (a device, a FIFO, - for standard output) is written into
+directly.
 Exit status: 0 done, 1 input refused or a file that could not be read or
 written, 2 wrong usage.
 )"),

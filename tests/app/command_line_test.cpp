@@ -128,7 +128,7 @@ TEST(CommandLineOfTheProgram, AnswersWithoutATerminal) {
   char pattern[] = "/tmp/lk-command-line-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   { std::ofstream(std::string(pattern) + "/RAPORT") << "1"; }
-  test::Ran none = test::runProgram({program}, {}, pattern);
+  test::Ran none = test::runProgram({program}, {"LANG=C", "LC_ALL", "LC_MESSAGES", "LANGUAGE"}, pattern);
   std::filesystem::remove_all(pattern);
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("standard input and output must be a terminal"));

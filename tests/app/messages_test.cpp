@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,10 @@ TEST(Catalogue, HoldsEveryTextOfTheSources) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string pot = std::string(pattern) + "/leksotron.pot";
   std::vector<std::string> xgettext = {"xgettext", "--from-code=UTF-8", "-k", "-ktr", "-ktrn:1,2", "-o", pot};
-  for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale"})
+  for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale", "src/report"})
     for (const auto& f : fs::directory_iterator(kSource / dir))
       if (f.path().extension() == ".cpp") xgettext.push_back(f.path().string());
+  xgettext.push_back((kSource / "src/main.cpp").string());
   test::Ran made = test::runProgram(xgettext, {"LC_ALL=C.UTF-8"});
   ASSERT_EQ(made.status, 0) << made.err;
   test::Ran compared = test::runProgram({"msgcmp", (kSource / "po/pl.po").string(), pot}, {"LC_ALL=C"});
@@ -120,6 +122,36 @@ INSTANTIATE_TEST_SUITE_P(
             "NotByTheCharacterSet", {"LANG=C.UTF-8", "LC_CTYPE=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Usage: leksotron"},
         Answer{"ErrorInPolish", {"LANG=pl_PL.UTF-8"}, {kTrainer, "--x"}, 2, "leksotron: nieznana opcja '--x'\n"},
         Answer{"ErrorInC", {"LANG=C"}, {kTrainer, "--x"}, 2, "leksotron: unknown option '--x'\n"},
+        Answer{"ReportErrorInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--wyniki", "/nonexistent/klasa"},
+               1,
+               "leksotron --wyniki: /nonexistent/klasa: nie ma takiego pliku ani folderu\n"},
+        Answer{"ReportErrorInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "/nonexistent/klasa"},
+               1,
+               "leksotron --wyniki: /nonexistent/klasa: no such file or folder\n"},
+        Answer{"ReportUsageInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--wyniki", "--pdf"},
+               2,
+               "leksotron --wyniki: nieznana opcja --pdf\nużycie: leksotron --wyniki"},
+        Answer{"ReportUsageInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "--pdf"},
+               2,
+               "leksotron --wyniki: unknown option --pdf\nusage: leksotron --wyniki"},
+        Answer{"NoTerminalInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "/"},
+               1,
+               "leksotron: standardowe wejście i wyjście muszą być terminalem\n"},
+        Answer{"NoTerminalInC",
+               {"LANG=C"},
+               {kTrainer, "/"},
+               1,
+               "leksotron: standard input and output must be a terminal\n"},
         Answer{"FolderErrorInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/nonexistent/klasa"},
@@ -198,6 +230,28 @@ TEST(InEveryLanguage, TheVersionLineStaysAsItIs) {
     env.insert(env.end(), {"LANG=C.UTF-8", language});
     test::Ran ran = test::runProgram({kTrainer, "-V"}, env);
     EXPECT_EQ(ran.out, "leksotron " LK_PROJECT_VERSION "\n") << language;
+  }
+}
+
+// The help of both programs is read in a terminal of 80 columns: a longer line would wrap in the
+// middle of a word. Columns are counted as characters (every Polish letter takes one).
+TEST(InEveryLanguage, HelpFitsATerminalOfEightyColumns) {
+  constexpr std::size_t kWidest = 79;
+  for (const char* language : {"LANGUAGE=pl", "LANGUAGE=en"}) {
+    std::vector<std::string> env = kNoLocale;
+    env.insert(env.end(), {"LANG=C.UTF-8", language});
+    for (const std::string& program : {kTrainer, kConvert}) {
+      test::Ran ran = test::runProgram({program, "--help"}, env);
+      ASSERT_EQ(ran.status, 0) << program << " " << language << ": " << ran.err;
+      std::istringstream lines(ran.out);
+      int count = 0;
+      for (std::string line; std::getline(lines, line); ++count) {
+        std::size_t columns = 0;
+        for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_LE(columns, kWidest) << program << " " << language << ": " << line;
+      }
+      EXPECT_GT(count, 10) << program << " " << language;
+    }
   }
 }
 

@@ -88,5 +88,21 @@ TEST(DesktopEntry, TheValidatorRefusesABrokenEntry) {
   EXPECT_NE(ran.out + ran.err, "");
 }
 
+// `appstreamcli validate` as a packager types it fetches every address the metadata names and fails
+// on one it cannot reach; a host under a name reserved for examples (example.org, .invalid, .test)
+// never answers, on any machine.
+TEST(DesktopEntry, TheMetadataNamesNoAddressThatCannotBeReached) {
+  std::ifstream in(kPackaging / "org.example.leksotron.metainfo.xml");
+  const std::string meta{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_THAT(meta, HasSubstr("<component"));
+  for (const char* reserved :
+       {"example.org", "example.com", "example.net", ".example/", ".invalid", ".test/", "localhost"}) {
+    for (std::size_t at = meta.find("://"); at != std::string::npos; at = meta.find("://", at + 3)) {
+      const std::string address = meta.substr(at, meta.find_first_of("<\" \n", at) - at);
+      EXPECT_THAT(address + "/", ::testing::Not(HasSubstr(reserved))) << address;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lk

@@ -92,6 +92,13 @@ TEST_F(Installed, ManualPagesShowWithoutWarnings) {
     EXPECT_EQ(shown.err, "") << page;
     EXPECT_THAT(shown.out, HasSubstr("leksotron")) << page;
   }
+  // As `man leksotron` shows them in the POSIX locale: ASCII, without a glyph for a Polish letter.
+  for (const char* page : {"man1/leksotron.1.gz", "man1/leksotron-convert.1.gz"}) {
+    test::Ran shown =
+        test::runProgram({"man", "--warnings", "-l", usr("share/man") / page}, {"LC_ALL=C", "MANWIDTH=80"});
+    EXPECT_EQ(shown.status, 0) << page;
+    EXPECT_EQ(shown.err, "") << page;
+  }
 }
 
 TEST_F(Installed, TrainerRunsOnTheInstalledSampleData) {

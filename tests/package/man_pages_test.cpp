@@ -66,6 +66,20 @@ TEST(ManualPages, ShowWithoutWarnings) {
     }
 }
 
+// The English pages are what man shows in the POSIX locale, whose ASCII output has no glyph for a
+// Polish letter: each one the pages use falls back to its base letter instead of a troff warning.
+TEST(ManualPages, EnglishPagesShowWithoutWarningsInThePosixLocale) {
+  if (test::runProgram({"/bin/sh", "-c", "command -v man"}).status != 0)
+    GTEST_SKIP() << "man (Debian man-db) is not installed";
+  for (const char* page : {"leksotron.1", "leksotron-convert.1"}) {
+    test::Ran shown =
+        test::runProgram({"man", "--warnings", "-l", (kPages / page).string()}, {"LC_ALL=C", "MANWIDTH=80"});
+    EXPECT_EQ(shown.status, 0) << page;
+    EXPECT_EQ(shown.err, "") << page;
+    EXPECT_THAT(shown.out, HasSubstr("leksotron")) << page;
+  }
+}
+
 TEST(ManualPages, CarryTheVersionOfThePrograms) {
   for (const char* page : {"leksotron.1", "leksotron-convert.1", "pl/leksotron.1", "pl/leksotron-convert.1"})
     EXPECT_THAT(readAll(kPages / page), HasSubstr("\"leksotron " LK_PROJECT_VERSION "\"")) << page;

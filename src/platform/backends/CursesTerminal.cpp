@@ -104,24 +104,26 @@ std::string unannouncedCursorStyle() {
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
-  if (g_instance) throw TerminalUnavailable("the terminal is already in use");
+  if (g_instance) throw TerminalUnavailable(TerminalUnavailable::Why::InUse, "the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
-    throw TerminalUnavailable("standard input and output must be a terminal");
-  if (std::optional<std::string> refused = useUtf8Locale()) throw TerminalUnavailable(*refused);
-  if (!openSignalPipe()) throw TerminalUnavailable("no pipe for signals");
+    throw TerminalUnavailable(TerminalUnavailable::Why::NotATerminal, "standard input and output must be a terminal");
+  if (std::optional<std::string> refused = useUtf8Locale())
+    throw TerminalUnavailable(TerminalUnavailable::Why::Locale, *refused);
+  if (!openSignalPipe()) throw TerminalUnavailable(TerminalUnavailable::Why::NoSignalPipe, "no pipe for signals");
 
   routeStderrAway();
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) {
     releaseStderr();
     closeSignalPipe();
-    throw TerminalUnavailable("the terminal type (TERM) is not known");
+    throw TerminalUnavailable(TerminalUnavailable::Why::UnknownType, "the terminal type (TERM) is not known");
   }
   g_instance = true;
   active_ = true;
   if (capability("cup").empty()) {
     restore();
-    throw TerminalUnavailable("the terminal cannot place its cursor (TERM names no screen terminal)");
+    throw TerminalUnavailable(TerminalUnavailable::Why::NoCursorAddressing,
+                              "the terminal cannot place its cursor (TERM names no screen terminal)");
   }
 
   raw();

@@ -22,8 +22,11 @@
 namespace lk {
 
 // The terminal cannot be taken over (no terminal on standard input and output, an unknown TERM).
+// `why` tells the reason to a caller that words it in the user's language; what() is its English.
 struct TerminalUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  enum class Why { InUse, NotATerminal, Locale, NoSignalPipe, UnknownType, NoCursorAddressing };
+  TerminalUnavailable(Why reason, const std::string& english) : std::runtime_error(english), why(reason) {}
+  Why why;
 };
 
 class CursesTerminal : public Terminal {
