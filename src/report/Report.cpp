@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "locale/Messages.h"
 #include "report/ReviewPart.h"
 
 namespace lk::report {
@@ -21,17 +22,22 @@ using namespace lk::journal;
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "użycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | --html [-o PLIK] | --xlsx PLIK] [KATALOG]";
+constexpr std::string_view kProgram = "leksotron --wyniki: ";
 
-// The usual reasons in Polish, like the rest of the report; any other as the system says it.
+// The usage line in the user's language: the option values are the report's own Polish words.
+const char* usage() {
+  return tr("usage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | --html [-o FILE] | --xlsx FILE] [FOLDER]");
+}
+
+// The usual reasons in the user's language, worded alike whatever the C library's catalogues; any
+// other as the system says it.
 std::string reason(int error) {
   switch (error) {
-    case ENOENT: return "nie ma takiego pliku ani folderu";
+    case ENOENT: return tr("no such file or folder");
     case EACCES:
-    case EPERM: return "brak uprawnień";
-    case EISDIR: return "to jest folder";
-    case ENOTDIR: return "to nie jest folder";
+    case EPERM: return tr("permission denied");
+    case EISDIR: return tr("it is a folder");
+    case ENOTDIR: return tr("it is not a folder");
     default: return std::strerror(error);
   }
 }
@@ -73,7 +79,7 @@ Loaded load(const std::string& dir) {
   if (!found || !S_ISDIR(st.st_mode)) {
     l.state = Loaded::State::NoFolder;
     l.path = dir;
-    l.why = found ? "to nie jest folder" : reason(errno);
+    l.why = found ? tr("it is not a folder") : reason(errno);
     return l;
   }
   l.path = joined(dir, journalName(dir));
@@ -85,7 +91,7 @@ Loaded load(const std::string& dir) {
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     l.state = Loaded::State::Failed;
-    l.why = "to nie jest zwykły plik";
+    l.why = tr("it is not a regular file");
     ::close(fd);
     return l;
   }
@@ -120,7 +126,7 @@ struct Request {
 std::optional<std::string> parse(const std::vector<std::string>& args, Request& q) {
   bool chosen = false;
   auto choose = [&](Kind k) -> std::optional<std::string> {
-    if (chosen) return "podaj najwyżej jedną z opcji --csv, --html, --xlsx";
+    if (chosen) return tr("give at most one of the options --csv, --html and --xlsx");
     chosen = true;
     q.kind = k;
     return std::nullopt;
@@ -140,32 +146,40 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Request& 
       problem = choose(Kind::Html);
     } else if (a == "--xlsx" || a == "-o") {
       if (a == "--xlsx") problem = choose(Kind::Xlsx);
-      if (!problem && q.output) problem = "podaj najwyżej jeden plik wyjściowy";
-      if (!problem && i + 1 == args.size()) problem = "po " + a + " podaj nazwę pliku";
+      if (!problem && q.output) problem = tr("give at most one output file");
+      if (!problem && i + 1 == args.size()) problem = fill(tr("a file name must follow {1}"), {a});
       if (!problem) q.output = args[++i];
     } else if (a.starts_with("-") && a != "-") {
-      problem = "nieznana opcja " + visible(a);
+      problem = fill(tr("unknown option '{1}'"), {visible(a)});
     } else if (q.folder) {
-      problem = "podaj najwyżej jeden folder";
+      problem = tr("only one folder at a time");
     } else {
       q.folder = a;
     }
     if (problem) return problem;
   }
-  if (q.kind == Kind::Xlsx && !q.output) return "po --xlsx podaj nazwę pliku";
+  if (q.kind == Kind::Xlsx && !q.output) return fill(tr("a file name must follow {1}"), {"--xlsx"});
   return std::nullopt;
 }
 
 void notices(const Report& report, std::ostream& err) {
+  const auto count = [](long long n) { return static_cast<unsigned long>(n); };
   if (report.skipped > 0)
-    err << "leksotron --wyniki: pominięto " << report.skipped << " "
-        << pluralForm(report.skipped, "uszkodzony wiersz", "uszkodzone wiersze", "uszkodzonych wierszy") << "\n";
+    err << kProgram
+        << fill(trn("left out {1} damaged line", "left out {1} damaged lines", count(report.skipped)),
+                {std::to_string(report.skipped)})
+        << "\n";
   if (report.rowsOfPupilsLeftOut > 0)
-    err << "leksotron --wyniki: pominięto " << report.rowsOfPupilsLeftOut << " "
-        << pluralForm(report.rowsOfPupilsLeftOut, "wiersz", "wiersze", "wierszy") << " użytkowników spoza pierwszych "
-        << kMaxPupils << "\n";
+    err << kProgram
+        << fill(trn("left out {1} line of users beyond the first {2}",
+                    "left out {1} lines of users beyond the first {2}", count(report.rowsOfPupilsLeftOut)),
+                {std::to_string(report.rowsOfPupilsLeftOut), std::to_string(kMaxPupils)})
+        << "\n";
   if (report.rareWordsLeftOut)
-    err << "leksotron --wyniki: wyrazów było więcej, niż raport liczy: rzadkie pominięto, liczby mogą być zawyżone\n";
+    err << kProgram
+        << tr("there were more words than the report counts: rare ones were left out, and the counts may be "
+              "too high")
+        << "\n";
 }
 
 // The workbook's bytes: libxlsxwriter writes a file by its name, so it writes one in a folder of our
@@ -183,7 +197,7 @@ std::string workbookBytes(const Report& report, std::string& problem) {
   if (problem.empty()) {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) problem = "nie można odczytać skoroszytu";
+    if (!in.good() && !in.eof()) problem = tr("the workbook could not be read back");
   }
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
@@ -215,7 +229,7 @@ std::optional<std::string> writeOutput(const std::string& path, std::string_view
     if (S_ISLNK(st.st_mode)) {
       struct stat dir {};
       if (::stat(folder.c_str(), &dir) != 0) return reason(errno);
-      if (st.st_uid != ::geteuid() && st.st_uid != dir.st_uid) return "to dowiązanie symboliczne innego użytkownika";
+      if (st.st_uid != ::geteuid() && st.st_uid != dir.st_uid) return tr("it is a symbolic link of another user");
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return reason(errno);
@@ -242,24 +256,24 @@ std::optional<std::string> writeOutput(const std::string& path, std::string_view
 
 }  // namespace
 
-std::string_view usageText() { return kUsage; }
+std::string_view usageText() { return usage(); }
 
 int printReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
   Request q;
   if (const auto problem = parse(args, q)) {
-    err << "leksotron --wyniki: " << *problem << "\n" << kUsage << "\n";
+    err << kProgram << *problem << "\n" << usage() << "\n";
     return 2;
   }
   const std::string dir = q.folder.value_or(".");
   Loaded l = load(dir);
   switch (l.state) {
-    case Loaded::State::NoFolder: err << "leksotron --wyniki: " << visible(l.path) << ": " << l.why << "\n"; return 1;
+    case Loaded::State::NoFolder: err << kProgram << visible(l.path) << ": " << l.why << "\n"; return 1;
     case Loaded::State::Failed:
-      err << "leksotron --wyniki: nie można odczytać " << visible(l.path) << ": " << l.why << "\n";
+      err << kProgram << fill(tr("cannot read {1}: {2}"), {visible(l.path), l.why}) << "\n";
       return 1;
     case Loaded::State::Absent:
-      (q.kind == Kind::Text ? out : err) << "W folderze " << visible(dir) << " nie ma jeszcze dziennika wyników ("
-                                         << kFileName << ").\n";
+      (q.kind == Kind::Text ? out : err) << fill(tr("There is no results journal ({1}) in the folder {2} yet.\n"),
+                                                 {kFileName, visible(dir)});
       return 0;
     case Loaded::State::Read: break;
   }
@@ -280,7 +294,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string problem;
     bytes = workbookBytes(report, problem);
     if (!problem.empty()) {
-      err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << problem << "\n";
+      err << kProgram << fill(tr("cannot write {1}: {2}"), {visible(*q.output), problem}) << "\n";
       return 1;
     }
   } else {
@@ -304,7 +318,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     bytes = std::move(file).str();
   }
   if (const auto problem = writeOutput(*q.output, bytes)) {
-    err << "leksotron --wyniki: nie można zapisać " << visible(*q.output) << ": " << *problem << "\n";
+    err << kProgram << fill(tr("cannot write {1}: {2}"), {visible(*q.output), *problem}) << "\n";
     return 1;
   }
   if (q.kind != Kind::Text) notices(report, err);

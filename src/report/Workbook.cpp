@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "locale/Messages.h"
 #include "report/Report.h"
 
 namespace lk::report {
@@ -70,7 +71,7 @@ class Sheet {
 
 std::string writeXlsx(const Report& report, const std::string& path) {
   lxw_workbook* book = workbook_new(path.c_str());
-  if (book == nullptr) return "nie można utworzyć skoroszytu";
+  if (book == nullptr) return tr("the workbook could not be made");
   lxw_format* bold = workbook_add_format(book);
   format_set_bold(bold);
   lxw_format* oneDecimal = workbook_add_format(book);

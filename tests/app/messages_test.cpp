@@ -60,7 +60,7 @@ TEST(Catalogue, HoldsEveryTextOfTheSources) {
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string pot = std::string(pattern) + "/leksotron.pot";
   std::vector<std::string> xgettext = {"xgettext", "--from-code=UTF-8", "-k", "-ktr", "-ktrn:1,2", "-o", pot};
-  for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale"})
+  for (const char* dir : {"src/app", "src/convert", "src/journal", "src/locale", "src/report"})
     for (const auto& f : fs::directory_iterator(kSource / dir))
       if (f.path().extension() == ".cpp") xgettext.push_back(f.path().string());
   test::Ran made = test::runProgram(xgettext, {"LC_ALL=C.UTF-8"});
@@ -120,6 +120,33 @@ INSTANTIATE_TEST_SUITE_P(
             "NotByTheCharacterSet", {"LANG=C.UTF-8", "LC_CTYPE=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Usage: leksotron"},
         Answer{"ErrorInPolish", {"LANG=pl_PL.UTF-8"}, {kTrainer, "--x"}, 2, "leksotron: nieznana opcja '--x'\n"},
         Answer{"ErrorInC", {"LANG=C"}, {kTrainer, "--x"}, 2, "leksotron: unknown option '--x'\n"},
+        Answer{"ReportUsageByLanguage",
+               {"LANG=C.UTF-8", "LANGUAGE=pl"},
+               {kTrainer, "--wyniki", "--pdf"},
+               2,
+               "leksotron --wyniki: nieznana opcja '--pdf'\nużycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+               "--html [-o PLIK] | --xlsx PLIK] [KATALOG]\n"},
+        Answer{"ReportUsageInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "--pdf"},
+               2,
+               "leksotron --wyniki: unknown option '--pdf'\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+               "--html [-o FILE] | --xlsx FILE] [FOLDER]\n"},
+        Answer{"ReportFolderErrorInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--wyniki", "/nonexistent/klasa"},
+               1,
+               "leksotron --wyniki: /nonexistent/klasa: nie ma takiego pliku ani folderu\n"},
+        Answer{"ReportWithoutAJournalByLanguage",
+               {"LANG=C.UTF-8", "LANGUAGE=pl"},
+               {kTrainer, "--wyniki", "/"},
+               0,
+               "W folderze / nie ma jeszcze dziennika wyników (WYNIKI.CSV).\n"},
+        Answer{"ReportWithoutAJournalInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "/"},
+               0,
+               "There is no results journal (WYNIKI.CSV) in the folder / yet.\n"},
         Answer{"FolderErrorInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/nonexistent/klasa"},

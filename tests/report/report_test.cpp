@@ -120,7 +120,7 @@ class ReportTable : public ReportOfAFolder, public ::testing::WithParamInterface
 TEST_P(ReportTable, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
   write("WYNIKI.CSV", kClassJournal);
   ASSERT_EQ(run({GetParam().option, dir.string()}), 0);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: pominięto 3 uszkodzone wiersze\n");
+  EXPECT_EQ(err.str(), "leksotron --wyniki: left out 3 damaged lines\n");
   EXPECT_EQ(out.str(), GetParam().csv);
 }
 
@@ -281,11 +281,11 @@ TEST(Report, HasNoRateWhereNoGapWasAnswered) {
 
 TEST_F(ReportOfAFolder, WithoutAJournalSaysSoAndSucceeds) {
   ASSERT_EQ(run({dir.string()}), 0);
-  EXPECT_EQ(out.str(), "W folderze " + dir.string() + " nie ma jeszcze dziennika wyników (WYNIKI.CSV).\n");
+  EXPECT_EQ(out.str(), "There is no results journal (WYNIKI.CSV) in the folder " + dir.string() + " yet.\n");
   EXPECT_EQ(err.str(), "");
   ASSERT_EQ(run({dir.string(), "--csv"}), 0);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "W folderze " + dir.string() + " nie ma jeszcze dziennika wyników (WYNIKI.CSV).\n");
+  EXPECT_EQ(err.str(), "There is no results journal (WYNIKI.CSV) in the folder " + dir.string() + " yet.\n");
 }
 
 TEST_F(ReportOfAFolder, OfAJournalWithOnlyItsHeaderSaysThereIsNoResultYet) {
@@ -340,13 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption",
                 {"--pdf"},
                 2,
-                "leksotron --wyniki: nieznana opcja --pdf\nużycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
-                "--html [-o PLIK] | --xlsx PLIK] [KATALOG]\n"},
-        BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: nieznana opcja --csv=wszystko\n"},
-        BadCase{"TwoWriters", {"--csv", "--html"}, 2, "leksotron --wyniki: podaj najwyżej jedną z opcji"},
-        BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: po --xlsx podaj nazwę pliku\n"},
-        BadCase{"OutputWithoutFile", {"--html", "-o"}, 2, "leksotron --wyniki: po -o podaj nazwę pliku\n"},
-        BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: podaj najwyżej jeden folder\n"},
+                "leksotron --wyniki: unknown option '--pdf'\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+                "--html [-o FILE] | --xlsx FILE] [FOLDER]\n"},
+        BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: unknown option '--csv=wszystko'\n"},
+        BadCase{"TwoWriters", {"--csv", "--html"}, 2, "leksotron --wyniki: give at most one of the options"},
+        BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: a file name must follow --xlsx\n"},
+        BadCase{"OutputWithoutFile", {"--html", "-o"}, 2, "leksotron --wyniki: a file name must follow -o\n"},
+        BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: only one folder at a time\n"},
         BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
         BadCase{"AFileForAFolder", {"DIR/plik"}, 1, "leksotron --wyniki: "}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -385,7 +385,7 @@ TEST_P(ReportOutput, ThatCannotBeWrittenIsAnError) {
   const fs::path nowhere = dir / "brak" / "wynik";
   EXPECT_EQ(run(args(nowhere)), 1);
   EXPECT_EQ(out.str(), "");
-  EXPECT_TRUE(err.str().starts_with("leksotron --wyniki: nie można zapisać " + nowhere.string() + ": ")) << err.str();
+  EXPECT_TRUE(err.str().starts_with("leksotron --wyniki: cannot write " + nowhere.string() + ": ")) << err.str();
   EXPECT_FALSE(fs::exists(nowhere));
 }
 
@@ -426,8 +426,8 @@ TEST_P(ReportOutputInAClassFolder, RefusesAnotherUsersLink) {
   fs::create_symlink(dir / "sekret", dir / "klasa" / "wynik");
   ASSERT_EQ(::lchown((dir / "klasa" / "wynik").c_str(), 54321, 54321), 0);
   EXPECT_EQ(run(args()), 1);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: nie można zapisać " + (dir / "klasa" / "wynik").string() +
-                           ": to dowiązanie symboliczne innego użytkownika\n");
+  EXPECT_EQ(err.str(), "leksotron --wyniki: cannot write " + (dir / "klasa" / "wynik").string() +
+                           ": it is a symbolic link of another user\n");
   EXPECT_EQ(read(dir / "sekret"), "sekret nauczyciela\n");
   EXPECT_TRUE(fs::is_symlink(dir / "klasa" / "wynik"));
 }
@@ -458,16 +458,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportOutputInAClassFolder,
 TEST_F(ReportOfAFolder, NamesTheFolderThatIsNone) {
   std::ofstream(dir / "plik") << "x";
   EXPECT_EQ(run({(dir / "plik").string()}), 1);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: " + (dir / "plik").string() + ": to nie jest folder\n");
+  EXPECT_EQ(err.str(), "leksotron --wyniki: " + (dir / "plik").string() + ": it is not a folder\n");
   EXPECT_EQ(run({(dir / "brak").string()}), 1);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: " + (dir / "brak").string() + ": nie ma takiego pliku ani folderu\n");
+  EXPECT_EQ(err.str(), "leksotron --wyniki: " + (dir / "brak").string() + ": no such file or folder\n");
 }
 
 TEST_F(ReportOfAFolder, AJournalThatIsAFolderCannotBeRead) {
   fs::create_directory(dir / "WYNIKI.CSV");
   EXPECT_EQ(run({dir.string()}), 1);
   EXPECT_EQ(err.str(),
-            "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() + ": to nie jest zwykły plik\n");
+            "leksotron --wyniki: cannot read " + (dir / "WYNIKI.CSV").string() + ": it is not a regular file\n");
 }
 
 TEST_F(ReportOfAFolder, AJournalWithoutReadPermissionCannotBeRead) {
@@ -475,8 +475,7 @@ TEST_F(ReportOfAFolder, AJournalWithoutReadPermissionCannotBeRead) {
   write("WYNIKI.CSV", kHeader + "\r\n");
   fs::permissions(dir / "WYNIKI.CSV", fs::perms::owner_write);
   EXPECT_EQ(run({dir.string()}), 1);
-  EXPECT_EQ(err.str(),
-            "leksotron --wyniki: nie można odczytać " + (dir / "WYNIKI.CSV").string() + ": brak uprawnień\n");
+  EXPECT_EQ(err.str(), "leksotron --wyniki: cannot read " + (dir / "WYNIKI.CSV").string() + ": permission denied\n");
 }
 
 struct PluralCase {
