@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -496,6 +497,82 @@ INSTANTIATE_TEST_SUITE_P(Table, Plural,
                                            PluralCase{22, "wiersze"}, PluralCase{25, "wierszy"},
                                            PluralCase{112, "wierszy"}, PluralCase{0, "wierszy"}),
                          [](const auto& c) { return "N" + std::to_string(c.param.n); });
+
+// The chart of a pupil, as the page draws it: the coordinates of its line of each kind and the dates
+// under its time axis.
+struct Chart {
+  std::vector<std::vector<double>> lineXs;  // per kind drawn, the x of each point in the order joined
+  std::vector<std::string> dates;           // the axis labels, left to right
+};
+
+Chart chartOf(const std::string& journal) {
+  std::ostringstream page;
+  writeHtml(summarise(journal), "WYNIKI.CSV", page);
+  const std::string html = page.str();
+  const std::size_t start = html.find("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\"");
+  EXPECT_NE(start, std::string::npos) << html;
+  const std::string svg = start == std::string::npos ? "" : html.substr(start, html.find("</svg>", start) - start);
+  Chart c;
+  const std::regex line("<polyline fill=\"none\" stroke=\"[^\"]*\" stroke-width=\"1.5\" points=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
+    std::vector<double> xs;
+    std::istringstream points((*it)[1].str());
+    for (std::string point; points >> point;) xs.push_back(std::stod(point.substr(0, point.find(','))));
+    c.lineXs.push_back(xs);
+  }
+  const std::regex date(">([0-9]{2}\\.[0-9]{2}\\.[0-9]{4})</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), date); it != std::sregex_iterator(); ++it)
+    c.dates.push_back((*it)[1].str());
+  return c;
+}
+
+std::string rowAt(std::string_view time, int test) {
+  return std::string(time) + "+01:00,ala,u/ó," + std::to_string(test) + ",10,10," + std::to_string(test % 5) +
+         ",0,ukończony,60,góra\r\n";
+}
+
+struct AxisCase {
+  const char* name;
+  std::vector<std::string> times;  // of the rows, in the order of the journal
+  const char* first;               // the first and the last date under the axis
+  const char* last;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartAxis : public ::testing::TestWithParam<AxisCase> {};
+
+// A date under the axis is said once, and the axis spans the days of the tests.
+TEST_P(ChartAxis, DatesEachTickOnceFromTheFirstDayToTheLast) {
+  std::string journal = kHeader + "\r\n";
+  int test = 1;
+  for (const std::string& t : GetParam().times) journal += rowAt(t, test++);
+  const Chart c = chartOf(journal);
+  ASSERT_GE(c.dates.size(), 2U);
+  EXPECT_EQ(c.dates.front(), GetParam().first);
+  EXPECT_EQ(c.dates.back(), GetParam().last);
+  for (std::size_t i = 1; i < c.dates.size(); ++i) EXPECT_NE(c.dates[i - 1], c.dates[i]) << "tick " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChartAxis,
+    ::testing::Values(
+        AxisCase{"OneTest", {"2024-05-06T09:10:00"}, "06.05.2024", "07.05.2024"},
+        AxisCase{"OneMorning", {"2024-05-06T09:10:00", "2024-05-06T09:40:00"}, "06.05.2024", "07.05.2024"},
+        AxisCase{"TwoDays", {"2024-05-06T09:10:00", "2024-05-07T11:00:00"}, "06.05.2024", "08.05.2024"},
+        AxisCase{"OverMidnight", {"2024-05-06T23:50:00", "2024-05-07T00:10:00"}, "06.05.2024", "08.05.2024"},
+        AxisCase{"AMonth", {"2024-05-03T09:00:00", "2024-05-31T09:00:00"}, "03.05.2024", "31.05.2024"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// Rows written by machines whose clocks disagreed, or journals put together by hand, are not in time
+// order: the line joins the tests in the order of time, never going back along the axis.
+TEST(Chart, JoinsTheTestsInTheOrderOfTime) {
+  const Chart c = chartOf(kHeader + "\r\n" + rowAt("2024-05-20T09:00:00", 1) + rowAt("2024-05-06T09:00:00", 2) +
+                          rowAt("2024-05-13T09:00:00", 3) + rowAt("2024-05-27T09:00:00", 4));
+  ASSERT_EQ(c.lineXs.size(), 1U);
+  ASSERT_EQ(c.lineXs[0].size(), 4U);
+  for (std::size_t i = 1; i < c.lineXs[0].size(); ++i) EXPECT_LE(c.lineXs[0][i - 1], c.lineXs[0][i]) << "point " << i;
+}
 
 }  // namespace
 }  // namespace lk::report
