@@ -65,46 +65,48 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
   write("WYNIKI.CSV", kClassJournal);
   ASSERT_EQ(run({dir.string()}), 0);
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(out.str(),
-            "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
-                "\n"
-                "\n"
-                "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
-                "  Testy: 1, ukończone: 0\n"
-                "  Błędne litery na 100 luk: 66,7\n"
-                "  Podpowiedzi na test: 0,0\n"
-                "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-                "  Ostatnie wyniki:\n"
-                "    2024-05-06 10:30  test 4     rozwiązanie  luki 3/8      błędy 2    podpowiedzi 0    20 s\n"
-                "  Najczęściej mylone wyrazy:\n"
-                "    może: 1\n"
-                "\n"
-                "Użytkownik: ala (pisownia u/ó)\n"
-                "  Testy: 4, ukończone: 3\n"
-                "  Błędne litery na 100 luk: 20,0\n"
-                "  Podpowiedzi na test: 0,8\n"
-                "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 błędnych liter na 100 luk (-23,3)\n"
-                "  Ostatnie wyniki:\n"
-                "    2024-05-06 10:00  test 1     ukończony    luki 10/10    błędy 4    podpowiedzi 0    60 s\n"
-                "    2024-05-06 10:05  test 2     przerwany    luki 5/10     błędy 1    podpowiedzi 2    30 s\n"
-                "    2024-05-06 10:10  test 3     ukończony    luki 10/10    błędy 0    podpowiedzi 0    40 s\n"
-                "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
-                "  Najczęściej mylone wyrazy:\n"
-                "    góra: 2\n"
-                "    Ósemka: 2\n"
-                "    ósmy: 1\n"
-                "    pszczoła: 1\n"
-                "\n"
-                "Użytkownik: ala (pisownia ch/h)\n"
-                "  Testy: 1, ukończone: 1\n"
-                "  Błędne litery na 100 luk: 0,0\n"
-                "  Podpowiedzi na test: 0,0\n"
-                "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-                "  Ostatnie wyniki:\n"
-                "    2024-05-06 10:31  test 1     ukończony    luki 5/5      błędy 0    podpowiedzi 0    15 s\n"
-                "  Najczęściej mylone wyrazy: brak\n"
-                "\n"
-                "Pominięto 3 uszkodzone wiersze.\n");
+  EXPECT_EQ(out.str(), "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
+                           "\n"
+                           "\n"
+                           "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
+                           "  Testy: 1, ukończone: 0\n"
+                           "  Błędne litery na 100 luk: 66,7\n"
+                           "  Podpowiedzi na test: 0,0\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:30     4  rozwiązanie  3/8          2            0       20\n"
+                           "  Najczęściej mylone wyrazy:\n"
+                           "    może: 1\n"
+                           "\n"
+                           "Użytkownik: ala (pisownia u/ó)\n"
+                           "  Testy: 4, ukończone: 3\n"
+                           "  Błędne litery na 100 luk: 20,0\n"
+                           "  Podpowiedzi na test: 0,8\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 (-23,3)\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:00     1  ukończony    10/10        4            0       60\n"
+                           "    2024-05-06 10:05     2  przerwany    5/10         1            2       30\n"
+                           "    2024-05-06 10:10     3  ukończony    10/10        0            0       40\n"
+                           "    2024-05-06 10:20     1  ukończony    10/10        2            1       50\n"
+                           "  Najczęściej mylone wyrazy:\n"
+                           "    góra: 2\n"
+                           "    Ósemka: 2\n"
+                           "    ósmy: 1\n"
+                           "    pszczoła: 1\n"
+                           "\n"
+                           "Użytkownik: ala (pisownia ch/h)\n"
+                           "  Testy: 1, ukończone: 1\n"
+                           "  Błędne litery na 100 luk: 0,0\n"
+                           "  Podpowiedzi na test: 0,0\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:31     1  ukończony    5/5          0            0       15\n"
+                           "  Najczęściej mylone wyrazy: brak\n"
+                           "\n"
+                           "Pominięto 3 uszkodzone wiersze.\n");
 }
 
 // Each table in a file of its own, so that a reader of CSV finds the same fields in every row.
@@ -572,6 +574,27 @@ TEST(Chart, JoinsTheTestsInTheOrderOfTime) {
   ASSERT_EQ(c.lineXs.size(), 1U);
   ASSERT_EQ(c.lineXs[0].size(), 4U);
   for (std::size_t i = 1; i < c.lineXs[0].size(); ++i) EXPECT_LE(c.lineXs[0][i - 1], c.lineXs[0][i]) << "point " << i;
+}
+
+// The teacher reads the report in a terminal of 80 columns, the trainer's own size: apart from the
+// lines that name a file, a user or a word, no line is wider, whatever the figures.
+TEST(TextReport, FitsATerminalOfEightyColumns) {
+  const std::string journal = kHeader + "\r\n" +
+                              "2024-05-06T10:30:00+02:00,ala,rz/ż,9999,200,200,200,200,rozwiązanie,86399,może\r\n" +
+                              "2024-05-07T10:30:00+02:00,ala,rz/ż,9998,200,200,0,200,przerwany,86399,\r\n" +
+                              "2024-05-08T10:30:00+02:00,ala,rz/ż,9997,200,200,200,0,ukończony,86399,\r\n";
+  std::ostringstream text;
+  writeText(summarise(journal), "WYNIKI.CSV", text);
+  std::istringstream lines(text.str());
+  int checked = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Wyniki testów z dziennika") || line.starts_with("Użytkownik:")) continue;
+    std::size_t characters = 0;
+    for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 80U) << line;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
 }
 
 }  // namespace
