@@ -178,7 +178,7 @@ void overview(const Report& report, std::string_view source, std::ostream& out) 
           out << "<td>—</td>";
           continue;
         }
-        out << "<td>testy: " << f->taken << ", ukończone: " << f->finished << "<br>" << rateText(f->wrongPer100)
+        out << "<td>testy: " << f->taken << "<br>ukończone: " << f->finished << "<br>" << rateText(f->wrongPer100)
             << " błędnych liter na 100 luk<br>zmiana: ";
         if (f->firstHalf && f->secondHalf)
           out << signedDecimal(*f->secondHalf - *f->firstHalf, ',');
