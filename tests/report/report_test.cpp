@@ -68,17 +68,6 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
   EXPECT_EQ(out.str(), "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
                            "\n"
                            "\n"
-                           "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
-                           "  Testy: 1, ukończone: 0\n"
-                           "  Błędne litery na 100 luk: 66,7\n"
-                           "  Podpowiedzi na test: 0,0\n"
-                           "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-                           "  Ostatnie wyniki:\n"
-                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
-                           "    2024-05-06 10:30     4  rozwiązanie  3/8          2            0       20\n"
-                           "  Najczęściej mylone wyrazy:\n"
-                           "    może: 1\n"
-                           "\n"
                            "Użytkownik: ala (pisownia u/ó)\n"
                            "  Testy: 4, ukończone: 3\n"
                            "  Błędne litery na 100 luk: 20,0\n"
@@ -106,6 +95,17 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
                            "    2024-05-06 10:31     1  ukończony    5/5          0            0       15\n"
                            "  Najczęściej mylone wyrazy: brak\n"
                            "\n"
+                           "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
+                           "  Testy: 1, ukończone: 0\n"
+                           "  Błędne litery na 100 luk: 66,7\n"
+                           "  Podpowiedzi na test: 0,0\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:30     4  rozwiązanie  3/8          2            0       20\n"
+                           "  Najczęściej mylone wyrazy:\n"
+                           "    może: 1\n"
+                           "\n"
                            "Pominięto 3 uszkodzone wiersze.\n");
 }
 
@@ -132,25 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TableCase{"Summary", "--csv",
                                 "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
                                 "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
-                                "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
                                 "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
-                                "ala,ch/h,1,1,0.0,0.0,,,\r\n"},
+                                "ala,ch/h,1,1,0.0,0.0,,,\r\n"
+                                "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"},
                       TableCase{
                           "Results", "--csv=wyniki",
                           "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
-                          "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
                           "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
                           "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
                           "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
                           "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
-                          "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"},
+                          "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"
+                          "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"},
                       TableCase{"Words", "--csv=wyrazy",
                                 "użytkownik,rodzaj,wyraz,błędy\r\n"
-                                "\"Nowak, Ola\",rz/ż,może,1\r\n"
                                 "ala,u/ó,góra,2\r\n"
                                 "ala,u/ó,Ósemka,2\r\n"
                                 "ala,u/ó,ósmy,1\r\n"
-                                "ala,u/ó,pszczoła,1\r\n"}),
+                                "ala,u/ó,pszczoła,1\r\n"
+                                "\"Nowak, Ola\",rz/ż,może,1\r\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // A row of ala's u/ó tests: test n with so many wrong letters of 10 gaps, one word.
@@ -595,6 +595,17 @@ TEST(TextReport, FitsATerminalOfEightyColumns) {
     ++checked;
   }
   EXPECT_GT(checked, 10);
+}
+
+// Pupils come as in the class register: Polish alphabetical order, capitals or not.
+TEST(Report, ListsThePupilsInPolishAlphabeticalOrder) {
+  std::string journal = kHeader + "\r\n";
+  for (const char* user : {"Zosia", "łukasz", "ania", "Bartek", "Ćwik", "lena", "Ala", "ala", "celina"})
+    journal += std::string("2024-05-06T10:00:00+02:00,") + user + ",u/ó,1,10,10,1,0,ukończony,60,góra\r\n";
+  std::vector<std::string> users;
+  for (const Figures& f : summarise(journal).groups) users.push_back(f.user);
+  EXPECT_EQ(users,
+            (std::vector<std::string>{"Ala", "ala", "ania", "Bartek", "celina", "Ćwik", "lena", "łukasz", "Zosia"}));
 }
 
 }  // namespace
