@@ -30,6 +30,8 @@ constexpr std::string_view kStyle =
     "@page{size:A4;margin:15mm}"
     "body{font-family:'DejaVu Sans',Arial,sans-serif;font-size:10pt;color:#222;margin:0 auto;max-width:180mm}"
     "h1{font-size:16pt}h2{font-size:14pt;margin-top:0}h3{font-size:11pt;margin:4mm 0 1mm}"
+    // A heading stays with what it heads, never alone at the foot of a printed page.
+    "h3{break-after:avoid;page-break-after:avoid}"
     "table{border-collapse:collapse;margin:1mm 0 3mm}"
     "th,td{border:1px solid #999;padding:1mm 2mm;text-align:left;vertical-align:top}"
     "td.n{text-align:right}thead th{background:#eee}"
