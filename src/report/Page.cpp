@@ -30,6 +30,8 @@ constexpr std::string_view kStyle =
     "@page{size:A4;margin:15mm}"
     "body{font-family:'DejaVu Sans',Arial,sans-serif;font-size:10pt;color:#222;margin:0 auto;max-width:180mm}"
     "h1{font-size:16pt}h2{font-size:14pt;margin-top:0}h3{font-size:11pt;margin:4mm 0 1mm}"
+    // A heading stays with what it heads, never alone at the foot of a printed page.
+    "h3{break-after:avoid;page-break-after:avoid}"
     "table{border-collapse:collapse;margin:1mm 0 3mm}"
     "th,td{border:1px solid #999;padding:1mm 2mm;text-align:left;vertical-align:top}"
     "td.n{text-align:right}thead th{background:#eee}"
@@ -38,7 +40,11 @@ constexpr std::string_view kStyle =
     ".axis{stroke:#444;stroke-width:1}.grid{stroke:#ccc;stroke-width:0.5}"
     "text{font-size:9px;fill:#333}text.label{font-size:8px}"
     ".notice{color:#7a4b00}"
-    "@media print{body{max-width:none}}";
+    // The overview fills the width in columns of their own, a long name broken anywhere; in print a
+    // pixel each side keeps the table's outer border inside the page.
+    "table.overview{width:100%;table-layout:fixed}table.overview th:first-child{width:28%}"
+    "th,td{overflow-wrap:anywhere}"
+    "@media print{body{max-width:none;padding:0 1px}}";
 
 std::string rateText(const std::optional<double>& v) { return v ? decimal(*v, ',') : "brak luk"; }
 
@@ -97,9 +103,18 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
     }
   top = std::ceil(top / 10) * 10;
   if (from == INT64_MAX) from = to = 0;
-  if (to - from < 86400) {
-    from -= 43200;
-    to += 43200;
+  // Over a few days the axis runs from the midnight before the first test to the one after the last,
+  // with a tick at each: ticks between would repeat a date. Over longer times five ticks, a day or
+  // more apart, are dated each.
+  constexpr std::int64_t kDay = 86400;
+  const auto midnight = [](std::int64_t t) { return (t >= 0 ? t : t - (kDay - 1)) / kDay * kDay; };
+  std::vector<std::int64_t> ticks;
+  if (to - from < 4 * kDay) {
+    from = midnight(from);
+    to = midnight(to) + kDay;
+    for (std::int64_t t = from; t <= to; t += kDay) ticks.push_back(t);
+  } else {
+    for (int i = 0; i <= 4; ++i) ticks.push_back(from + (to - from) * i / 4);
   }
   const double plotW = kW - kLeft - kRight, plotH = kH - kTop - kBottom;
   auto x = [&](std::int64_t t) {
@@ -114,17 +129,21 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
   }
   svg.line(kLeft, kTop, kLeft, kTop + plotH, "axis");
   svg.line(kLeft, kTop + plotH, kW - kRight, kTop + plotH, "axis");
-  for (int i = 0; i <= 4; ++i) {
-    const std::int64_t t = from + (to - from) * i / 4;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    const std::int64_t t = ticks[i];
     svg.line(x(t), kTop + plotH, x(t), kTop + plotH + 3, "axis");
-    svg.text(x(t), kTop + plotH + 13, dateText(t), i == 0 ? "start" : i == 4 ? "end" : "middle", "tick");
+    svg.text(x(t), kTop + plotH + 13, dateText(t), i == 0 ? "start" : i + 1 == ticks.size() ? "end" : "middle", "tick");
   }
   double legend = kLeft;
   for (const Figures* f : kinds) {
     const std::string_view colour = kColours[kindIndex(f->kind)];
+    // The line goes along the axis: rows from machines whose clocks disagree come in any order.
+    std::vector<const Point*> inTime;
+    for (const Point& p : f->series) inTime.push_back(&p);
+    std::stable_sort(inTime.begin(), inTime.end(), [](const Point* a, const Point* b) { return a->when < b->when; });
     std::vector<std::pair<double, double>> pts;
-    for (const Point& p : f->series)
-      if (auto r = pointRate(p)) pts.emplace_back(x(p.when), y(*r));
+    for (const Point* p : inTime)
+      if (auto r = pointRate(*p)) pts.emplace_back(x(p->when), y(*r));
     if (pts.size() >= 2) svg.polyline(pts, colour, 1.5);
     for (const Point& p : f->series) {
       const auto r = pointRate(p);
@@ -161,7 +180,7 @@ void overview(const Report& report, std::string_view source, std::ostream& out) 
           out << "<td>—</td>";
           continue;
         }
-        out << "<td>testy: " << f->taken << ", ukończone: " << f->finished << "<br>" << rateText(f->wrongPer100)
+        out << "<td>testy: " << f->taken << "<br>ukończone: " << f->finished << "<br>" << rateText(f->wrongPer100)
             << " błędnych liter na 100 luk<br>zmiana: ";
         if (f->firstHalf && f->secondHalf)
           out << signedDecimal(*f->secondHalf - *f->firstHalf, ',');

@@ -22,11 +22,15 @@ using namespace lk::journal;
 
 namespace {
 
+constexpr std::string_view kProgram = "leksotron --wyniki: ";
+
+// The usage line in the user's language: the option values are the report's own Polish words.
 const char* usage() {
   return tr("usage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | --html [-o FILE] | --xlsx FILE] [FOLDER]");
 }
 
-// The usual reasons in the user's language, as the other messages; any other as the system says it.
+// The usual reasons in the user's language, worded alike whatever the C library's catalogues; any
+// other as the system says it.
 std::string reason(int error) {
   switch (error) {
     case ENOENT: return tr("no such file or folder");
@@ -122,7 +126,7 @@ struct Request {
 std::optional<std::string> parse(const std::vector<std::string>& args, Request& q) {
   bool chosen = false;
   auto choose = [&](Kind k) -> std::optional<std::string> {
-    if (chosen) return tr("give at most one of the options --csv, --html, --xlsx");
+    if (chosen) return tr("give at most one of the options --csv, --html and --xlsx");
     chosen = true;
     q.kind = k;
     return std::nullopt;
@@ -143,37 +147,38 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Request& 
     } else if (a == "--xlsx" || a == "-o") {
       if (a == "--xlsx") problem = choose(Kind::Xlsx);
       if (!problem && q.output) problem = tr("give at most one output file");
-      if (!problem && i + 1 == args.size()) problem = fill(tr("give a file name after {1}"), {a});
+      if (!problem && i + 1 == args.size()) problem = fill(tr("a file name must follow {1}"), {a});
       if (!problem) q.output = args[++i];
     } else if (a.starts_with("-") && a != "-") {
-      problem = fill(tr("unknown option {1}"), {visible(a)});
+      problem = fill(tr("unknown option '{1}'"), {visible(a)});
     } else if (q.folder) {
-      problem = tr("give at most one folder");
+      problem = tr("only one folder at a time");
     } else {
       q.folder = a;
     }
     if (problem) return problem;
   }
-  if (q.kind == Kind::Xlsx && !q.output) return fill(tr("give a file name after {1}"), {"--xlsx"});
+  if (q.kind == Kind::Xlsx && !q.output) return fill(tr("a file name must follow {1}"), {"--xlsx"});
   return std::nullopt;
 }
 
 void notices(const Report& report, std::ostream& err) {
+  const auto count = [](long long n) { return static_cast<unsigned long>(n); };
   if (report.skipped > 0)
-    err << "leksotron --wyniki: "
-        << fill(
-               trn("{1} damaged row left out", "{1} damaged rows left out", static_cast<unsigned long>(report.skipped)),
-               {std::to_string(report.skipped)})
+    err << kProgram
+        << fill(trn("left out {1} damaged line", "left out {1} damaged lines", count(report.skipped)),
+                {std::to_string(report.skipped)})
         << "\n";
   if (report.rowsOfPupilsLeftOut > 0)
-    err << "leksotron --wyniki: "
-        << fill(trn("{1} row of users beyond the first {2} left out", "{1} rows of users beyond the first {2} left out",
-                    static_cast<unsigned long>(report.rowsOfPupilsLeftOut)),
+    err << kProgram
+        << fill(trn("left out {1} line of users beyond the first {2}",
+                    "left out {1} lines of users beyond the first {2}", count(report.rowsOfPupilsLeftOut)),
                 {std::to_string(report.rowsOfPupilsLeftOut), std::to_string(kMaxPupils)})
         << "\n";
   if (report.rareWordsLeftOut)
-    err << "leksotron --wyniki: "
-        << tr("there were more words than the report counts: rare ones were left out, the counts may be too high")
+    err << kProgram
+        << tr("there were more words than the report counts: rare ones were left out, and the counts may be "
+              "too high")
         << "\n";
 }
 
@@ -192,7 +197,7 @@ std::string workbookBytes(const Report& report, std::string& problem) {
   if (problem.empty()) {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) problem = tr("cannot read the workbook");
+    if (!in.good() && !in.eof()) problem = tr("the workbook could not be read back");
   }
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
@@ -256,20 +261,19 @@ std::string_view usageText() { return usage(); }
 int printReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
   Request q;
   if (const auto problem = parse(args, q)) {
-    err << "leksotron --wyniki: " << *problem << "\n" << usage() << "\n";
+    err << kProgram << *problem << "\n" << usage() << "\n";
     return 2;
   }
   const std::string dir = q.folder.value_or(".");
   Loaded l = load(dir);
   switch (l.state) {
-    case Loaded::State::NoFolder: err << "leksotron --wyniki: " << visible(l.path) << ": " << l.why << "\n"; return 1;
+    case Loaded::State::NoFolder: err << kProgram << visible(l.path) << ": " << l.why << "\n"; return 1;
     case Loaded::State::Failed:
-      err << "leksotron --wyniki: " << fill(tr("cannot read {1}: {2}"), {visible(l.path), l.why}) << "\n";
+      err << kProgram << fill(tr("cannot read {1}: {2}"), {visible(l.path), l.why}) << "\n";
       return 1;
     case Loaded::State::Absent:
-      (q.kind == Kind::Text ? out : err) << fill(tr("There is no journal of results ({2}) in the folder {1} yet."),
-                                                 {visible(dir), kFileName})
-                                         << "\n";
+      (q.kind == Kind::Text ? out : err) << fill(tr("There is no results journal ({1}) in the folder {2} yet.\n"),
+                                                 {kFileName, visible(dir)});
       return 0;
     case Loaded::State::Read: break;
   }
@@ -290,7 +294,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string problem;
     bytes = workbookBytes(report, problem);
     if (!problem.empty()) {
-      err << "leksotron --wyniki: " << fill(tr("cannot write {1}: {2}"), {visible(*q.output), problem}) << "\n";
+      err << kProgram << fill(tr("cannot write {1}: {2}"), {visible(*q.output), problem}) << "\n";
       return 1;
     }
   } else {
@@ -314,7 +318,7 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     bytes = std::move(file).str();
   }
   if (const auto problem = writeOutput(*q.output, bytes)) {
-    err << "leksotron --wyniki: " << fill(tr("cannot write {1}: {2}"), {visible(*q.output), *problem}) << "\n";
+    err << kProgram << fill(tr("cannot write {1}: {2}"), {visible(*q.output), *problem}) << "\n";
     return 1;
   }
   if (q.kind != Kind::Text) notices(report, err);

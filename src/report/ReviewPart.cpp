@@ -10,6 +10,7 @@
 #include <ctime>
 #include <ostream>
 
+#include "locale/Messages.h"
 #include "report/Report.h"
 #include "review/Summary.h"
 
@@ -53,12 +54,15 @@ std::optional<review::ReviewSummary> readReviewSummary(const std::string& dir, s
   // Not through a link, and never waiting on a FIFO: the log is written by every pupil of the class.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
-    if (errno != ENOENT) problems << "\nNie można odczytać " << visible(path) << ": " << std::strerror(errno) << "\n";
+    if (errno != ENOENT)
+      problems << "\nleksotron --wyniki: " << fill(tr("cannot read {1}: {2}"), {visible(path), std::strerror(errno)})
+               << "\n";
     return std::nullopt;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    problems << "\nNie można odczytać " << visible(path) << ": to nie jest zwykły plik\n";
+    problems << "\nleksotron --wyniki: "
+             << fill(tr("cannot read {1}: {2}"), {visible(path), tr("it is not a regular file")}) << "\n";
     ::close(fd);
     return std::nullopt;
   }

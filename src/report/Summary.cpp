@@ -451,7 +451,22 @@ Report Summariser::finish() {
   std::vector<std::pair<const std::string*, std::array<std::unique_ptr<Group>, 3>*>> byName;
   byName.reserve(s.users.size());
   for (auto& [user, kinds] : s.users) byName.emplace_back(&user, &kinds);
-  std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  // Pupils as in the class register: in Polish alphabetical order without regard to case (Łukasz
+  // after Lena, not after Zosia), names that differ only in case in the order of their bytes.
+  std::vector<std::pair<std::vector<std::uint32_t>, std::size_t>> order;
+  order.reserve(byName.size());
+  std::string small;
+  for (std::size_t i = 0; i < byName.size(); ++i) {
+    smallLetters(*byName[i].first, small);
+    order.emplace_back(dictionaryKey(small), i);
+  }
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : *byName[a.second].first < *byName[b.second].first;
+  });
+  std::vector<std::pair<const std::string*, std::array<std::unique_ptr<Group>, 3>*>> sorted;
+  sorted.reserve(byName.size());
+  for (const auto& [key, i] : order) sorted.push_back(byName[i]);
+  byName = std::move(sorted);
   for (auto& [user, kinds] : byName)
     for (std::size_t k = 0; k < kinds->size(); ++k)
       if ((*kinds)[k]) {

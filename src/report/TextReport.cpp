@@ -24,6 +24,21 @@ std::string padded(std::string_view s, std::size_t to) {
   return out;
 }
 
+std::string rightAligned(std::string_view s, std::size_t to) {
+  std::string out;
+  for (std::size_t w = width(s); w < to; ++w) out += ' ';
+  return out + std::string(s);
+}
+
+// The last results as a table under one header, so that a line fits a terminal of 80 columns (the
+// trainer's own), where labels on every line would not.
+std::string resultLine(std::string_view time, std::string_view test, std::string_view outcome, std::string_view gaps,
+                       std::string_view wrong, std::string_view hints, std::string_view seconds) {
+  return "    " + padded(time, 16) + "  " + rightAligned(test, 4) + "  " + padded(outcome, 11) + "  " +
+         padded(gaps, 7) + "  " + rightAligned(wrong, 5) + "  " + rightAligned(hints, 11) + "  " +
+         rightAligned(seconds, 7) + "\n";
+}
+
 }  // namespace
 
 std::string decimal(double v, char point) {
@@ -58,20 +73,18 @@ void writeText(const Report& report, std::string_view source, std::ostream& out)
     out << "  Podpowiedzi na test: " << decimal(f.hintsPerTest, ',') << "\n";
     out << "  Zmiana od pierwszej do drugiej połowy testów: ";
     if (f.firstHalf && f.secondHalf) {
-      out << "z " << decimal(*f.firstHalf, ',') << " na " << decimal(*f.secondHalf, ',')
-          << " błędnych liter na 100 luk (" << signedDecimal(*f.secondHalf - *f.firstHalf, ',') << ")\n";
+      out << "z " << decimal(*f.firstHalf, ',') << " na " << decimal(*f.secondHalf, ',') << " ("
+          << signedDecimal(*f.secondHalf - *f.firstHalf, ',') << ")\n";
     } else {
       out << (f.taken < 2 ? "za mało testów" : "brak luk do porównania") << "\n";
     }
-    out << "  Ostatnie wyniki:\n";
+    out << "  Ostatnie wyniki:\n" << resultLine("czas", "test", "wynik", "luki", "błędy", "podpowiedzi", "sekundy");
     for (const Row& r : f.last) {
       std::string when = r.time.substr(0, 16);
       when[10] = ' ';
-      out << "    " << when << "  test " << padded(std::to_string(r.test), 4) << "  "
-          << padded(outcomeText(r.outcome), 11) << "  luki "
-          << padded(std::to_string(r.answered) + "/" + std::to_string(r.gaps), 7) << "  błędy "
-          << padded(std::to_string(r.wrong), 3) << "  podpowiedzi " << padded(std::to_string(r.hints), 3) << "  "
-          << r.seconds << " s\n";
+      out << resultLine(when, std::to_string(r.test), outcomeText(r.outcome),
+                        std::to_string(r.answered) + "/" + std::to_string(r.gaps), std::to_string(r.wrong),
+                        std::to_string(r.hints), std::to_string(r.seconds));
     }
     if (f.misspelt.empty()) {
       out << "  Najczęściej mylone wyrazy: brak\n";

@@ -71,7 +71,7 @@ class Sheet {
 
 std::string writeXlsx(const Report& report, const std::string& path) {
   lxw_workbook* book = workbook_new(path.c_str());
-  if (book == nullptr) return tr("cannot create the workbook");
+  if (book == nullptr) return tr("the workbook could not be made");
   lxw_format* bold = workbook_add_format(book);
   format_set_bold(bold);
   lxw_format* oneDecimal = workbook_add_format(book);

@@ -122,26 +122,18 @@ INSTANTIATE_TEST_SUITE_P(
             "NotByTheCharacterSet", {"LANG=C.UTF-8", "LC_CTYPE=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Usage: leksotron"},
         Answer{"ErrorInPolish", {"LANG=pl_PL.UTF-8"}, {kTrainer, "--x"}, 2, "leksotron: nieznana opcja '--x'\n"},
         Answer{"ErrorInC", {"LANG=C"}, {kTrainer, "--x"}, 2, "leksotron: unknown option '--x'\n"},
-        Answer{"ReportErrorInPolish",
-               {"LANG=pl_PL.UTF-8"},
-               {kTrainer, "--wyniki", "/nonexistent/klasa"},
-               1,
-               "leksotron --wyniki: /nonexistent/klasa: nie ma takiego pliku ani folderu\n"},
-        Answer{"ReportErrorInC",
-               {"LANG=C"},
-               {kTrainer, "--wyniki", "/nonexistent/klasa"},
-               1,
-               "leksotron --wyniki: /nonexistent/klasa: no such file or folder\n"},
-        Answer{"ReportUsageInPolish",
-               {"LANG=pl_PL.UTF-8"},
+        Answer{"ReportUsageByLanguage",
+               {"LANG=C.UTF-8", "LANGUAGE=pl"},
                {kTrainer, "--wyniki", "--pdf"},
                2,
-               "leksotron --wyniki: nieznana opcja --pdf\nużycie: leksotron --wyniki"},
+               "leksotron --wyniki: nieznana opcja '--pdf'\nużycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+               "--html [-o PLIK] | --xlsx PLIK] [KATALOG]\n"},
         Answer{"ReportUsageInC",
                {"LANG=C"},
                {kTrainer, "--wyniki", "--pdf"},
                2,
-               "leksotron --wyniki: unknown option --pdf\nusage: leksotron --wyniki"},
+               "leksotron --wyniki: unknown option '--pdf'\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+               "--html [-o FILE] | --xlsx FILE] [FOLDER]\n"},
         Answer{"NoTerminalInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/"},
@@ -152,6 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
                {kTrainer, "/"},
                1,
                "leksotron: standard input and output must be a terminal\n"},
+        Answer{"ReportFolderErrorInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--wyniki", "/nonexistent/klasa"},
+               1,
+               "leksotron --wyniki: /nonexistent/klasa: nie ma takiego pliku ani folderu\n"},
+        Answer{"ReportWithoutAJournalByLanguage",
+               {"LANG=C.UTF-8", "LANGUAGE=pl"},
+               {kTrainer, "--wyniki", "/"},
+               0,
+               "W folderze / nie ma jeszcze dziennika wyników (WYNIKI.CSV).\n"},
+        Answer{"ReportWithoutAJournalInC",
+               {"LANG=C"},
+               {kTrainer, "--wyniki", "/"},
+               0,
+               "There is no results journal (WYNIKI.CSV) in the folder / yet.\n"},
         Answer{"FolderErrorInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/nonexistent/klasa"},
@@ -188,6 +195,36 @@ INSTANTIATE_TEST_SUITE_P(
                2,
                "leksotron-convert: list takes 1 file name, not 0\nTry 'leksotron-convert --help'.\n"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// The report's notice of damaged lines takes the Polish form its count asks for: one, two to four
+// (but not twelve to fourteen), many.
+TEST(InTheLanguageOfTheLocale, TheReportCountsDamagedLinesInThePolishForms) {
+  struct Case {
+    int damaged;
+    const char* notice;
+  } cases[] = {
+      {1, "leksotron --wyniki: pominięto 1 uszkodzony wiersz\n"},
+      {3, "leksotron --wyniki: pominięto 3 uszkodzone wiersze\n"},
+      {5, "leksotron --wyniki: pominięto 5 uszkodzonych wierszy\n"},
+      {12, "leksotron --wyniki: pominięto 12 uszkodzonych wierszy\n"},
+      {22, "leksotron --wyniki: pominięto 22 uszkodzone wiersze\n"},
+  };
+  char pattern[] = "/tmp/lk-damaged-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  for (const Case& c : cases) {
+    {
+      std::ofstream journal(fs::path(pattern) / "WYNIKI.CSV", std::ios::binary | std::ios::trunc);
+      journal << "2024-05-06T10:00:00+02:00,ala,u/ó,1,10,10,4,0,ukończony,60,góra\r\n";
+      for (int i = 0; i < c.damaged; ++i) journal << "2024-05-06T10:0" << i % 10 << ":00+02:00,ala\r\n";
+    }
+    std::vector<std::string> env = kNoLocale;
+    env.insert(env.end(), {"LANG=C.UTF-8", "LANGUAGE=pl"});
+    test::Ran ran = test::runProgram({kTrainer, "--wyniki", "--csv", pattern}, env);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, c.notice) << c.damaged;
+  }
+  fs::remove_all(pattern);
+}
 
 // A catalogue planted elsewhere is never read: LANGUAGE with a path in it is ignored (gettext would
 // look for the catalogue under it), and so is a locale name with one.

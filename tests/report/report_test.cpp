@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,46 +65,48 @@ TEST_F(ReportOfAFolder, GivesEveryUserAndKindTheirFiguresAndSkipsDamagedLines) {
   write("WYNIKI.CSV", kClassJournal);
   ASSERT_EQ(run({dir.string()}), 0);
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(out.str(),
-            "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
-                "\n"
-                "\n"
-                "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
-                "  Testy: 1, ukończone: 0\n"
-                "  Błędne litery na 100 luk: 66,7\n"
-                "  Podpowiedzi na test: 0,0\n"
-                "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-                "  Ostatnie wyniki:\n"
-                "    2024-05-06 10:30  test 4     rozwiązanie  luki 3/8      błędy 2    podpowiedzi 0    20 s\n"
-                "  Najczęściej mylone wyrazy:\n"
-                "    może: 1\n"
-                "\n"
-                "Użytkownik: ala (pisownia u/ó)\n"
-                "  Testy: 4, ukończone: 3\n"
-                "  Błędne litery na 100 luk: 20,0\n"
-                "  Podpowiedzi na test: 0,8\n"
-                "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 błędnych liter na 100 luk (-23,3)\n"
-                "  Ostatnie wyniki:\n"
-                "    2024-05-06 10:00  test 1     ukończony    luki 10/10    błędy 4    podpowiedzi 0    60 s\n"
-                "    2024-05-06 10:05  test 2     przerwany    luki 5/10     błędy 1    podpowiedzi 2    30 s\n"
-                "    2024-05-06 10:10  test 3     ukończony    luki 10/10    błędy 0    podpowiedzi 0    40 s\n"
-                "    2024-05-06 10:20  test 1     ukończony    luki 10/10    błędy 2    podpowiedzi 1    50 s\n"
-                "  Najczęściej mylone wyrazy:\n"
-                "    góra: 2\n"
-                "    Ósemka: 2\n"
-                "    ósmy: 1\n"
-                "    pszczoła: 1\n"
-                "\n"
-                "Użytkownik: ala (pisownia ch/h)\n"
-                "  Testy: 1, ukończone: 1\n"
-                "  Błędne litery na 100 luk: 0,0\n"
-                "  Podpowiedzi na test: 0,0\n"
-                "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
-                "  Ostatnie wyniki:\n"
-                "    2024-05-06 10:31  test 1     ukończony    luki 5/5      błędy 0    podpowiedzi 0    15 s\n"
-                "  Najczęściej mylone wyrazy: brak\n"
-                "\n"
-                "Pominięto 3 uszkodzone wiersze.\n");
+  EXPECT_EQ(out.str(), "Wyniki testów z dziennika " + (dir / "WYNIKI.CSV").string() +
+                           "\n"
+                           "\n"
+                           "Użytkownik: ala (pisownia u/ó)\n"
+                           "  Testy: 4, ukończone: 3\n"
+                           "  Błędne litery na 100 luk: 20,0\n"
+                           "  Podpowiedzi na test: 0,8\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: z 33,3 na 10,0 (-23,3)\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:00     1  ukończony    10/10        4            0       60\n"
+                           "    2024-05-06 10:05     2  przerwany    5/10         1            2       30\n"
+                           "    2024-05-06 10:10     3  ukończony    10/10        0            0       40\n"
+                           "    2024-05-06 10:20     1  ukończony    10/10        2            1       50\n"
+                           "  Najczęściej mylone wyrazy:\n"
+                           "    góra: 2\n"
+                           "    Ósemka: 2\n"
+                           "    ósmy: 1\n"
+                           "    pszczoła: 1\n"
+                           "\n"
+                           "Użytkownik: ala (pisownia ch/h)\n"
+                           "  Testy: 1, ukończone: 1\n"
+                           "  Błędne litery na 100 luk: 0,0\n"
+                           "  Podpowiedzi na test: 0,0\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:31     1  ukończony    5/5          0            0       15\n"
+                           "  Najczęściej mylone wyrazy: brak\n"
+                           "\n"
+                           "Użytkownik: Nowak, Ola (pisownia rz/ż)\n"
+                           "  Testy: 1, ukończone: 0\n"
+                           "  Błędne litery na 100 luk: 66,7\n"
+                           "  Podpowiedzi na test: 0,0\n"
+                           "  Zmiana od pierwszej do drugiej połowy testów: za mało testów\n"
+                           "  Ostatnie wyniki:\n"
+                           "    czas              test  wynik        luki     błędy  podpowiedzi  sekundy\n"
+                           "    2024-05-06 10:30     4  rozwiązanie  3/8          2            0       20\n"
+                           "  Najczęściej mylone wyrazy:\n"
+                           "    może: 1\n"
+                           "\n"
+                           "Pominięto 3 uszkodzone wiersze.\n");
 }
 
 // Each table in a file of its own, so that a reader of CSV finds the same fields in every row.
@@ -120,7 +123,7 @@ class ReportTable : public ReportOfAFolder, public ::testing::WithParamInterface
 TEST_P(ReportTable, GivesTheSameFiguresAsCsvWithTheSkippedLinesOnTheSide) {
   write("WYNIKI.CSV", kClassJournal);
   ASSERT_EQ(run({GetParam().option, dir.string()}), 0);
-  EXPECT_EQ(err.str(), "leksotron --wyniki: 3 damaged rows left out\n");
+  EXPECT_EQ(err.str(), "leksotron --wyniki: left out 3 damaged lines\n");
   EXPECT_EQ(out.str(), GetParam().csv);
 }
 
@@ -129,25 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TableCase{"Summary", "--csv",
                                 "użytkownik,rodzaj,testy,ukończone,błędne litery na 100 luk,podpowiedzi na test,"
                                 "błędne litery na 100 luk w 1. połowie,błędne litery na 100 luk w 2. połowie,zmiana\r\n"
-                                "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"
                                 "ala,u/ó,4,3,20.0,0.8,33.3,10.0,-23.3\r\n"
-                                "ala,ch/h,1,1,0.0,0.0,,,\r\n"},
+                                "ala,ch/h,1,1,0.0,0.0,,,\r\n"
+                                "\"Nowak, Ola\",rz/ż,1,0,66.7,0.0,,,\r\n"},
                       TableCase{
                           "Results", "--csv=wyniki",
                           "użytkownik,rodzaj,czas,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy\r\n"
-                          "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"
                           "ala,u/ó,2024-05-06T10:00:00+02:00,1,10,10,4,0,ukończony,60\r\n"
                           "ala,u/ó,2024-05-06T10:05:00+02:00,2,10,5,1,2,przerwany,30\r\n"
                           "ala,u/ó,2024-05-06T10:10:00+02:00,3,10,10,0,0,ukończony,40\r\n"
                           "ala,u/ó,2024-05-06T10:20:00+02:00,1,10,10,2,1,ukończony,50\r\n"
-                          "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"},
+                          "ala,ch/h,2024-05-06T10:31:00+02:00,1,5,5,0,0,ukończony,15\r\n"
+                          "\"Nowak, Ola\",rz/ż,2024-05-06T10:30:00+02:00,4,8,3,2,0,rozwiązanie,20\r\n"},
                       TableCase{"Words", "--csv=wyrazy",
                                 "użytkownik,rodzaj,wyraz,błędy\r\n"
-                                "\"Nowak, Ola\",rz/ż,może,1\r\n"
                                 "ala,u/ó,góra,2\r\n"
                                 "ala,u/ó,Ósemka,2\r\n"
                                 "ala,u/ó,ósmy,1\r\n"
-                                "ala,u/ó,pszczoła,1\r\n"}),
+                                "ala,u/ó,pszczoła,1\r\n"
+                                "\"Nowak, Ola\",rz/ż,może,1\r\n"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // A row of ala's u/ó tests: test n with so many wrong letters of 10 gaps, one word.
@@ -281,11 +284,11 @@ TEST(Report, HasNoRateWhereNoGapWasAnswered) {
 
 TEST_F(ReportOfAFolder, WithoutAJournalSaysSoAndSucceeds) {
   ASSERT_EQ(run({dir.string()}), 0);
-  EXPECT_EQ(out.str(), "There is no journal of results (WYNIKI.CSV) in the folder " + dir.string() + " yet.\n");
+  EXPECT_EQ(out.str(), "There is no results journal (WYNIKI.CSV) in the folder " + dir.string() + " yet.\n");
   EXPECT_EQ(err.str(), "");
   ASSERT_EQ(run({dir.string(), "--csv"}), 0);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "There is no journal of results (WYNIKI.CSV) in the folder " + dir.string() + " yet.\n");
+  EXPECT_EQ(err.str(), "There is no results journal (WYNIKI.CSV) in the folder " + dir.string() + " yet.\n");
 }
 
 TEST_F(ReportOfAFolder, OfAJournalWithOnlyItsHeaderSaysThereIsNoResultYet) {
@@ -340,13 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption",
                 {"--pdf"},
                 2,
-                "leksotron --wyniki: unknown option --pdf\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
+                "leksotron --wyniki: unknown option '--pdf'\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
                 "--html [-o FILE] | --xlsx FILE] [FOLDER]\n"},
-        BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: unknown option --csv=wszystko\n"},
+        BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: unknown option '--csv=wszystko'\n"},
         BadCase{"TwoWriters", {"--csv", "--html"}, 2, "leksotron --wyniki: give at most one of the options"},
-        BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: give a file name after --xlsx\n"},
-        BadCase{"OutputWithoutFile", {"--html", "-o"}, 2, "leksotron --wyniki: give a file name after -o\n"},
-        BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: give at most one folder\n"},
+        BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: a file name must follow --xlsx\n"},
+        BadCase{"OutputWithoutFile", {"--html", "-o"}, 2, "leksotron --wyniki: a file name must follow -o\n"},
+        BadCase{"TwoFolders", {"DIR", "DIR/folder"}, 2, "leksotron --wyniki: only one folder at a time\n"},
         BadCase{"NoSuchFolder", {"DIR/brak"}, 1, "leksotron --wyniki: "},
         BadCase{"AFileForAFolder", {"DIR/plik"}, 1, "leksotron --wyniki: "}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -496,6 +499,114 @@ INSTANTIATE_TEST_SUITE_P(Table, Plural,
                                            PluralCase{22, "wiersze"}, PluralCase{25, "wierszy"},
                                            PluralCase{112, "wierszy"}, PluralCase{0, "wierszy"}),
                          [](const auto& c) { return "N" + std::to_string(c.param.n); });
+
+// The chart of a pupil, as the page draws it: the coordinates of its line of each kind and the dates
+// under its time axis.
+struct Chart {
+  std::vector<std::vector<double>> lineXs;  // per kind drawn, the x of each point in the order joined
+  std::vector<std::string> dates;           // the axis labels, left to right
+};
+
+Chart chartOf(const std::string& journal) {
+  std::ostringstream page;
+  writeHtml(summarise(journal), "WYNIKI.CSV", page);
+  const std::string html = page.str();
+  const std::size_t start = html.find("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\"");
+  EXPECT_NE(start, std::string::npos) << html;
+  const std::string svg = start == std::string::npos ? "" : html.substr(start, html.find("</svg>", start) - start);
+  Chart c;
+  const std::regex line("<polyline fill=\"none\" stroke=\"[^\"]*\" stroke-width=\"1.5\" points=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
+    std::vector<double> xs;
+    std::istringstream points((*it)[1].str());
+    for (std::string point; points >> point;) xs.push_back(std::stod(point.substr(0, point.find(','))));
+    c.lineXs.push_back(xs);
+  }
+  const std::regex date(">([0-9]{2}\\.[0-9]{2}\\.[0-9]{4})</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), date); it != std::sregex_iterator(); ++it)
+    c.dates.push_back((*it)[1].str());
+  return c;
+}
+
+std::string rowAt(std::string_view time, int test) {
+  return std::string(time) + "+01:00,ala,u/ó," + std::to_string(test) + ",10,10," + std::to_string(test % 5) +
+         ",0,ukończony,60,góra\r\n";
+}
+
+struct AxisCase {
+  const char* name;
+  std::vector<std::string> times;  // of the rows, in the order of the journal
+  const char* first;               // the first and the last date under the axis
+  const char* last;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartAxis : public ::testing::TestWithParam<AxisCase> {};
+
+// A date under the axis is said once, and the axis spans the days of the tests.
+TEST_P(ChartAxis, DatesEachTickOnceFromTheFirstDayToTheLast) {
+  std::string journal = kHeader + "\r\n";
+  int test = 1;
+  for (const std::string& t : GetParam().times) journal += rowAt(t, test++);
+  const Chart c = chartOf(journal);
+  ASSERT_GE(c.dates.size(), 2U);
+  EXPECT_EQ(c.dates.front(), GetParam().first);
+  EXPECT_EQ(c.dates.back(), GetParam().last);
+  for (std::size_t i = 1; i < c.dates.size(); ++i) EXPECT_NE(c.dates[i - 1], c.dates[i]) << "tick " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChartAxis,
+    ::testing::Values(
+        AxisCase{"OneTest", {"2024-05-06T09:10:00"}, "06.05.2024", "07.05.2024"},
+        AxisCase{"OneMorning", {"2024-05-06T09:10:00", "2024-05-06T09:40:00"}, "06.05.2024", "07.05.2024"},
+        AxisCase{"TwoDays", {"2024-05-06T09:10:00", "2024-05-07T11:00:00"}, "06.05.2024", "08.05.2024"},
+        AxisCase{"OverMidnight", {"2024-05-06T23:50:00", "2024-05-07T00:10:00"}, "06.05.2024", "08.05.2024"},
+        AxisCase{"AMonth", {"2024-05-03T09:00:00", "2024-05-31T09:00:00"}, "03.05.2024", "31.05.2024"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// Rows written by machines whose clocks disagreed, or journals put together by hand, are not in time
+// order: the line joins the tests in the order of time, never going back along the axis.
+TEST(Chart, JoinsTheTestsInTheOrderOfTime) {
+  const Chart c = chartOf(kHeader + "\r\n" + rowAt("2024-05-20T09:00:00", 1) + rowAt("2024-05-06T09:00:00", 2) +
+                          rowAt("2024-05-13T09:00:00", 3) + rowAt("2024-05-27T09:00:00", 4));
+  ASSERT_EQ(c.lineXs.size(), 1U);
+  ASSERT_EQ(c.lineXs[0].size(), 4U);
+  for (std::size_t i = 1; i < c.lineXs[0].size(); ++i) EXPECT_LE(c.lineXs[0][i - 1], c.lineXs[0][i]) << "point " << i;
+}
+
+// The teacher reads the report in a terminal of 80 columns, the trainer's own size: apart from the
+// lines that name a file, a user or a word, no line is wider, whatever the figures.
+TEST(TextReport, FitsATerminalOfEightyColumns) {
+  const std::string journal = kHeader + "\r\n" +
+                              "2024-05-06T10:30:00+02:00,ala,rz/ż,9999,200,200,200,200,rozwiązanie,86399,może\r\n" +
+                              "2024-05-07T10:30:00+02:00,ala,rz/ż,9998,200,200,0,200,przerwany,86399,\r\n" +
+                              "2024-05-08T10:30:00+02:00,ala,rz/ż,9997,200,200,200,0,ukończony,86399,\r\n";
+  std::ostringstream text;
+  writeText(summarise(journal), "WYNIKI.CSV", text);
+  std::istringstream lines(text.str());
+  int checked = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Wyniki testów z dziennika") || line.starts_with("Użytkownik:")) continue;
+    std::size_t characters = 0;
+    for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 80U) << line;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
+// Pupils come as in the class register: Polish alphabetical order, capitals or not.
+TEST(Report, ListsThePupilsInPolishAlphabeticalOrder) {
+  std::string journal = kHeader + "\r\n";
+  for (const char* user : {"Zosia", "łukasz", "ania", "Bartek", "Ćwik", "lena", "Ala", "ala", "celina"})
+    journal += std::string("2024-05-06T10:00:00+02:00,") + user + ",u/ó,1,10,10,1,0,ukończony,60,góra\r\n";
+  std::vector<std::string> users;
+  for (const Figures& f : summarise(journal).groups) users.push_back(f.user);
+  EXPECT_EQ(users,
+            (std::vector<std::string>{"Ala", "ala", "ania", "Bartek", "celina", "Ćwik", "lena", "łukasz", "Zosia"}));
+}
 
 }  // namespace
 }  // namespace lk::report

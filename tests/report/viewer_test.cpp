@@ -314,10 +314,10 @@ TEST_F(Viewers, LibreOfficeConvertsTheWorkbookToTheSameFigures) {
                        "\"użytkownik\",\"rodzaj\",\"testy\",\"ukończone\",\"błędne litery na 100 luk\","
                        "\"podpowiedzi na test\",\"błędne litery na 100 luk w 1. połowie\","
                        "\"błędne litery na 100 luk w 2. połowie\",\"zmiana\"",
-                       "\"<script>alert(1)</script>\"\"&'\\x01\\x1b[2J\",\"u/ó\",2,2,25.0,0.0,30.0,20.0,-10.0",
-                       "\"Nowak, Ola\",\"ch/h\",2,1,25.0,0.5,25.0,25.0,0.0",
                        "\"ala\",\"u/ó\",3,3,23.3,0.3,40.0,10.0,-30.0",
                        "\"ala\",\"rz/ż\",2,2,30.0,1.0,50.0,10.0,-40.0",
+                       "\"Nowak, Ola\",\"ch/h\",2,1,25.0,0.5,25.0,25.0,0.0",
+                       "\"<script>alert(1)</script>\"\"&'\\x01\\x1b[2J\",\"u/ó\",2,2,25.0,0.0,30.0,20.0,-10.0",
                    }))
       << csv.str();
 }
