@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -162,6 +163,29 @@ namespace {
 
 constexpr std::size_t kOutputRun = 60'000;
 
+// Whether a byte below 32 or a 127 is among `n` bytes. Eight bytes are looked at as one word: the
+// compiler does not make the plain loop wide, and this test of every line's text was a third of the
+// time of a deletion's renumbering.
+bool hasControlByte(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::uint64_t found = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, sizeof w);
+    // A byte of the word below 0x20 (bytes from 0x80 up have their top bit in w and drop out), or one
+    // equal to 0x7F (zero after the exclusive or).
+    const std::uint64_t del = w ^ (0x7F * kOnes);
+    found |= ((w - 0x20 * kOnes) & ~w & kHigh) | ((del - kOnes) & ~del & kHigh);
+  }
+  unsigned tail = 0;
+  for (; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(p[k]);
+    tail |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7F);
+  }
+  return found != 0 || tail != 0;
+}
+
 // A record line in its plain form, as every writer of ours stores it: up to 15 digits, a comma, a text
 // of printable bytes (at most 200, no quote) in quotes, CR LF. The general reader reads such a line as
 // one record of that number and text; its number and text are given, and `line` moves past it.
@@ -176,13 +200,8 @@ bool plainRecord(std::string_view& rest, long long& number, std::string_view& te
   const void* quote = std::memchr(rest.data() + from, '"', span);
   if (quote == nullptr) return false;
   const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data());
-  // No control byte inside: written as one pass without branches, which the compiler makes wide.
-  unsigned control = 0;
-  for (std::size_t k = from; k < end; ++k) {
-    const auto c = static_cast<unsigned char>(rest[k]);
-    control |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7F);
-  }
-  if (control != 0 || end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n") return false;
+  if (hasControlByte(rest.data() + from, end - from) || end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n")
+    return false;
   number = n;
   text = rest.substr(from, end - from);
   rest.remove_prefix(end + 3);

@@ -19,6 +19,7 @@ namespace {
 using namespace save;
 
 constexpr std::size_t kSinkBuffer = 64 * 1024;
+constexpr off_t kWriteBackRun = 256 * 1024;
 constexpr int kMaxLinkHops = 40;
 
 class DescriptorSink : public FileSink {
@@ -27,20 +28,33 @@ class DescriptorSink : public FileSink {
   void write(std::string_view bytes) override {
     if (buffer_.size() + bytes.size() > kSinkBuffer) flush();
     if (bytes.size() >= kSinkBuffer) {
-      writeAll(fs_, fd_, bytes);
+      store(bytes);
       return;
     }
     buffer_ += bytes;
   }
   void flush() {
-    writeAll(fs_, fd_, buffer_);
+    store(buffer_);
     buffer_.clear();
   }
 
  private:
+  // A large file goes to the disk while the rest of it is still made, so that its flush waits
+  // only for the last piece rather than for all of it.
+  void store(std::string_view bytes) {
+    writeAll(fs_, fd_, bytes);
+    written_ += static_cast<off_t>(bytes.size());
+    if (written_ - started_ >= kWriteBackRun) {
+      fs_.startWriteBack(fd_, started_, written_ - started_);  // a hint: its refusal changes nothing
+      started_ = written_;
+    }
+  }
+
   FileSystem& fs_;
   int fd_;
   std::string buffer_;
+  off_t written_ = 0;  // bytes stored so far
+  off_t started_ = 0;  // of those, the bytes whose writing to the disk has been asked for
 };
 
 // The tail a save cuts away before it adds: a byte 26 with only line ends and further bytes 26
