@@ -257,7 +257,7 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
 
 }  // namespace
 
-void removeTest(Disk& disk, long long deleted) {
+void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved) {
   const Located at = locate(disk, {});
   SaveTransaction save(disk.files(), at.place);
   Renumbering renumber(deleted);
@@ -284,7 +284,7 @@ void removeTest(Disk& disk, long long deleted) {
   });
   // Its writer runs after the collection's, when the count is known.
   save.replace(at.counter, [&](FileSink& out) { out.write(countBytes(renumber.count())); });
-  save.commit();
+  save.commit(saved);
 }
 
 void replaceCollection(Disk& disk, const Text& collection, const Text& counter, CollectionNames names,

@@ -181,7 +181,7 @@ void SaveTransaction::replace(std::string path, Text bytes) {
   replace(std::move(path), [b = std::move(bytes)](FileSink& out) { out.write(b); });
 }
 
-void SaveTransaction::commit() {
+void SaveTransaction::commit(const std::function<void()>& committed) {
   Work work;
   plan(work);
   try {
@@ -196,6 +196,7 @@ void SaveTransaction::commit() {
   } catch (const DosError& failure) {
     abandon(work, failure);
   }
+  if (committed) committed();
   clearUp(work);
 }
 

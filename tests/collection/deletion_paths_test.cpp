@@ -13,6 +13,8 @@
 
 #include "collection/Collection.h"
 #include "platform/backends/PosixFileSystem.h"
+#include "platform/testkit/FaultyFileSystem.h"
+#include "support/SaveLeftovers.h"
 
 namespace lk {
 namespace {
@@ -173,6 +175,48 @@ TEST(DeletionWriteBack, HintsOnlyWhatIsWrittenAndStillFlushesWhenEveryHintIsRefu
   EXPECT_TRUE(read(dir / "TEST.TXT") == expected);
   EXPECT_EQ(read(dir / "RAPORT"), "11999\r\n");
   fs::remove_all(dir);
+}
+
+// The deletion tells the screen it is done as soon as it is in for good, before its leftovers go.
+// By then both files are the new ones; a clear-up that fails afterwards still reports its failure but
+// never takes the deletion back, and the next save or start-up removes what it left.
+TEST(DeletionDone, ToldOnceBothNewFilesAreInAndKeptWhenTheClearUpFails) {
+  for (const bool clearUpFails : {false, true}) {
+    SCOPED_TRACE(clearUpFails ? "the clear-up fails" : "all goes well");
+    char pattern[] = "/tmp/lk-deletion-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    write(dir / "TEST.TXT", tests(1, 3));
+    write(dir / "RAPORT", "3\r\n");
+    const std::string expected = test(1, "Ala ma kota. 2") + test(2, "Ala ma kota. 3");
+    PosixFileSystem real(dir.string());
+    FaultyFileSystem files(real);
+    Disk disk(files);
+    int told = 0;
+    std::string collectionWhenTold, counterWhenTold;
+    auto saved = [&] {
+      ++told;
+      collectionWhenTold = read(dir / "TEST.TXT");
+      counterWhenTold = read(dir / "RAPORT");
+      if (clearUpFails) files.arm({FaultyFileSystem::Call::Unlink, 1, EIO, std::nullopt, true, ".leksotron-*"});
+    };
+    if (clearUpFails)
+      EXPECT_THROW(removeTest(disk, 1, saved), DosError);
+    else
+      removeTest(disk, 1, saved);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(collectionWhenTold == expected);
+    EXPECT_EQ(counterWhenTold, "2\r\n");
+    EXPECT_TRUE(read(dir / "TEST.TXT") == expected);
+    EXPECT_EQ(test::saveLeftovers(dir).empty(), !clearUpFails);
+    files.clearFaults();
+    disk.closeAll();
+    recoverInterruptedSave(disk);
+    EXPECT_TRUE(read(dir / "TEST.TXT") == expected);
+    EXPECT_EQ(read(dir / "RAPORT"), "2\r\n");
+    EXPECT_TRUE(test::saveLeftovers(dir).empty());
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
