@@ -37,6 +37,12 @@ class DescriptorSink : public FileSink {
     store(buffer_);
     buffer_.clear();
   }
+  // The last bytes stored and on their way to the disk.
+  void finish() {
+    flush();
+    if (written_ > started_) fs_.startWriteBack(fd_, started_, written_ - started_);
+    started_ = written_;
+  }
 
  private:
   // A large file goes to the disk while the rest of it is still made, so that its flush waits
@@ -250,8 +256,14 @@ void SaveTransaction::writeLog(Work& work) {
 }
 
 // The additions in place, the replacements written whole beside their targets, the old files under
-// second names; all flushed.
+// second names; all flushed. Every replacement is written before the first is flushed: the disk then
+// takes them all in the flush of the first, and the others' flushes find little left to wait for.
 void SaveTransaction::makeChanges(Work& work) {
+  struct Written {
+    std::unique_ptr<Descriptor> file;
+    const Plan::Replacement* rep;
+  };
+  std::vector<Written> written;
   std::size_t a = 0, r = 0;
   for (const Step& s : steps_) {
     if (s.isAppend) {
@@ -272,14 +284,19 @@ void SaveTransaction::makeChanges(Work& work) {
     if (rep.existed) keepOwnership(fs_, fd, old);
     DescriptorSink sink(fs_, fd);
     s.writer(sink);
-    sink.flush();
+    sink.finish();
+    written.push_back({std::move(file), &rep});
+  }
+  for (Written& w : written) {
+    const Plan::Replacement& rep = *w.rep;
+    const int fd = w.file->get();
     check(fs_.fsync(fd));
     if (rep.target == place_.collection) {
       // Whoever opens TEST.TXT once this file has taken its place must wait for the end of this save.
       lock_->holdNew(fd);
-      work.open.push_back(std::move(file));
+      work.open.push_back(std::move(w.file));
     } else {
-      file->close();
+      w.file->close();
     }
     // The old file keeps a second name until the save is over, so that even a replacement already
     // in place can be taken back. Where the file system has no second names, it is finished instead.
