@@ -161,7 +161,8 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
 
 namespace {
 
-constexpr std::size_t kOutputRun = 60'000;
+// At least the save's own buffer, which then hands each run to the disk as it is, without a copy.
+constexpr std::size_t kOutputRun = 64 * 1024;
 
 // Whether a byte below 32 or a 127 is among `n` bytes. Eight bytes are looked at as one word: the
 // compiler does not make the plain loop wide, and this test of every line's text was a third of the
@@ -217,18 +218,21 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
   whole = false;
   const int fd = fs.open(collection, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return 0;  // the general reader reports what is wrong
+  constexpr std::size_t kBlock = 1 << 16;
   std::string buffer;
   std::size_t taken = 0;
-  char block[1 << 16];
   bool ended = false;
   for (;;) {
-    const ssize_t n = fs.read(fd, block, sizeof block);
+    // Read straight in behind what is left of the last block.
+    const std::size_t kept = buffer.size();
+    buffer.resize(kept + kBlock);
+    const ssize_t n = fs.read(fd, buffer.data() + kept, kBlock);
     if (n < 0) {
       fs.close(fd);
       throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
     }
     if (n == 0) ended = true;
-    buffer.append(block, static_cast<std::size_t>(n));
+    buffer.resize(kept + static_cast<std::size_t>(n));
     std::string_view rest(buffer);
     long long number = 0;
     std::string_view text;
@@ -274,7 +278,7 @@ void removeTest(Disk& disk, long long deleted, const std::function<void()>& save
     for (std::size_t i = 0; i < plain && !disk.atEnd(kReadFile); ++i) readRecord(disk, kReadFile);
     while (!disk.atEnd(kReadFile)) {
       renumber.take(readRecord(disk, kReadFile), chunk);
-      if (chunk.size() >= 60'000) {
+      if (chunk.size() >= kOutputRun) {
         out.write(chunk);
         chunk.clear();
       }
