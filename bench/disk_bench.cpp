@@ -27,6 +27,7 @@ class NoFlushFileSystem : public lk::PosixFileSystem {
  public:
   using lk::PosixFileSystem::PosixFileSystem;
   int fsync(int) override { return 0; }
+  int startWriteBack(int, off_t, off_t) override { return 0; }
   int syncDirectory(const std::string&) override { return 0; }
 };
 

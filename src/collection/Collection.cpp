@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -160,7 +161,31 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
 
 namespace {
 
-constexpr std::size_t kOutputRun = 60'000;
+// At least the save's own buffer, which then hands each run to the disk as it is, without a copy.
+constexpr std::size_t kOutputRun = 64 * 1024;
+
+// Whether a byte below 32 or a 127 is among `n` bytes. Eight bytes are looked at as one word: the
+// compiler does not make the plain loop wide, and this test of every line's text was a third of the
+// time of a deletion's renumbering.
+bool hasControlByte(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::uint64_t found = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + k, sizeof w);
+    // A byte of the word below 0x20 (bytes from 0x80 up have their top bit in w and drop out), or one
+    // equal to 0x7F (zero after the exclusive or).
+    const std::uint64_t del = w ^ (0x7F * kOnes);
+    found |= ((w - 0x20 * kOnes) & ~w & kHigh) | ((del - kOnes) & ~del & kHigh);
+  }
+  unsigned tail = 0;
+  for (; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(p[k]);
+    tail |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7F);
+  }
+  return found != 0 || tail != 0;
+}
 
 // A record line in its plain form, as every writer of ours stores it: up to 15 digits, a comma, a text
 // of printable bytes (at most 200, no quote) in quotes, CR LF. The general reader reads such a line as
@@ -176,13 +201,8 @@ bool plainRecord(std::string_view& rest, long long& number, std::string_view& te
   const void* quote = std::memchr(rest.data() + from, '"', span);
   if (quote == nullptr) return false;
   const auto end = static_cast<std::size_t>(static_cast<const char*>(quote) - rest.data());
-  // No control byte inside: written as one pass without branches, which the compiler makes wide.
-  unsigned control = 0;
-  for (std::size_t k = from; k < end; ++k) {
-    const auto c = static_cast<unsigned char>(rest[k]);
-    control |= static_cast<unsigned>(c < 0x20) | static_cast<unsigned>(c == 0x7F);
-  }
-  if (control != 0 || end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n") return false;
+  if (hasControlByte(rest.data() + from, end - from) || end + 3 > rest.size() || rest.substr(end, 3) != "\"\r\n")
+    return false;
   number = n;
   text = rest.substr(from, end - from);
   rest.remove_prefix(end + 3);
@@ -198,18 +218,21 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
   whole = false;
   const int fd = fs.open(collection, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return 0;  // the general reader reports what is wrong
+  constexpr std::size_t kBlock = 1 << 16;
   std::string buffer;
   std::size_t taken = 0;
-  char block[1 << 16];
   bool ended = false;
   for (;;) {
-    const ssize_t n = fs.read(fd, block, sizeof block);
+    // Read straight in behind what is left of the last block.
+    const std::size_t kept = buffer.size();
+    buffer.resize(kept + kBlock);
+    const ssize_t n = fs.read(fd, buffer.data() + kept, kBlock);
     if (n < 0) {
       fs.close(fd);
       throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
     }
     if (n == 0) ended = true;
-    buffer.append(block, static_cast<std::size_t>(n));
+    buffer.resize(kept + static_cast<std::size_t>(n));
     std::string_view rest(buffer);
     long long number = 0;
     std::string_view text;
@@ -238,7 +261,7 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
 
 }  // namespace
 
-void removeTest(Disk& disk, long long deleted) {
+void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved) {
   const Located at = locate(disk, {});
   SaveTransaction save(disk.files(), at.place);
   Renumbering renumber(deleted);
@@ -255,7 +278,7 @@ void removeTest(Disk& disk, long long deleted) {
     for (std::size_t i = 0; i < plain && !disk.atEnd(kReadFile); ++i) readRecord(disk, kReadFile);
     while (!disk.atEnd(kReadFile)) {
       renumber.take(readRecord(disk, kReadFile), chunk);
-      if (chunk.size() >= 60'000) {
+      if (chunk.size() >= kOutputRun) {
         out.write(chunk);
         chunk.clear();
       }
@@ -265,7 +288,7 @@ void removeTest(Disk& disk, long long deleted) {
   });
   // Its writer runs after the collection's, when the count is known.
   save.replace(at.counter, [&](FileSink& out) { out.write(countBytes(renumber.count())); });
-  save.commit();
+  save.commit(saved);
 }
 
 void replaceCollection(Disk& disk, const Text& collection, const Text& counter, CollectionNames names,

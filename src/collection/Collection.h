@@ -5,6 +5,7 @@
 // TEST.TXT. A failure still reaches the error handler, after the files have been put back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,8 +78,9 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
 inline long long appendTest(Disk& disk, const std::vector<Text>& lines) { return appendTests(disk, {lines}); }
 
 // Replaces the collection by itself without the records numbered `deleted`, renumbered, and RAPORT
-// by its count; all or nothing.
-void removeTest(Disk& disk, long long deleted);
+// by its count; all or nothing. `saved` runs as soon as the deletion is in for good (a kill from
+// then on loses nothing of it), before the save's leftovers go: the user need not wait for those.
+void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved = {});
 
 // Replaces the collection and its counter by new ones whole (the converter's build-tests), keeping
 // the old ones as .BAK files when asked.

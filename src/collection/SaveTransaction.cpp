@@ -19,6 +19,7 @@ namespace {
 using namespace save;
 
 constexpr std::size_t kSinkBuffer = 64 * 1024;
+constexpr off_t kWriteBackRun = 256 * 1024;
 constexpr int kMaxLinkHops = 40;
 
 class DescriptorSink : public FileSink {
@@ -27,20 +28,39 @@ class DescriptorSink : public FileSink {
   void write(std::string_view bytes) override {
     if (buffer_.size() + bytes.size() > kSinkBuffer) flush();
     if (bytes.size() >= kSinkBuffer) {
-      writeAll(fs_, fd_, bytes);
+      store(bytes);
       return;
     }
     buffer_ += bytes;
   }
   void flush() {
-    writeAll(fs_, fd_, buffer_);
+    store(buffer_);
     buffer_.clear();
+  }
+  // The last bytes stored and on their way to the disk.
+  void finish() {
+    flush();
+    if (written_ > started_) fs_.startWriteBack(fd_, started_, written_ - started_);
+    started_ = written_;
   }
 
  private:
+  // A large file goes to the disk while the rest of it is still made, so that its flush waits
+  // only for the last piece rather than for all of it.
+  void store(std::string_view bytes) {
+    writeAll(fs_, fd_, bytes);
+    written_ += static_cast<off_t>(bytes.size());
+    if (written_ - started_ >= kWriteBackRun) {
+      fs_.startWriteBack(fd_, started_, written_ - started_);  // a hint: its refusal changes nothing
+      started_ = written_;
+    }
+  }
+
   FileSystem& fs_;
   int fd_;
   std::string buffer_;
+  off_t written_ = 0;  // bytes stored so far
+  off_t started_ = 0;  // of those, the bytes whose writing to the disk has been asked for
 };
 
 // The tail a save cuts away before it adds: a byte 26 with only line ends and further bytes 26
@@ -167,7 +187,7 @@ void SaveTransaction::replace(std::string path, Text bytes) {
   replace(std::move(path), [b = std::move(bytes)](FileSink& out) { out.write(b); });
 }
 
-void SaveTransaction::commit() {
+void SaveTransaction::commit(const std::function<void()>& committed) {
   Work work;
   plan(work);
   try {
@@ -182,6 +202,7 @@ void SaveTransaction::commit() {
   } catch (const DosError& failure) {
     abandon(work, failure);
   }
+  if (committed) committed();
   clearUp(work);
 }
 
@@ -235,8 +256,14 @@ void SaveTransaction::writeLog(Work& work) {
 }
 
 // The additions in place, the replacements written whole beside their targets, the old files under
-// second names; all flushed.
+// second names; all flushed. Every replacement is written before the first is flushed: the disk then
+// takes them all in the flush of the first, and the others' flushes find little left to wait for.
 void SaveTransaction::makeChanges(Work& work) {
+  struct Written {
+    std::unique_ptr<Descriptor> file;
+    const Plan::Replacement* rep;
+  };
+  std::vector<Written> written;
   std::size_t a = 0, r = 0;
   for (const Step& s : steps_) {
     if (s.isAppend) {
@@ -257,14 +284,19 @@ void SaveTransaction::makeChanges(Work& work) {
     if (rep.existed) keepOwnership(fs_, fd, old);
     DescriptorSink sink(fs_, fd);
     s.writer(sink);
-    sink.flush();
+    sink.finish();
+    written.push_back({std::move(file), &rep});
+  }
+  for (Written& w : written) {
+    const Plan::Replacement& rep = *w.rep;
+    const int fd = w.file->get();
     check(fs_.fsync(fd));
     if (rep.target == place_.collection) {
       // Whoever opens TEST.TXT once this file has taken its place must wait for the end of this save.
       lock_->holdNew(fd);
-      work.open.push_back(std::move(file));
+      work.open.push_back(std::move(w.file));
     } else {
-      file->close();
+      w.file->close();
     }
     // The old file keeps a second name until the save is over, so that even a replacement already
     // in place can be taken back. Where the file system has no second names, it is finished instead.

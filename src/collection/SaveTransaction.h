@@ -89,7 +89,9 @@ class SaveTransaction {
   void keepBackups() { keep_backups_ = true; }
 
   // Makes every step, or none: a failure is undone from the save log before it is thrown on.
-  void commit();
+  // `committed` runs once the steps are in for good, before the leftovers (second names, the log)
+  // are removed; a failure in that removal is still thrown after it.
+  void commit(const std::function<void()>& committed = {});
 
  private:
   struct Step;

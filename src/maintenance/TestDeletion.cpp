@@ -152,13 +152,16 @@ void deleteTest(Pc& pc) {
 
   pc.disk.closeAll();
   pc.setErrorHandler(fileErrorHandler);
-  removeTest(pc.disk, deleted);
-
-  setColours(s, colour::kMessage);
-  drawDeletionBox(s);
-  errorBeep(pc);
-  s.setCursor(6, 37);
-  s.writeLine("USUNIĘTE !"_mz);
+  // The message stands as soon as the deletion is safe on the disk; what the save then clears away
+  // (the old collection's blocks freed, its second names) the user does not wait for.
+  removeTest(pc.disk, deleted, [&] {
+    setColours(s, colour::kMessage);
+    drawDeletionBox(s);
+    errorBeep(pc);
+    s.setCursor(6, 37);
+    s.writeLine("USUNIĘTE !"_mz);
+    pc.present();
+  });
   showDone(pc);
   leave(pc);
 }

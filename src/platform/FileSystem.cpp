@@ -6,6 +6,8 @@ namespace lk {
 
 unsigned FileSystem::userId() { return static_cast<unsigned>(::geteuid()); }
 
+int FileSystem::startWriteBack(int, off_t, off_t) { return 0; }
+
 std::string shownName(std::string_view name) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;

@@ -42,6 +42,11 @@ class FileSystem {
   virtual ssize_t write(int fd, const void* buf, std::size_t n) = 0;  // bytes or -errno
   virtual int close(int fd) = 0;
   virtual int fsync(int fd) = 0;
+  // Asks the system to start writing `length` bytes of fd from `offset` to the disk and returns
+  // without waiting for them. A hint only: nothing is durable before fsync, and a refusal changes
+  // nothing (the fsync that follows reports what is wrong). It lets the disk work while the rest of
+  // a large file is still being made.
+  virtual int startWriteBack(int fd, off_t offset, off_t length);
   virtual int ftruncate(int fd, off_t size) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& name) = 0;

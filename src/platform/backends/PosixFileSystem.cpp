@@ -90,6 +90,12 @@ int PosixFileSystem::fsync(int fd) {
   return retryInterrupted([&] { return ::fdatasync(fd); });
 }
 
+int PosixFileSystem::startWriteBack(int fd, off_t offset, off_t length) {
+  // Only starts the writing of pages already dirty; it neither waits nor flushes the file's
+  // metadata, so it is no flush.
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) < 0 ? -errno : 0;
+}
+
 int PosixFileSystem::ftruncate(int fd, off_t size) {
   return retryInterrupted([&] { return ::ftruncate(fd, size); });
 }

@@ -18,6 +18,7 @@ class PosixFileSystem : public FileSystem {
   ssize_t write(int fd, const void* buf, std::size_t n) override;
   int close(int fd) override;
   int fsync(int fd) override;
+  int startWriteBack(int fd, off_t offset, off_t length) override;
   int ftruncate(int fd, off_t size) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& name) override;
