@@ -235,9 +235,10 @@ std::string trustPlan(FileSystem& fs, const SavePlace& place, Plan& plan) {
 std::string trustMaker(FileSystem& fs, const std::string& log, const std::string& folder, const Plan& plan) {
   FileInfo made;
   check(fs.stat(log, made, false));
+  if (made.owner == fs.userId()) return {};
+  // A folder that cannot be looked at has no owner to trust; the files' modes still decide.
   FileInfo place;
-  check(fs.stat(folder.empty() ? "." : folder, place, true));
-  if (made.owner == fs.userId() || made.owner == place.owner) return {};
+  if (fs.stat(folder.empty() ? "." : folder, place, true) == 0 && made.owner == place.owner) return {};
   std::vector<std::string> changed;
   for (const Plan::Addition& a : plan.additions) changed.push_back(a.path);
   for (const Plan::Replacement& r : plan.replacements) changed.push_back(r.target);
