@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "collection/SaveFiles.h"
 
@@ -228,6 +229,29 @@ std::string trustPlan(FileSystem& fs, const SavePlace& place, Plan& plan) {
       if (std::string why = whyNotPlain(fs, *path); !why.empty()) return why;
   }
   plan = std::move(trusted);
+  return {};
+}
+
+std::string trustMaker(FileSystem& fs, const std::string& log, const std::string& folder, const Plan& plan) {
+  FileInfo made;
+  check(fs.stat(log, made, false));
+  if (made.owner == fs.userId()) return {};
+  // A folder that cannot be looked at has no owner to trust; the files' modes still decide.
+  FileInfo place;
+  if (fs.stat(folder.empty() ? "." : folder, place, true) == 0 && made.owner == place.owner) return {};
+  std::vector<std::string> changed;
+  for (const Plan::Addition& a : plan.additions) changed.push_back(a.path);
+  for (const Plan::Replacement& r : plan.replacements) changed.push_back(r.target);
+  for (const std::string& path : changed) {
+    FileInfo info;
+    const int r = fs.stat(path, info, true);
+    if (r == -ENOENT) continue;
+    check(r);
+    // The maker's groups are not known here: a file its group may write counts as writable by them.
+    const unsigned mayWrite = info.owner == made.owner ? 0200u : 0022u;
+    if ((info.mode & mayWrite) == 0)
+      return "it was made by user " + std::to_string(made.owner) + ", who may not write " + shownName(path);
+  }
   return {};
 }
 

@@ -61,4 +61,10 @@ LogState decode(const std::string& bytes, Plan& plan);
 // plan cannot be a save of this place ("" when it can); a plan not trusted is left as it was read.
 std::string trustPlan(FileSystem& fs, const SavePlace& place, Plan& plan);
 
+// Checks who made the log at `log` (its plan trusted, its names paths): a log of the user who runs the
+// program or of the folder's owner is theirs to act on; anyone else's only when its maker may write
+// each existing file it would change, since no save of theirs can have changed another. Gives why not
+// ("" when it may be acted on).
+std::string trustMaker(FileSystem& fs, const std::string& log, const std::string& folder, const Plan& plan);
+
 }  // namespace lk::save

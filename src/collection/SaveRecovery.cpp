@@ -132,6 +132,7 @@ bool recoverSave(FileSystem& fs, const SavePlace& place) {
       return true;
     }
     if (const std::string why = trustPlan(fs, place, plan); !why.empty()) inTheWay(fs, log, why);
+    if (const std::string why = trustMaker(fs, log, place.folder, plan); !why.empty()) inTheWay(fs, log, why);
     if (committed) {
       try {
         finish(fs, place.folder, plan);

@@ -662,6 +662,28 @@ TEST_F(ProbeTest, TheErrorLogFollowsNoPlantedLink) {
   EXPECT_EQ(logged.str(), "noise on stderr\n");
 }
 
+// A new user's home has no ~/.local yet; the log that screens point the user to must still be there.
+TEST_F(ProbeTest, TheErrorLogIsKeptInANewHomeWithoutItsStateFolders) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::path(dir_) / "home";
+  fs::create_directory(home);
+  Launch l;
+  l.program = LK_SCREEN_PROBE;
+  l.workdir = dir_;
+  l.env = {{"HOME", home.string()}};
+  l.unset = {"XDG_STATE_HOME"};
+  vt_ = std::make_unique<VtHarness>(l);
+  ASSERT_TRUE(vt_->waitForText(1, 1, "Próba:")) << vt_->screenText();
+  press("e");
+  vt_->waitQuiet(100ms);
+  std::ifstream log(home / ".local/state/leksotron/stderr.log");
+  std::stringstream logged;
+  logged << log.rdbuf();
+  EXPECT_EQ(logged.str(), "noise on stderr\n");
+  for (const fs::path& level : {home / ".local", home / ".local/state", home / ".local/state/leksotron"})
+    EXPECT_EQ(fs::status(level).permissions() & fs::perms::all, fs::perms::owner_all) << level;
+}
+
 TEST_F(ProbeTest, TheErrorLogIsNotWrittenThroughALinkedFolder) {
   namespace fs = std::filesystem;
   const fs::path elsewhere = fs::path(dir_) / "elsewhere";

@@ -438,6 +438,28 @@ TEST_F(TrainerTerminal, WithoutAnAlternateScreenTheEndingClearsWhatWasShown) {
 }
 
 // Listed from inside the shell, on its screen: nothing but the terminal (and the script it reads).
+// The user's next prompt comes below the shell's session, not over it on the line where the
+// trainer was started: taking the trainer's screen back must not move the cursor on the normal one.
+TEST_F(Shell, AtTheEndTheCursorIsBelowTheShellsSession) {
+  Launch l;
+  l.program = "/bin/sh";
+  l.args = {"-c", "printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron"};
+  l.env = {{"HOME", dir_}, {"COMSPEC", "/bin/sh"}, {"PS1", "$ "}};
+  VtHarness& vt = launch(std::move(l));
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
+  keys({key::Esc});
+  vt.sendKeys("o");
+  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  vt.waitQuiet(300ms);
+  vt.sendKeys("echo one; echo two; echo three; exit\r");
+  ASSERT_TRUE(backInMainMenu()) << vt.screenText();
+  vt.waitQuiet(300ms);
+  keys({key::Esc, "w"});
+  ASSERT_TRUE(vt.waitExit(kWait));
+  ASSERT_EQ(trimmed(vt.text(6)), "three") << vt.screenText();
+  EXPECT_EQ(vt.cursor(), std::make_pair(7, 1)) << vt.screenText();
+}
+
 TEST_F(Shell, NoDescriptorOfTheTrainerReachesTheShell) {
   const std::string lister =
       shellFile("lister",

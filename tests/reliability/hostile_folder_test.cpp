@@ -195,6 +195,30 @@ TEST_P(PlantedLogInAClassFolder, TheTeachersTrainerTouchesNothingOutsideAndSaysW
   }
 }
 
+// A log names only the collection, with a length it fits. Its maker is a pupil: when the pupil may
+// write the collection, the log may stand for a save of theirs that was killed and is undone; when
+// not, no save of theirs can have grown the collection, so the log cuts nothing.
+struct MakerCase {
+  const char* what;
+  mode_t collectionMode;
+  bool undone;
+};
+
+TEST_P(PlantedLogInAClassFolder, APupilsLogIsUndoneOnlyWhereThePupilMayWriteTheCollection) {
+  const std::string halfAdded = kTwo + testOf(3, "Nowy").substr(0, 9);
+  for (const MakerCase& c : {MakerCase{"MayNotWrite", 0644, false}, MakerCase{"MayWrite", 0664, true}}) {
+    SCOPED_TRACE(c.what);
+    put(class_ / "TEST.TXT", halfAdded, teacher_, c.collectionMode);
+    plantAsPupil(class_ / ".leksotron-save",
+                 test::logOf({test::appendStep("TEST.TXT", static_cast<long long>(kTwo.size()))}));
+    const std::string atStart = trainer(teacher_, class_, "start", "-");
+    EXPECT_EQ(read(class_ / "TEST.TXT"), c.undone ? kTwo : halfAdded);
+    EXPECT_EQ(fs::exists(class_ / ".leksotron-save"), !c.undone) << "a log not acted on is left to be seen";
+    EXPECT_EQ(atStart.find("may not write") != std::string::npos, !c.undone) << atStart;
+    fs::remove(class_ / ".leksotron-save");
+  }
+}
+
 // ---- Planted links ---------------------------------------------------------------------------------
 
 TEST_P(HostileClassFolder, APupilsLinkInPlaceOfRaportIsNotSavedThrough) {

@@ -491,10 +491,13 @@ void CursesTerminal::resume() {
   reset_prog_mode();
   // What ran in the shell may have left the alternate screen on (a killed pager), mouse reports or
   // another keypad mode on, the cursor hidden or odd attributes: all of it is switched off and ours
-  // set again. Leaving the alternate screen before entering it saves the cursor where the shell left
-  // it, so that the end of the program comes back there.
-  std::string ours = modes_off_ + capability("rmcup") + capability("smcup") + capability("sgr0") + capability("smkx") +
-                     capability("cnorm");
+  // set again. The alternate screen is left without the cursor restore of mode 1049, which terminals
+  // do even from the normal screen and which would put the cursor back where the program started;
+  // entering then saves it where the shell left it, so that the end of the program comes back there.
+  std::string leave = capability("rmcup");
+  if (const std::size_t at = leave.find("\033[?1049l"); at != std::string::npos) leave.replace(at, 9, "\033[?1047l");
+  std::string ours =
+      modes_off_ + leave + capability("smcup") + capability("sgr0") + capability("smkx") + capability("cnorm");
   writeAll(STDOUT_FILENO, ours.data(), ours.size());
   suspended_ = false;
   // The window may have changed its size meanwhile; the next present draws every cell (or the

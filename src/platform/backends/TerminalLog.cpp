@@ -20,11 +20,14 @@ int openLogFolder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
     base = state;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::string(home) + "/.local/state";
+    // A new user's home has no ~/.local yet, and screens tell the user to look in this log.
+    base = std::string(home) + "/.local";
+    ::mkdir(base.c_str(), 0700);
+    base += "/state";
   } else {
     return -1;
   }
-  // Only the last two levels are ours to create; a missing base simply fails the open below.
+  // Only the levels below the user's own folders are ours to create; a missing one fails the open.
   ::mkdir(base.c_str(), 0700);
   std::string dir = base + "/leksotron";
   ::mkdir(dir.c_str(), 0700);
