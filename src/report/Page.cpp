@@ -10,6 +10,7 @@
 #include "report/Format.h"
 #include "report/Report.h"
 #include "report/Svg.h"
+#include "review/Log.h"
 
 namespace lk::report {
 
@@ -53,19 +54,10 @@ std::optional<double> pointRate(const Point& p) {
   return 100.0 * static_cast<double>(p.wrong) / static_cast<double>(p.answered);
 }
 
+// The calendar day of a moment in local seconds, as the review dates its days.
 std::string dateText(std::int64_t localSeconds) {
-  std::int64_t z = (localSeconds >= 0 ? localSeconds : localSeconds - 86399) / 86400 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02u.%02u.%04lld", d, m, y);
-  return buf;
+  const std::int64_t day = (localSeconds >= 0 ? localSeconds : localSeconds - 86399) / 86400;
+  return review::dateText(day);
 }
 
 std::string testLabel(const Point& p) {
