@@ -274,7 +274,9 @@ int printReport(const std::vector<std::string>& args, std::ostream& out, std::os
     case Loaded::State::Absent:
       (q.kind == Kind::Text ? out : err) << fill(tr("There is no results journal ({1}) in the folder {2} yet.\n"),
                                                  {kFileName, visible(dir)});
-      return 0;
+      // The review log may be there all the same (the journal removed by hand, say).
+      if (q.kind == Kind::Text && !q.output) printReviewPart(dir, out);
+      return out ? 0 : 1;
     case Loaded::State::Read: break;
   }
   Report& report = l.report;

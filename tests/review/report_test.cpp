@@ -104,6 +104,15 @@ TEST_F(ReviewReport, AFolderWithoutAReviewLogShowsOnlyTheResults) {
   EXPECT_EQ(report().find("Powtórka"), std::string::npos);
 }
 
+// Pupils who have only reviewed (their results journal removed, say) still see their review.
+TEST_F(ReviewReport, AFolderWithAReviewLogButNoJournalStillShowsTheReview) {
+  fs::remove(dir / "WYNIKI.CSV");
+  write("POWTORKA.CSV", kHeader + today() + "T08:00:00+01:00,ola,test,u/ó,góra,x,źle\r\n");
+  const std::string out = report();
+  EXPECT_NE(out.find("WYNIKI.CSV"), std::string::npos) << out;
+  EXPECT_NE(out.find("  ola: do powtórki dziś 1, opanowane 0 z 1\n"), std::string::npos) << out;
+}
+
 }  // namespace
 // What was left out of a bounded summary is said.
 TEST(ReviewSummaryText, SaysWhatWasLeftOut) {
