@@ -19,13 +19,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
+// libfaketime itself, preloaded: the faketime wrapper names a semaphore after its process and, with
+// many tests at once, fails now and then with "sem_open: File exists" instead of running the program.
+std::string faketimeLibrary() {
+  for (const char* arch : {"x86_64-linux-gnu", "aarch64-linux-gnu", "i386-linux-gnu", "arm-linux-gnueabihf"}) {
+    const std::string path = std::string("/usr/lib/") + arch + "/faketime/libfaketime.so.1";
+    if (::access(path.c_str(), R_OK) == 0) return path;
+  }
+  return {};
+}
 
 class ReviewOnThreeDays : public TrainerRig {
  protected:
   ReviewOnThreeDays() : TrainerRig("/tmp/lk-review-e2e-XXXXXX") {}
   void SetUp() override {
-    if (::access(kFaketime, X_OK) != 0) GTEST_SKIP() << "needs faketime (Debian package faketime) to set the date";
+    if (faketimeLibrary().empty()) GTEST_SKIP() << "needs libfaketime (Debian package faketime) to set the date";
     if (::access("/usr/share/zoneinfo/Europe/Warsaw", R_OK) != 0)
       GTEST_SKIP() << "needs the time zone Europe/Warsaw (Debian package tzdata) for the local dates it checks";
     TrainerRig::SetUp();
@@ -39,9 +47,12 @@ class ReviewOnThreeDays : public TrainerRig {
   // The trainer started on that day at 10:00 in Warsaw, at its main menu.
   VtHarness& startOn(const std::string& date) {
     Launch l;
-    l.program = kFaketime;
-    l.args = {"-f", "@" + date + " 10:00:00", LK_BINARY_DIR "/leksotron"};
-    l.env = {{"LOGNAME", "pupil"}, {"TZ", "Europe/Warsaw"}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+    l.program = LK_BINARY_DIR "/leksotron";
+    l.env = {{"LOGNAME", "pupil"},
+             {"TZ", "Europe/Warsaw"},
+             {"LD_PRELOAD", faketimeLibrary()},
+             {"FAKETIME", "@" + date + " 10:00:00"},
+             {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
     launch(std::move(l));
     return passTitle([&] { return mainMenuShown(); }, {.timeout = 10s, .quietBeforeEnter = true});
   }
@@ -60,8 +71,8 @@ class ReviewOnThreeDays : public TrainerRig {
     vt.waitQuiet();
   }
   std::string report(const std::string& date) const {
-    const std::string command = std::string("TZ=Europe/Warsaw ") + kFaketime + " -f '@" + date + " 10:00:00' " +
-                                LK_BINARY_DIR "/leksotron --wyniki '" + dir_ + "' 2>&1";
+    const std::string command = "TZ=Europe/Warsaw LD_PRELOAD=" + faketimeLibrary() + " FAKETIME='@" + date +
+                                " 10:00:00' " LK_BINARY_DIR "/leksotron --wyniki '" + dir_ + "' 2>&1";
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     if (p == nullptr) return out;
@@ -145,9 +156,9 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   EXPECT_NE(log.find("2027-01-06T10:0"), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 2 + 2 + 2 + 1) << log;
 
-  EXPECT_NE(report("2027-01-06").find("  pupil: do powtórki dziś 0, opanowane 0 z 2\n"), std::string::npos);
-  EXPECT_NE(report("2027-01-07").find("  pupil: do powtórki dziś 2, opanowane 0 z 2\n"), std::string::npos)
-      << report("2027-01-07");
+  const std::string wednesday = report("2027-01-06"), thursday = report("2027-01-07");
+  EXPECT_NE(wednesday.find("  pupil: do powtórki dziś 0, opanowane 0 z 2\n"), std::string::npos) << wednesday;
+  EXPECT_NE(thursday.find("  pupil: do powtórki dziś 2, opanowane 0 z 2\n"), std::string::npos) << thursday;
 }
 
 }  // namespace
