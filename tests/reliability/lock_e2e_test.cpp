@@ -91,7 +91,14 @@ TEST_F(LockInTerminal, WithoutLocksASaveShowsTheAccessScreenAndTheProgramGoesOn)
   EXPECT_FALSE(vt_->exited());
   EXPECT_EQ(read("TEST.TXT"), kCollection);
   EXPECT_EQ(read("RAPORT"), kCounter);
-  const std::string log = read("leksotron/stderr.log");
+  // The error log is written by the trainer as it goes; on a busy machine it may trail the screen.
+  std::string log;
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  do {
+    log = read("leksotron/stderr.log");
+    if (log.find("No locks available") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
   EXPECT_NE(log.find("cannot be locked"), std::string::npos) << log;
   EXPECT_NE(log.find("No locks available"), std::string::npos) << log;
 }
