@@ -73,6 +73,12 @@ std::optional<GapLine> reviewLine(const review::Item& item, int row) {
   enterMainMenu(pc);
 }
 
+// The test's line of keys without "Zmiana testu - SPACE": a review has no other test to change to, and
+// SPACE does nothing in it. ENTER and ESC stay where a test has them.
+std::string_view reviewStatusLine() {
+  return "                              rozpoczęcie testu ENTER     ESC - Menu    "_mz;
+}
+
 }  // namespace
 
 void runReview(Pc& pc) {
@@ -88,7 +94,7 @@ void runReview(Pc& pc) {
   pc.setErrorHandler(fileErrorHandler);
   setColours(s, colour::kItem);
   s.setCursor(25, 4);
-  s.writeText(testStatusLine());
+  s.writeText(reviewStatusLine());
 
   std::vector<ReviewRow> rows;
   for (const review::Item& item : plan.due) {

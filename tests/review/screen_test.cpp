@@ -138,6 +138,8 @@ WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW)")
   EXPECT_TRUE(
       shows(s.screen(), {22, 2}, "╚═══════════════════════════════════════════════════════════════════════════╝"));
   EXPECT_EQ(s.frequencies(), std::vector<double>{kErrorBeep});
+  // The test's line of keys, without the change of test that a review does not have.
+  EXPECT_EQ(s.text(25, 4, 75), "                              rozpoczęcie testu ENTER     ESC - Menu    ");
 
   // Answered as a test: the first right, the second right after a hint. Each row is written the
   // moment its word is answered.
