@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "collection/Records.h"
-#include "frame/Program.h"
 #include "platform/FileJournal.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
-#include "spelling/Screens.h"
 #include "support/MainMenuProbe.h"
+#include "support/SpellingData.h"
+#include "support/SpellingProgram.h"
 
 namespace lk {
 namespace {
@@ -33,8 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using journal::Outcome;
 using journal::Row;
-
-Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
 
 // 1 (u/ó): gaps Ó, u, u, ó.   2 (ch/h): C h, h / h.   3 (rz/ż): R z, ż.   4 (ch/h): c h, h.
 // 5: no letter of u/ó at all.
@@ -44,32 +42,13 @@ const std::vector<std::vector<std::string>> kTests = {{"Ósemka ułoży, u góry
                                                       {"Duch i hak."},
                                                       {"Ala ma kota."}};
 
-std::string collection() {
-  std::string bytes;
-  long long n = 1;
-  for (const auto& lines : kTests) {
-    bytes += recordBytes(n, "@");
-    for (const std::string& line : lines) bytes += recordBytes(n, mz(line));
-    bytes += recordBytes(n, "*");
-    ++n;
-  }
-  return bytes;
-}
-
-Destinations spellingScreens() {
-  Destinations go;
-  go.chooseTestKind = chooseTestKind;
-  go.fileErrorHandler = fileErrorHandler;
-  return go;
-}
-
 void writeData(const Scenario& s) {
-  s.writeFile("TEST.TXT", collection());
+  s.writeFile("TEST.TXT", test::collectionOf(kTests));
   s.writeFile("RAPORT", countBytes(static_cast<long long>(kTests.size())));
 }
 
 void startTrainer(Scenario& s) {
-  s.start([](Pc& pc) { return runProgram(pc, spellingScreens()); });
+  s.start([](Pc& pc) { return runProgram(pc, test::spellingScreens()); });
 }
 
 // From the main menu to the text of a test, shown and waiting for ENTER.

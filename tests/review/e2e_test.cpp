@@ -3,16 +3,13 @@
 // them in their sentence, answers move them to later days and the next day brings them back, and
 // `leksotron --wyniki` shows it.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
-#include "collection/Records.h"
-#include "harness/TrainerRig.h"
+#include "harness/OneTestRig.h"
 #include "harness/VtHarness.h"
-#include "platform/Text.h"
 
 namespace lk::e2e {
 namespace {
@@ -29,20 +26,15 @@ std::string faketimeLibrary() {
   return {};
 }
 
-class ReviewOnThreeDays : public TrainerRig {
+class ReviewOnThreeDays : public OneTestRig {
  protected:
-  ReviewOnThreeDays() : TrainerRig("/tmp/lk-review-e2e-XXXXXX") {}
+  ReviewOnThreeDays() : OneTestRig("/tmp/lk-review-e2e-XXXXXX") {}
   void SetUp() override {
     if (faketimeLibrary().empty()) GTEST_SKIP() << "needs libfaketime (Debian package faketime) to set the date";
     if (::access("/usr/share/zoneinfo/Europe/Warsaw", R_OK) != 0)
       GTEST_SKIP() << "needs the time zone Europe/Warsaw (Debian package tzdata) for the local dates it checks";
-    TrainerRig::SetUp();
-    write("TEST.TXT",
-          recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
-    write("RAPORT", countBytes(1));
-    write("ZASADY.TXT", "Zasady\r\n*\r\n");
+    OneTestRig::SetUp();
   }
-  bool mainMenuShown() const { return mainMenuFrameShown() && vt_->cgaBackground(2, 5) == 7; }
 
   // The trainer started on that day at 10:00 in Warsaw, at its main menu.
   VtHarness& startOn(const std::string& date) {
@@ -71,16 +63,8 @@ class ReviewOnThreeDays : public TrainerRig {
     vt.waitQuiet();
   }
   std::string report(const std::string& date) const {
-    const std::string command = "TZ=Europe/Warsaw LD_PRELOAD=" + faketimeLibrary() + " FAKETIME='@" + date +
-                                " 10:00:00' " LK_BINARY_DIR "/leksotron --wyniki '" + dir_ + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return OneTestRig::report(
+        {"TZ=Europe/Warsaw", "LD_PRELOAD=" + faketimeLibrary(), "FAKETIME=@" + date + " 10:00:00"});
   }
 };
 
@@ -88,15 +72,7 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   // Monday: test 1 with «Ósemka» and «góry» wrong, then both reviewed at once and answered right.
   {
     VtHarness& vt = startOn("2027-01-04");
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
-    vt.sendText("1");
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(4, 5, "_semka _łoży, _ g_ry.")) << vt.screenText();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(beginTheTest(vt));
     vt.sendText("óuuu");
     backToTheMenu(vt);
     EXPECT_TRUE(read("POWTORKA.CSV").starts_with("czas,użytkownik,zdarzenie,rodzaj,wyraz,wiersz,ocena\r\n"));
