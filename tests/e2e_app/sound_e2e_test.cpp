@@ -145,13 +145,17 @@ const std::string kTestFile = "1,\"@\"\r\n1,\"Ul\"\r\n1,\"*\"\r\n";
 
 class SoundOfTheRealProgram : public AppRig {
  protected:
-  // From the main menu to the one gap of the test, waiting to be answered.
-  void toTheGap() {
+  // From the main menu to the one gap of the test, waiting to be answered; a pause as long as
+  // `inKindBox` in the kind box, after which the device must have closed.
+  void toTheGap(std::chrono::milliseconds inKindBox = std::chrono::milliseconds(0)) {
     VtHarness& vt = *vt_;
     vt.sendKeys(key::Enter);  // " Wybór testu "
     ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
     ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
     vt.waitQuiet();
+    if (inKindBox > std::chrono::milliseconds(0)) {
+      ASSERT_NO_FATAL_FAILURE(pauseAndExpectTheDeviceClosed(inKindBox));
+    }
     vt.sendKeys(key::Enter);  // kind 1, u/ó
     ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
     vt.sendText("1");
@@ -191,20 +195,7 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
   VtHarness& vt = launchCapturing();
   passTitle();
 
-  vt.sendKeys(key::Enter);  // " Wybór testu "
-  ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
-  ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
-  vt.waitQuiet();
-  if (pace.inKindBox > 0ms) pauseAndExpectTheDeviceClosed(pace.inKindBox);
-  vt.sendKeys(key::Enter);  // kind 1, u/ó
-  ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
-  vt.sendText("1");
-  vt.sendKeys(key::Enter);
-  ASSERT_TRUE(vt.waitForText(4, 5, "_l")) << vt.screenText();
-  vt.waitQuiet();
-  vt.sendKeys(key::Enter);  // start answering
-  ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
-  vt.waitQuiet();
+  ASSERT_NO_FATAL_FAILURE(toTheGap(pace.inKindBox));
   if (pace.beforeLastLetter > 0ms) pauseAndExpectTheDeviceClosed(pace.beforeLastLetter);
   vt.sendText("U");
   // The result box comes once the last notes of the tune have found room in the speaker's queue.

@@ -60,6 +60,13 @@ void showTest(Scenario& s, int kindItem, std::string_view number) {
   s.press(keys::Enter);
 }
 
+// The trainer started on the class's tests, and from its main menu to the text of a test.
+void startAtTest(Scenario& s, int kindItem, std::string_view number) {
+  writeData(s);
+  startTrainer(s);
+  showTest(s, kindItem, number);
+}
+
 bool inMainMenu(const Scenario& s) {
   return probe::mainScreenShown(s.screen()) && probe::highlightedItem(s.screen()) == 1;
 }
@@ -102,9 +109,7 @@ class JournalOfATest : public ::testing::TestWithParam<RunCase> {};
 TEST_P(JournalOfATest, GetsOneRowWhenTheTestEnds) {
   const RunCase& c = GetParam();
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, c.kindItem, c.number);
+  startAtTest(s, c.kindItem, c.number);
   s.press(keys::Enter);
   EXPECT_TRUE(s.journal().rows().empty()) << "written before the test ended";
   for (Key k : c.keys) s.press(k);
@@ -171,9 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JournalOfATest, TheEndOfTheProgramWhileAnsweringLeavesAnAbandonedRow) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 1, "1");
+  startAtTest(s, 1, "1");
   s.press({keys::Enter, kO, Key::ch('u')});
   s.terminal().stop();  // as a signal ends the real program at its next wait
   for (int i = 0; i < 2000 && !s.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -183,9 +186,7 @@ TEST(JournalOfATest, TheEndOfTheProgramWhileAnsweringLeavesAnAbandonedRow) {
 
 TEST(JournalOfATest, TheResultBoxKeysChangeTheRowNoMore) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 1, "1");
+  startAtTest(s, 1, "1");
   s.press({keys::Enter, kBigO, Key::ch('o'), Key::ch('u'), kO});
   ASSERT_TRUE(resultBoxShown(s));
   s.press({keys::F1, keys::F2, keys::Esc});
@@ -195,9 +196,7 @@ TEST(JournalOfATest, TheResultBoxKeysChangeTheRowNoMore) {
 
 TEST(JournalOfATest, AnotherTestAfterSpaceHasOnlyItsOwnWords) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 2, "2");
+  startAtTest(s, 2, "2");
   s.press(keys::Space);
   s.type("4");
   s.press({keys::Enter, keys::Enter, Key::ch('C'), Key::ch('h'), Key::ch('H')});
@@ -208,9 +207,7 @@ TEST(JournalOfATest, AnotherTestAfterSpaceHasOnlyItsOwnWords) {
 
 TEST(JournalOfATest, EveryTestTakenAddsItsOwnRow) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 1, "1");
+  startAtTest(s, 1, "1");
   s.press({keys::Enter, kBigO, Key::ch('u'), Key::ch('u'), kO, keys::Esc});
   showTest(s, 3, "3");
   s.press({keys::Enter, Key::ch('R'), Key::ch('z'), Key::ch('z'), keys::Esc});
@@ -233,9 +230,7 @@ class NoJournalRow : public ::testing::TestWithParam<NotBegunCase> {};
 TEST_P(NoJournalRow, WhenTheAnsweringNeverBegan) {
   const NotBegunCase& c = GetParam();
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, c.kindItem, c.number);
+  startAtTest(s, c.kindItem, c.number);
   for (Key k : c.keys) s.press(k);
   ASSERT_TRUE(inMainMenu(s)) << s.text(11, 1, 80);
   EXPECT_TRUE(s.journal().rows().empty()) << describe(s.journal().rows());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "harness/OneTestRig.h"
 #include "harness/VtHarness.h"
@@ -56,6 +57,15 @@ class ReviewOnThreeDays : public OneTestRig {
     vt.waitQuiet();
     vt.sendKeys(key::Enter);
   }
+  // With the review showing `rows` from row 4 and nothing below them, on to the first gap, answering.
+  void answerTheReview(VtHarness& vt, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      ASSERT_TRUE(vt.waitForText(4 + static_cast<int>(i), 5, rows[i])) << vt.screenText();
+    EXPECT_EQ(vt.text(4 + static_cast<int>(rows.size()), 5, 25), std::string(21, ' ')) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+  }
   void backToTheMenu(VtHarness& vt) {
     EXPECT_TRUE(vt.waitForTextAnywhere("Zrobiłeś")) << vt.screenText();
     vt.sendKeys(key::Esc);
@@ -79,11 +89,7 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
 
     openReview(vt);
     ASSERT_TRUE(vt.waitForText(2, 5, "Powtórka")) << vt.screenText();
-    EXPECT_TRUE(vt.waitForText(4, 5, "_semka ułoży, u góry.")) << vt.screenText();
-    EXPECT_TRUE(vt.waitForText(5, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(answerTheReview(vt, {"_semka ułoży, u góry.", "Ósemka ułoży, u g_ry."}));
     vt.sendText("Ó");
     ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka")) << vt.screenText();
     vt.sendKeys(key::F1);  // a hint: Hard, and no tune to wait for
@@ -99,11 +105,7 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   {
     VtHarness& vt = startOn("2027-01-05");
     openReview(vt);
-    ASSERT_TRUE(vt.waitForText(4, 5, "_semka ułoży, u góry.")) << vt.screenText();
-    EXPECT_TRUE(vt.waitForText(5, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(answerTheReview(vt, {"_semka ułoży, u góry.", "Ósemka ułoży, u g_ry."}));
     vt.sendText("Ó");
     ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka")) << vt.screenText();
     vt.sendText("u");
@@ -113,11 +115,7 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   {
     VtHarness& vt = startOn("2027-01-06");
     openReview(vt);
-    ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
-    EXPECT_EQ(vt.text(5, 5, 25), std::string(21, ' '));
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(answerTheReview(vt, {"Ósemka ułoży, u g_ry."}));
     vt.sendKeys(key::F1);
     vt.sendText("ó");
     backToTheMenu(vt);
