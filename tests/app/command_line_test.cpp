@@ -88,9 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
              "leksotron: '--wyniki' is not used together with other arguments\n" + std::string(kTryHelp)}),
     [](const auto& c) { return std::string(c.param.name); });
 
-TEST(CommandLineUsage, ListsEveryOptionWithWhatItDoes) {
+// The help as --help writes it.
+std::ostringstream helpShown() {
   std::ostringstream out, err;
-  ASSERT_EQ(handleCommandLine({"--help"}, out, err), 0);
+  EXPECT_EQ(handleCommandLine({"--help"}, out, err), 0);
+  EXPECT_EQ(err.str(), "");
+  return out;
+}
+
+TEST(CommandLineUsage, ListsEveryOptionWithWhatItDoes) {
+  const std::ostringstream out = helpShown();
   EXPECT_THAT(out.str(), HasSubstr("\n  --cicho     no sound at all\n"));
   EXPECT_THAT(out.str(), HasSubstr("\n  -h, --help  show this help and exit\n"));
   EXPECT_THAT(out.str(), HasSubstr("\n  -V, --version\n              show the version number and exit\n"));
@@ -101,8 +108,7 @@ TEST(CommandLineUsage, ListsEveryOptionWithWhatItDoes) {
 // The report's forms as the report takes them: -o for the text too, and the summary's table by its
 // name as well.
 TEST(CommandLineUsage, ShowsTheReportsFormsAsTheReportTakesThem) {
-  std::ostringstream out, err;
-  ASSERT_EQ(handleCommandLine({"--help"}, out, err), 0);
+  const std::ostringstream out = helpShown();
   EXPECT_THAT(out.str(), HasSubstr("\n       leksotron --wyniki [--csv[=TABLE] | --html] [-o FILE] [FOLDER]\n"));
   EXPECT_THAT(out.str(), HasSubstr("\n       leksotron --wyniki --xlsx FILE [FOLDER]\n"));
   EXPECT_THAT(out.str(), HasSubstr("--csv=podsumowanie"));

@@ -76,6 +76,21 @@ bool polishLocaleGenerated() {
   return test::runProgram({"/bin/sh", "-c", "locale -a | grep -qix 'pl_PL\\.utf-\\?8'"}).status == 0;
 }
 
+const std::vector<std::string> kNoLocale = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"};
+
+// A case's environment: none of the caller's locale, then the case's own variables. A reason to skip
+// when the case asks for the Polish locale and this machine has not generated it.
+std::string environmentOf(const std::vector<std::string>& vars, std::vector<std::string>& env) {
+  env = kNoLocale;
+  for (const std::string& e : vars) {
+    env.push_back(e);
+    if (e.ends_with("=pl_PL.UTF-8") && !polishLocaleGenerated())
+      return "the pl_PL.UTF-8 locale is not generated here (tools/install-deps.sh test makes it); the "
+             "LANGUAGE cases check the catalogue without it";
+  }
+  return {};
+}
+
 struct Answer {
   const char* name;
   std::vector<std::string> env;  // besides the locale variables, which are all removed first
@@ -86,19 +101,12 @@ struct Answer {
 
 void PrintTo(const Answer& a, std::ostream* os) { *os << a.name; }
 
-const std::vector<std::string> kNoLocale = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"};
-
 class InTheLanguageOfTheLocale : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(InTheLanguageOfTheLocale, Answers) {
   const Answer& a = GetParam();
-  std::vector<std::string> env = kNoLocale;
-  for (const std::string& e : a.env) {
-    env.push_back(e);
-    if (e.ends_with("=pl_PL.UTF-8") && !polishLocaleGenerated())
-      GTEST_SKIP() << "the pl_PL.UTF-8 locale is not generated here (tools/install-deps.sh test makes it); the "
-                      "LANGUAGE cases check the catalogue without it";
-  }
+  std::vector<std::string> env;
+  if (const std::string why = environmentOf(a.env, env); !why.empty()) GTEST_SKIP() << why;
   test::Ran ran = test::runProgram(a.argv, env);
   EXPECT_EQ(ran.status, a.status) << ran.err;
   EXPECT_THAT(a.status == 0 ? ran.out : ran.err, StartsWith(a.out));
@@ -221,13 +229,8 @@ class ARefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(ARefusal, IsTheFaultAndWhereTheHelpIs) {
   const Refusal& r = GetParam();
-  std::vector<std::string> env = kNoLocale;
-  for (const std::string& e : r.env) {
-    env.push_back(e);
-    if (e.ends_with("=pl_PL.UTF-8") && !polishLocaleGenerated())
-      GTEST_SKIP() << "the pl_PL.UTF-8 locale is not generated here (tools/install-deps.sh test makes it); the "
-                      "LANGUAGE cases check the catalogue without it";
-  }
+  std::vector<std::string> env;
+  if (const std::string why = environmentOf(r.env, env); !why.empty()) GTEST_SKIP() << why;
   std::vector<std::string> argv = {LK_BINARY_DIR "/leksotron"};
   argv.insert(argv.end(), r.args.begin(), r.args.end());
   const test::Ran ran = test::runProgram(argv, env);
