@@ -166,6 +166,16 @@ class SoundOfTheRealProgram : public AppRig {
     ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
     vt.waitQuiet();
   }
+  // From the main menu through the exit menu's first item to the end of the program, status 0.
+  void endThroughTheExitMenu() {
+    VtHarness& vt = *vt_;
+    vt.sendKeys(key::Esc);
+    ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitExit()) << vt.screenText();
+    EXPECT_EQ(vt.exitCode(), 0);
+  }
   void pauseAndExpectTheDeviceClosed(std::chrono::milliseconds pause) {
     vt_->waitFor([] { return false; }, pause);
     capture_->refresh();
@@ -412,12 +422,7 @@ TEST_F(SoundOfTheRealProgram, CichoPlaysNothingAtAll) {
     } else {
       EXPECT_GE(waitForBursts(3).size(), 3u) << "the error beep and the title's two tones";
     }
-    vt.sendKeys(key::Esc);
-    ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitExit()) << vt.screenText();
-    EXPECT_EQ(vt.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(endThroughTheExitMenu());
     vt_.reset();
     capture_.reset();
     fs::remove(dir_ / "capture.fifo");
@@ -442,12 +447,7 @@ TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   passTitle();
   EXPECT_EQ(screenDifferences(expectedMainScreen()), "");
 
-  vt.sendKeys(key::Esc);
-  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
-  vt.waitQuiet();
-  vt.sendKeys(key::Enter);
-  ASSERT_TRUE(vt.waitExit()) << vt.screenText();
-  EXPECT_EQ(vt.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(endThroughTheExitMenu());
   for (const char* word : {"SDL", "udio", "nosuch", "rror", "ALSA"})
     EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
 }
@@ -514,12 +514,7 @@ TEST_F(SoundOfTheRealProgram, WithSdlHiddenTheProgramRunsSilentlyAndSaysNothing)
   for (const char* word : {"SDL", "udio", "rror", ".so", "ALSA"})
     EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
 
-  vt.sendKeys(key::Esc);
-  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
-  vt.waitQuiet();
-  vt.sendKeys(key::Enter);
-  ASSERT_TRUE(vt.waitExit()) << vt.screenText();
-  EXPECT_EQ(vt.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(endThroughTheExitMenu());
 }
 
 // The libraries the dynamic loader must find before the program runs: the DT_NEEDED entries of its
