@@ -3,27 +3,17 @@
 // one row to such a journal costs the test screen.
 #include <benchmark/benchmark.h>
 
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "journal/Row.h"
 #include "platform/FileJournal.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "report/Report.h"
-#include "support/SampleCollection.h"
+#include "support/RowFiles.h"
 
 namespace {
 
-using lkbench::ScratchDir;
-
-// Output that goes nowhere, as to /dev/null: the report's own work is measured, not a terminal's.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
+using lkbench::RowFileFolder;
 
 const std::vector<std::string>& wordPool() {
   static const std::vector<std::string> pool = [] {
@@ -67,18 +57,12 @@ std::string journalOf(int rows) {
   return bytes;
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-
 void reportBench(benchmark::State& state, bool csv) {
   const int rows = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
   const std::string journal = journalOf(rows);
-  lkbench::writeFile(dir / "WYNIKI.CSV", journal);
-  NullBuffer nothing;
-  std::ostream out(&nothing), err(&nothing);
-  std::vector<std::string> args = {dir.path().string()};
+  RowFileFolder folder("WYNIKI.CSV", journal);
+  lkbench::NullStream out, err;
+  std::vector<std::string> args = {folder.dir.path().string()};
   if (csv) args.insert(args.begin(), "--csv");
   for (auto _ : state) {
     if (lk::report::printReport(args, out, err) != 0) state.SkipWithError("the report failed");
@@ -92,17 +76,8 @@ void BM_ReportCsv(benchmark::State& state) { reportBench(state, true); }
 
 // One row added to a journal of 100,000 rows: the test screen's only cost.
 void BM_JournalAdd(benchmark::State& state) {
-  ScratchDir dir(lkbench::scratchBase());
-  lkbench::writeFile(dir / "WYNIKI.CSV", journalOf(100000));
-  lk::PosixFileSystem files(dir.path().string());
-  NullBuffer nothing;
-  std::ostream log(&nothing);
-  lk::FileJournal journal(
-      files,
-      [] {
-        return lk::WallTime{1714996989, 7200};
-      },
-      "uczen1", log);
+  RowFileFolder folder("WYNIKI.CSV", journalOf(100000));
+  lk::FileJournal journal(folder.files, lkbench::standingClock(1714996989, 7200), "uczen1", folder.errors);
   lk::journal::Row row;
   row.kind = "rz/ż";
   row.test = 3;
@@ -118,8 +93,8 @@ void BM_JournalAdd(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReportText)->Apply(sizes);
-BENCHMARK(BM_ReportCsv)->Apply(sizes);
+BENCHMARK(BM_ReportText)->Apply(lkbench::rowCounts);
+BENCHMARK(BM_ReportCsv)->Apply(lkbench::rowCounts);
 BENCHMARK(BM_JournalAdd)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

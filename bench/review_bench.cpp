@@ -4,27 +4,18 @@
 // (every pupil, one streaming pass), and what adding one row costs the answering.
 #include <benchmark/benchmark.h>
 
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "journal/Row.h"
 #include "platform/FileReviewLog.h"
-#include "platform/backends/PosixFileSystem.h"
 #include "report/ReviewPart.h"
 #include "review/Log.h"
-#include "support/SampleCollection.h"
+#include "support/RowFiles.h"
 
 namespace {
 
-using lkbench::ScratchDir;
-
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
+using lkbench::RowFileFolder;
 
 constexpr long long kStart = 1788253200;  // 2026-09-01 09:00 UTC
 constexpr int kPupils = 40;
@@ -57,25 +48,13 @@ std::string logOf(int rows) {
   return bytes;
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-
 // The fourth item of the kind box: the log read from the disk and one pupil's due items made.
 void BM_ReviewPlan(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
   const std::string log = logOf(rows);
-  lkbench::writeFile(dir / "POWTORKA.CSV", log);
-  lk::PosixFileSystem files(dir.path().string());
-  NullBuffer nothing;
-  std::ostream errors(&nothing);
-  lk::FileReviewLog reviewLog(
-      files,
-      [] {
-        return lk::WallTime{kStart + 260 * 86400, 3600};
-      },
-      "uczen7", errors);
+  RowFileFolder folder("POWTORKA.CSV", log);
+  lk::FileReviewLog reviewLog(folder.files, lkbench::standingClock(kStart + 260 * 86400, 3600), "uczen7",
+                              folder.errors);
   std::size_t due = 0;
   for (auto _ : state) {
     const lk::ReviewPlan plan = reviewLog.plan();
@@ -90,27 +69,16 @@ void BM_ReviewPlan(benchmark::State& state) {
 // The review's part of `leksotron --wyniki`: every pupil, from the file, in one pass.
 void BM_ReviewSummary(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  lkbench::writeFile(dir / "POWTORKA.CSV", logOf(rows));
-  NullBuffer nothing;
-  std::ostream out(&nothing);
-  for (auto _ : state) lk::review::printReviewPart(dir.path().string(), out);
+  RowFileFolder folder("POWTORKA.CSV", logOf(rows));
+  lkbench::NullStream out;
+  for (auto _ : state) lk::report::printReviewPart(folder.dir.path().string(), out);
   state.SetComplexityN(rows);
 }
 
 // One review row added to a log of 100,000 rows: what the answering of a word costs.
 void BM_ReviewAdd(benchmark::State& state) {
-  ScratchDir dir(lkbench::scratchBase());
-  lkbench::writeFile(dir / "POWTORKA.CSV", logOf(100000));
-  lk::PosixFileSystem files(dir.path().string());
-  NullBuffer nothing;
-  std::ostream errors(&nothing);
-  lk::FileReviewLog reviewLog(
-      files,
-      [] {
-        return lk::WallTime{kStart, 3600};
-      },
-      "uczen1", errors);
+  RowFileFolder folder("POWTORKA.CSV", logOf(100000));
+  lk::FileReviewLog reviewLog(folder.files, lkbench::standingClock(kStart, 3600), "uczen1", folder.errors);
   lk::review::LogRow row;
   row.event = lk::review::Event::Reviewed;
   row.kind = "rz/ż";
@@ -123,8 +91,8 @@ void BM_ReviewAdd(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReviewPlan)->Apply(sizes);
-BENCHMARK(BM_ReviewSummary)->Apply(sizes);
+BENCHMARK(BM_ReviewPlan)->Apply(lkbench::rowCounts);
+BENCHMARK(BM_ReviewSummary)->Apply(lkbench::rowCounts);
 BENCHMARK(BM_ReviewAdd)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

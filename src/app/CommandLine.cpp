@@ -21,8 +21,8 @@ int written(std::ostream& out) { return out.flush() ? 0 : 1; }
 
 void printUsage(std::ostream& os) {
   os << tr("Usage: leksotron [--cicho] [FOLDER]\n"
-           "       leksotron --wyniki [--csv[=TABLE] | --html [-o FILE] | --xlsx FILE]\n"
-           "                          [FOLDER]\n"
+           "       leksotron --wyniki [--csv[=TABLE] | --html] [-o FILE] [FOLDER]\n"
+           "       leksotron --wyniki --xlsx FILE [FOLDER]\n"
            "       leksotron -h | --help | -V | --version\n")
      << '\n'
      << fill(tr("Exercises in Polish spelling: {1}. The trainer works on the\n"
@@ -38,10 +38,10 @@ void printUsage(std::ostream& os) {
      << tr("  --wyniki [FOLDER]\n"
            "              the progress report from the journal WYNIKI.CSV of the current\n"
            "              folder (or of FOLDER); options after --wyniki:\n"
-           "    --csv     the summary as CSV (--csv=wyniki: the last results,\n"
-           "              --csv=wyrazy: the words most often missed)\n"
+           "    --csv     the summary as CSV (--csv=podsumowanie as well; --csv=wyniki:\n"
+           "              the last results, --csv=wyrazy: the words most often missed)\n"
            "    --html    a page of the class with charts, for a browser or to print\n"
-           "    -o FILE   writes the CSV or the page to FILE\n"
+           "    -o FILE   writes the report, its CSV or its page to FILE\n"
            "    --xlsx FILE\n"
            "              a workbook with the sheets Podsumowanie, Wyniki and Wyrazy\n")
      << tr("  -h, --help  show this help and exit\n")
@@ -51,9 +51,10 @@ void printUsage(std::ostream& os) {
      << tr("Keys, files and sound are described in the manual page: man leksotron\n");
 }
 
+// The fault in one line and where the usage is: the whole help would push the fault off a small
+// terminal.
 int refuse(std::ostream& err, const std::string& why) {
-  err << "leksotron: " << why << "\n\n";
-  printUsage(err);
+  err << "leksotron: " << why << '\n' << tr("Try 'leksotron --help' for more information.") << '\n';
   return kExitUsage;
 }
 

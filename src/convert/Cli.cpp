@@ -239,7 +239,7 @@ const std::vector<Command>& commands() {
 }
 
 int usage(std::ostream& err, std::string_view why) {
-  err << kProgram << ": " << why << '\n' << tr("Try 'leksotron-convert --help'.") << '\n';
+  err << kProgram << ": " << why << '\n' << tr("Try 'leksotron-convert --help' for more information.") << '\n';
   return kExitUsage;
 }
 

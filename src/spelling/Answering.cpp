@@ -113,6 +113,10 @@ Key layOutTest(Pc& pc, TestState& t) {
     record = readRecord(pc.disk, kTestFile);
   }
 
+  return waitToAnswer(pc, true);
+}
+
+Key waitToAnswer(Pc& pc, bool spaceToo) {
   // A paste gets one beep, so that an ENTER, SPACE or ESC behind it acts at once.
   KeyBurst burst(pc);
   for (;;) {
@@ -122,7 +126,18 @@ Key layOutTest(Pc& pc, TestState& t) {
       enterMainMenu(pc);
       unreachable();
     }
-    if (k == keys::Enter || k == keys::Space) return k;
+    if (k == keys::Enter || (spaceToo && k == keys::Space)) return k;
+  }
+}
+
+void leaveOnEsc(Pc& pc) {
+  KeyBurst burst(pc);  // a paste: one beep, and the ESC behind it at once
+  for (;;) {
+    if (burst.take() == keys::Esc) {
+      enterMainMenu(pc);
+      unreachable();
+    }
+    burst.reject();
   }
 }
 
@@ -218,14 +233,7 @@ void showSolution(Pc& pc, const TestState& t) {
     setColours(s, colour::kItem);
     writeAt(pc, g, g.answer);
   }
-  KeyBurst burst(pc);  // a paste: one beep, and the ESC behind it at once
-  for (;;) {
-    if (burst.take() == keys::Esc) {
-      enterMainMenu(pc);
-      unreachable();
-    }
-    burst.reject();
-  }
+  leaveOnEsc(pc);
 }
 
 }  // namespace lk

@@ -1,7 +1,4 @@
 // The end of a test: the red box with the counts, and a tune for a test without a fault.
-#include "furniture/Requests.h"
-#include "furniture/Restart.h"
-#include "furniture/Unreachable.h"
 #include "spelling/TestScreen.h"
 
 namespace lk {
@@ -46,16 +43,9 @@ void showResult(Pc& pc, const TestState& t) {
     s.writeLine("W tym " + numberText(t.hints) + Text(hintWord(t.hints)));
   }
   // Only ESC leaves; F1 and F2 still work as they did while answering, and `?` stands in for F1.
-  // A paste gets one beep, so that the ESC behind it acts at once.
-  KeyBurst burst(pc);
-  burst.reject();
-  for (;;) {
-    if (burst.take() == keys::Esc) {
-      enterMainMenu(pc);
-      unreachable();
-    }
-    burst.reject();
-  }
+  // The box sounds the error beep once before the wait.
+  errorBeep(pc);
+  leaveOnEsc(pc);
 }
 
 }  // namespace lk

@@ -1,9 +1,7 @@
 // The review of the pupil's own mistakes, reached by the fourth item of the kind box: the due words in
 // the rows of text they stood in, answered as a test is answered, one review row per word answered.
 #include "frame/Screens.h"
-#include "furniture/Requests.h"
 #include "furniture/Restart.h"
-#include "furniture/Unreachable.h"
 #include "review/Log.h"
 #include "spelling/TestScreen.h"
 
@@ -132,16 +130,7 @@ void runReview(Pc& pc) {
   };
 
   pc.keyboard.setKeyTrap(2, [&pc, &t] { showSolution(pc, t); });
-  KeyBurst burst(pc);  // a paste: one beep, and the ENTER or ESC behind it at once
-  for (;;) {
-    burst.reject();
-    const Key k = burst.take();
-    if (k == keys::Esc) {
-      enterMainMenu(pc);
-      unreachable();
-    }
-    if (k == keys::Enter) break;
-  }
+  waitToAnswer(pc, false);
   answerGaps(pc, t);
 }
 

@@ -1,7 +1,6 @@
 // The test screen's first stage: the count of tests, the number entry and the search of the test.
 #include "collection/Records.h"
 #include "frame/Screens.h"
-#include "furniture/Requests.h"
 #include "furniture/Restart.h"
 #include "furniture/Unreachable.h"
 #include "platform/Numbers.h"
@@ -104,16 +103,7 @@ void runTest(Pc& pc, char kindCode) {
     }
     if (startKey.empty()) {
       // No text was shown: only ENTER goes on, to the message that this is no test for this spelling.
-      KeyBurst burst(pc);  // a paste: one beep, and the ENTER or ESC behind it at once
-      for (;;) {
-        burst.reject();
-        const Key k = burst.take();
-        if (k == keys::Esc) {
-          enterMainMenu(pc);
-          unreachable();
-        }
-        if (k == keys::Enter) break;
-      }
+      waitToAnswer(pc, false);
     }
     answerGaps(pc, t);
     unreachable();

@@ -52,6 +52,11 @@ bool isWordLetter(std::uint8_t c);
 // Called with TEST.TXT open as file 9 and read up to the start marker of the test. Shows the text with
 // its gaps and returns the key that ended the display: ENTER or SPACE.
 Key layOutTest(Pc& pc, TestState& t);
+// The wait before the answering: the error beep at once and after each key without a meaning here
+// (one for a whole paste), ESC to the main menu. Returns ENTER, or SPACE too where `spaceToo`.
+Key waitToAnswer(Pc& pc, bool spaceToo);
+// The wait of a screen that only ESC leaves: every other key gets the error beep (a paste, one).
+[[noreturn]] void leaveOnEsc(Pc& pc);
 [[noreturn]] void answerGaps(Pc& pc, TestState& t);
 // F1 while answering: shows the current gap's letter for a second; the key wait goes on.
 void showHint(Pc& pc, TestState& t);

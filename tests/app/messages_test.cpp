@@ -76,6 +76,21 @@ bool polishLocaleGenerated() {
   return test::runProgram({"/bin/sh", "-c", "locale -a | grep -qix 'pl_PL\\.utf-\\?8'"}).status == 0;
 }
 
+const std::vector<std::string> kNoLocale = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"};
+
+// A case's environment: none of the caller's locale, then the case's own variables. A reason to skip
+// when the case asks for the Polish locale and this machine has not generated it.
+std::string environmentOf(const std::vector<std::string>& vars, std::vector<std::string>& env) {
+  env = kNoLocale;
+  for (const std::string& e : vars) {
+    env.push_back(e);
+    if (e.ends_with("=pl_PL.UTF-8") && !polishLocaleGenerated())
+      return "the pl_PL.UTF-8 locale is not generated here (tools/install-deps.sh test makes it); the "
+             "LANGUAGE cases check the catalogue without it";
+  }
+  return {};
+}
+
 struct Answer {
   const char* name;
   std::vector<std::string> env;  // besides the locale variables, which are all removed first
@@ -86,19 +101,12 @@ struct Answer {
 
 void PrintTo(const Answer& a, std::ostream* os) { *os << a.name; }
 
-const std::vector<std::string> kNoLocale = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"};
-
 class InTheLanguageOfTheLocale : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(InTheLanguageOfTheLocale, Answers) {
   const Answer& a = GetParam();
-  std::vector<std::string> env = kNoLocale;
-  for (const std::string& e : a.env) {
-    env.push_back(e);
-    if (e.ends_with("=pl_PL.UTF-8") && !polishLocaleGenerated())
-      GTEST_SKIP() << "the pl_PL.UTF-8 locale is not generated here (tools/install-deps.sh test makes it); the "
-                      "LANGUAGE cases check the catalogue without it";
-  }
+  std::vector<std::string> env;
+  if (const std::string why = environmentOf(a.env, env); !why.empty()) GTEST_SKIP() << why;
   test::Ran ran = test::runProgram(a.argv, env);
   EXPECT_EQ(ran.status, a.status) << ran.err;
   EXPECT_THAT(a.status == 0 ? ran.out : ran.err, StartsWith(a.out));
@@ -120,8 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
             "ByMessagesAlone", {"LANG=C.UTF-8", "LC_MESSAGES=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Użycie: leksotron"},
         Answer{
             "NotByTheCharacterSet", {"LANG=C.UTF-8", "LC_CTYPE=pl_PL.UTF-8"}, {kTrainer, "-h"}, 0, "Usage: leksotron"},
-        Answer{"ErrorInPolish", {"LANG=pl_PL.UTF-8"}, {kTrainer, "--x"}, 2, "leksotron: nieznana opcja '--x'\n"},
-        Answer{"ErrorInC", {"LANG=C"}, {kTrainer, "--x"}, 2, "leksotron: unknown option '--x'\n"},
+        Answer{"ErrorInPolish",
+               {"LANG=pl_PL.UTF-8"},
+               {kTrainer, "--x"},
+               2,
+               "leksotron: nieznana opcja '--x'\nWięcej informacji: 'leksotron --help'.\n"},
+        Answer{"ErrorInC",
+               {"LANG=C"},
+               {kTrainer, "--x"},
+               2,
+               "leksotron: unknown option '--x'\nTry 'leksotron --help' for more information.\n"},
         Answer{"ReportUsageByLanguage",
                {"LANG=C.UTF-8", "LANGUAGE=pl"},
                {kTrainer, "--wyniki", "--pdf"},
@@ -178,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"LANG=pl_PL.UTF-8"},
                {kConvert, "list"},
                2,
-               "leksotron-convert: list przyjmuje 1 nazwę zbioru, nie 0\nOpis użycia: 'leksotron-convert --help'.\n"},
+               "leksotron-convert: list przyjmuje 1 nazwę zbioru, nie 0\nWięcej informacji: 'leksotron-convert "
+               "--help'.\n"},
         Answer{"ConverterFaultInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kConvert, "build-rules", "/dev/null", "-"},
@@ -193,7 +210,63 @@ INSTANTIATE_TEST_SUITE_P(
                {"LANG=C"},
                {kConvert, "list"},
                2,
-               "leksotron-convert: list takes 1 file name, not 0\nTry 'leksotron-convert --help'.\n"}),
+               "leksotron-convert: list takes 1 file name, not 0\nTry 'leksotron-convert --help' for more "
+               "information.\n"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A refusal of the trainer's command line is two lines in the user's language, the fault and where
+// the usage is, and nothing else: no help pushing the fault off the screen, nothing on standard output.
+struct Refusal {
+  const char* name;
+  std::vector<std::string> env;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class ARefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ARefusal, IsTheFaultAndWhereTheHelpIs) {
+  const Refusal& r = GetParam();
+  std::vector<std::string> env;
+  if (const std::string why = environmentOf(r.env, env); !why.empty()) GTEST_SKIP() << why;
+  std::vector<std::string> argv = {LK_BINARY_DIR "/leksotron"};
+  argv.insert(argv.end(), r.args.begin(), r.args.end());
+  const test::Ran ran = test::runProgram(argv, env);
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, r.err);
+}
+
+const std::string kTryInC = "Try 'leksotron --help' for more information.\n";
+const std::string kTryInPolish = "Więcej informacji: 'leksotron --help'.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ARefusal,
+    ::testing::Values(
+        Refusal{"UnknownOptionInC", {"LANG=C"}, {"--glosno"}, "leksotron: unknown option '--glosno'\n" + kTryInC},
+        Refusal{"UnknownOptionInPolish",
+                {"LANG=pl_PL.UTF-8"},
+                {"--glosno"},
+                "leksotron: nieznana opcja '--glosno'\n" + kTryInPolish},
+        Refusal{"UnknownOptionByLanguage",
+                {"LANG=C.UTF-8", "LANGUAGE=pl"},
+                {"-x"},
+                "leksotron: nieznana opcja '-x'\n" + kTryInPolish},
+        Refusal{"TwoFoldersInC", {"LANG=C"}, {"a", "b"}, "leksotron: only one folder at a time\n" + kTryInC},
+        Refusal{"TwoFoldersInPolish",
+                {"LANG=pl_PL.UTF-8"},
+                {"a", "b"},
+                "leksotron: tylko jeden katalog naraz\n" + kTryInPolish},
+        Refusal{"HelpWithMoreInC",
+                {"LANG=C"},
+                {"--help", "--cicho"},
+                "leksotron: '--help' is not used together with other arguments\n" + kTryInC},
+        Refusal{"AnEmptyFolderNameByLanguage",
+                {"LANG=C.UTF-8", "LANGUAGE=pl"},
+                {""},
+                "leksotron: pusta nazwa katalogu\n" + kTryInPolish}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // The report's notice of damaged lines takes the Polish form its count asks for: one, two to four

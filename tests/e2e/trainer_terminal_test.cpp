@@ -328,6 +328,19 @@ class Shell : public TrainerTerminal {
     vt.waitQuiet(300ms);
     return vt;
   }
+  // The trainer started by `/bin/sh -c script`, a session of the user's around it, with `interpreter`
+  // as its shell: past the title, the exit menu's shell opened. True once its banner shows.
+  bool openShellFrom(const std::string& script, const std::string& interpreter) {
+    Launch l;
+    l.program = "/bin/sh";
+    l.args = {"-c", script};
+    l.env = {{"HOME", dir_}, {"COMSPEC", interpreter}, {"PS1", "$ "}};
+    VtHarness& vt = launch(std::move(l));
+    passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
+    keys({key::Esc});
+    vt.sendKeys("o");
+    return vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait);
+  }
   // Runs a command line in the shell and waits for a line of output that reads `expected`.
   void run(const std::string& line, const std::string& expected) {
     vt_->sendKeys(line + "\r");
@@ -385,15 +398,9 @@ class LeavingTheAltScreen : public Shell, public ::testing::WithParamInterface<L
 TEST_P(LeavingTheAltScreen, TheTrainerHasItsScreenAgainAfterTheShell) {
   const Leaver& c = GetParam();
   if (::access(c.program, X_OK) != 0) GTEST_SKIP() << c.program << " is not installed";
-  Launch l;
-  l.program = "/bin/sh";
-  l.args = {"-c", "printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron"};
-  l.env = {{"HOME", dir_}, {"COMSPEC", "/bin/sh"}, {"PS1", "$ "}};
-  VtHarness& vt = launch(std::move(l));
-  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
-  keys({key::Esc});
-  vt.sendKeys("o");
-  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  ASSERT_TRUE(openShellFrom("printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron", "/bin/sh"))
+      << vt_->screenText();
+  VtHarness& vt = *vt_;
   vt.waitQuiet(300ms);
   vt.sendKeys(c.line + "; exit\r");
   if (!c.thenType.empty()) {
@@ -441,15 +448,9 @@ TEST_F(TrainerTerminal, WithoutAnAlternateScreenTheEndingClearsWhatWasShown) {
 // The user's next prompt comes below the shell's session, not over it on the line where the
 // trainer was started: taking the trainer's screen back must not move the cursor on the normal one.
 TEST_F(Shell, AtTheEndTheCursorIsBelowTheShellsSession) {
-  Launch l;
-  l.program = "/bin/sh";
-  l.args = {"-c", "printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron"};
-  l.env = {{"HOME", dir_}, {"COMSPEC", "/bin/sh"}, {"PS1", "$ "}};
-  VtHarness& vt = launch(std::move(l));
-  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
-  keys({key::Esc});
-  vt.sendKeys("o");
-  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  ASSERT_TRUE(openShellFrom("printf 'the user was here\\n'; exec " LK_BINARY_DIR "/leksotron", "/bin/sh"))
+      << vt_->screenText();
+  VtHarness& vt = *vt_;
   vt.waitQuiet(300ms);
   vt.sendKeys("echo one; echo two; echo three; exit\r");
   ASSERT_TRUE(backInMainMenu()) << vt.screenText();
@@ -560,15 +561,10 @@ class StoppedShell : public Shell, public ::testing::WithParamInterface<Stopper>
 TEST_P(StoppedShell, GoesOnAndTheKeyboardStaysAlive) {
   const Stopper& c = GetParam();
   if (::access(c.path, X_OK) != 0) GTEST_SKIP() << c.path << " is not installed";
-  Launch l;
-  l.program = "/bin/sh";
-  l.args = {"-c", "set -m; " LK_BINARY_DIR "/leksotron; echo \"the trainer stopped or ended: $?\"; sleep 30"};
-  l.env = {{"HOME", dir_}, {"COMSPEC", c.path}, {"PS1", "$ "}};
-  VtHarness& vt = launch(std::move(l));
-  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = 200ms});
-  keys({key::Esc});
-  vt.sendKeys("o");
-  ASSERT_TRUE(vt.waitForText(1, 1, "TEST Z LEKSOTRONU - Dos Shell", kWait)) << vt.screenText();
+  ASSERT_TRUE(
+      openShellFrom("set -m; " LK_BINARY_DIR "/leksotron; echo \"the trainer stopped or ended: $?\"; sleep 30", c.path))
+      << vt_->screenText();
+  VtHarness& vt = *vt_;
   ASSERT_TRUE(vt.waitFor([&] { return trimmed(vt.text(3)) != ""; }, kWait)) << vt.screenText();
   vt.waitQuiet(300ms);
   vt.sendKeys(std::string(c.line) + "\r");

@@ -145,13 +145,17 @@ const std::string kTestFile = "1,\"@\"\r\n1,\"Ul\"\r\n1,\"*\"\r\n";
 
 class SoundOfTheRealProgram : public AppRig {
  protected:
-  // From the main menu to the one gap of the test, waiting to be answered.
-  void toTheGap() {
+  // From the main menu to the one gap of the test, waiting to be answered; a pause as long as
+  // `inKindBox` in the kind box, after which the device must have closed.
+  void toTheGap(std::chrono::milliseconds inKindBox = std::chrono::milliseconds(0)) {
     VtHarness& vt = *vt_;
     vt.sendKeys(key::Enter);  // " Wybór testu "
     ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
     ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
     vt.waitQuiet();
+    if (inKindBox > std::chrono::milliseconds(0)) {
+      ASSERT_NO_FATAL_FAILURE(pauseAndExpectTheDeviceClosed(inKindBox));
+    }
     vt.sendKeys(key::Enter);  // kind 1, u/ó
     ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
     vt.sendText("1");
@@ -161,6 +165,16 @@ class SoundOfTheRealProgram : public AppRig {
     vt.sendKeys(key::Enter);  // start answering
     ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
     vt.waitQuiet();
+  }
+  // From the main menu through the exit menu's first item to the end of the program, status 0.
+  void endThroughTheExitMenu() {
+    VtHarness& vt = *vt_;
+    vt.sendKeys(key::Esc);
+    ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitExit()) << vt.screenText();
+    EXPECT_EQ(vt.exitCode(), 0);
   }
   void pauseAndExpectTheDeviceClosed(std::chrono::milliseconds pause) {
     vt_->waitFor([] { return false; }, pause);
@@ -191,20 +205,7 @@ TEST_P(FaultlessTestSound, ClicksBeepsAndPlaysTheRewardTune) {
   VtHarness& vt = launchCapturing();
   passTitle();
 
-  vt.sendKeys(key::Enter);  // " Wybór testu "
-  ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
-  ASSERT_TRUE(vt.waitFor([&] { return highlighted(8, 26, 53); })) << vt.screenText();
-  vt.waitQuiet();
-  if (pace.inKindBox > 0ms) pauseAndExpectTheDeviceClosed(pace.inKindBox);
-  vt.sendKeys(key::Enter);  // kind 1, u/ó
-  ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
-  vt.sendText("1");
-  vt.sendKeys(key::Enter);
-  ASSERT_TRUE(vt.waitForText(4, 5, "_l")) << vt.screenText();
-  vt.waitQuiet();
-  vt.sendKeys(key::Enter);  // start answering
-  ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
-  vt.waitQuiet();
+  ASSERT_NO_FATAL_FAILURE(toTheGap(pace.inKindBox));
   if (pace.beforeLastLetter > 0ms) pauseAndExpectTheDeviceClosed(pace.beforeLastLetter);
   vt.sendText("U");
   // The result box comes once the last notes of the tune have found room in the speaker's queue.
@@ -421,12 +422,7 @@ TEST_F(SoundOfTheRealProgram, CichoPlaysNothingAtAll) {
     } else {
       EXPECT_GE(waitForBursts(3).size(), 3u) << "the error beep and the title's two tones";
     }
-    vt.sendKeys(key::Esc);
-    ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitExit()) << vt.screenText();
-    EXPECT_EQ(vt.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(endThroughTheExitMenu());
     vt_.reset();
     capture_.reset();
     fs::remove(dir_ / "capture.fifo");
@@ -451,12 +447,7 @@ TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
   passTitle();
   EXPECT_EQ(screenDifferences(expectedMainScreen()), "");
 
-  vt.sendKeys(key::Esc);
-  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
-  vt.waitQuiet();
-  vt.sendKeys(key::Enter);
-  ASSERT_TRUE(vt.waitExit()) << vt.screenText();
-  EXPECT_EQ(vt.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(endThroughTheExitMenu());
   for (const char* word : {"SDL", "udio", "nosuch", "rror", "ALSA"})
     EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
 }
@@ -523,12 +514,7 @@ TEST_F(SoundOfTheRealProgram, WithSdlHiddenTheProgramRunsSilentlyAndSaysNothing)
   for (const char* word : {"SDL", "udio", "rror", ".so", "ALSA"})
     EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
 
-  vt.sendKeys(key::Esc);
-  ASSERT_TRUE(vt.waitForText(13, 27, "Wyjście")) << vt.screenText();
-  vt.waitQuiet();
-  vt.sendKeys(key::Enter);
-  ASSERT_TRUE(vt.waitExit()) << vt.screenText();
-  EXPECT_EQ(vt.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(endThroughTheExitMenu());
 }
 
 // The libraries the dynamic loader must find before the program runs: the DT_NEEDED entries of its

@@ -2,27 +2,16 @@
 // whole program, each taking a hundred tests. Every row must stand whole on its own line, the header
 // first, and no row may be lost.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "collection/Records.h"
 #include "journal/Row.h"
-#include "platform/Text.h"
-
-extern char** environ;
+#include "support/ClassFolder.h"
 
 namespace lk {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kTrainers = 3;
 constexpr int kTestsEach = 100;
@@ -39,66 +28,31 @@ const std::string kHeader =
 class TrainersAtOnce : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lk-journal-class-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    std::string collection = recordBytes(1, "@");
-    for (const std::string& line : kLines) collection += recordBytes(1, fromUtf8(line).text);
-    collection += recordBytes(1, "*");
-    write("TEST.TXT", collection);
-    write("RAPORT", countBytes(1));
-    write("ZASADY.TXT", "Zasady\r\n*\r\n");
+    ASSERT_TRUE(folder.made());
+    folder.fillWithOneTest(kLines);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  fs::path dir;
+  test::ClassFolder folder{"lk-journal-class"};
 };
 
 TEST_P(TrainersAtOnce, WriteEveryRowWholeAndNeverMixed) {
   const bool journalExists = GetParam();
   const std::string earlier = "2024-05-06T10:00:00+02:00,ala,u/ó,1,30,2,0,0,przerwany,3,\r\n";
-  if (journalExists) write("WYNIKI.CSV", kHeader + "\r\n" + earlier);
+  if (journalExists) folder.write("WYNIKI.CSV", kHeader + "\r\n" + earlier);
 
-  const std::string go = (dir / "START").string();
-  std::vector<pid_t> children;
-  for (int i = 1; i <= kTrainers; ++i) {
-    const std::string user = "uczen" + std::to_string(i);
-    std::vector<std::string> args = {LK_JOURNAL_DRIVER,          dir.string(),          user,
-                                     std::to_string(kTestsEach), std::to_string(kGaps), go};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, LK_JOURNAL_DRIVER, nullptr, nullptr, argv.data(), environ), 0);
-    children.push_back(pid);
-  }
-  std::ofstream(go) << "";
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a trainer failed: status " << status;
-  }
+  std::vector<std::string> users;
+  for (int i = 1; i <= kTrainers; ++i) users.push_back("uczen" + std::to_string(i));
+  test::runAtOnce(LK_JOURNAL_DRIVER, folder.path(), users, kTestsEach, kGaps);
+  if (HasFatalFailure()) return;
 
   std::string words;
   for (const std::string& line : kLines) words += (words.empty() ? "" : " ") + line;
-  const std::string journal = read("WYNIKI.CSV");
+  const std::string journal = folder.read("WYNIKI.CSV");
   ASSERT_TRUE(journal.starts_with(kHeader + "\r\n")) << journal.substr(0, 300);
+  const auto lines = test::crlfLines(journal);
+  ASSERT_TRUE(lines) << "the journal ends inside a line";
   std::map<std::string, int> rows;
-  std::size_t at = 0, lineNumber = 0;
-  while (at < journal.size()) {
-    const std::size_t end = journal.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << "the journal ends inside a line";
-    const std::string line = journal.substr(at, end - at);
-    at = end + 2;
+  std::size_t lineNumber = 0;
+  for (const std::string& line : *lines) {
     ++lineNumber;
     // A second header may stand where two trainers made the file at the very same moment.
     if (line == kHeader) continue;

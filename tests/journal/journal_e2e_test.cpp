@@ -2,14 +2,11 @@
 // folder, a test cut off by SIGTERM leaves an abandoned one, and `leksotron --wyniki` reports them.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdio.h>
 
 #include <string>
 
-#include "collection/Records.h"
-#include "harness/TrainerRig.h"
+#include "harness/OneTestRig.h"
 #include "harness/VtHarness.h"
-#include "platform/Text.h"
 
 namespace lk::e2e {
 namespace {
@@ -19,45 +16,16 @@ using namespace std::chrono_literals;
 const std::string kHeader =
     "czas,użytkownik,rodzaj,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy,wyrazy z błędami\r\n";
 
-class JournalInATerminal : public TrainerRig {
+class JournalInATerminal : public OneTestRig {
  protected:
-  JournalInATerminal() : TrainerRig("/tmp/lk-journal-e2e-XXXXXX") {}
-  void SetUp() override {
-    TrainerRig::SetUp();
-    write("TEST.TXT",
-          recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
-    write("RAPORT", countBytes(1));
-    write("ZASADY.TXT", "Zasady\r\n*\r\n");
-  }
-  bool mainMenuShown() const { return mainMenuFrameShown() && vt_->cgaBackground(2, 5) == 7; }
+  JournalInATerminal() : OneTestRig("/tmp/lk-journal-e2e-XXXXXX") {}
 
   // From the start of the trainer to the first gap of u/ó test 1, answering.
   VtHarness& beginTest() {
     startTrainer({{"LOGNAME", "pupil"}});
     VtHarness& vt = passTitle([&] { return mainMenuShown(); }, {.timeout = 10s, .quietBeforeEnter = true});
-    vt.sendKeys(key::Enter);
-    EXPECT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
-    vt.sendKeys(key::Enter);
-    EXPECT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
-    vt.sendText("1");
-    vt.sendKeys(key::Enter);
-    EXPECT_TRUE(vt.waitForText(4, 5, "_semka _łoży, _ g_ry.")) << vt.screenText();
-    vt.sendKeys(key::Enter);
-    EXPECT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    beginTheTest(vt);
     return vt;
-  }
-
-  // The report of the folder from the real program.
-  std::string report() const {
-    const std::string command = LK_BINARY_DIR "/leksotron --wyniki '" + dir_ + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
   }
 };
 
@@ -82,6 +50,7 @@ int oneRow(const std::string& journal, const std::string& before, const std::str
 
 TEST_F(JournalInATerminal, AFinishedTestLeavesItsRowAndTheReportShowsItsWord) {
   VtHarness& vt = beginTest();
+  ASSERT_FALSE(HasFatalFailure());
   vt.sendText("Ó");
   ASSERT_TRUE(vt.waitForText(4, 5, "Ó")) << vt.screenText();
   vt.sendText("u");
@@ -105,6 +74,7 @@ TEST_F(JournalInATerminal, AFinishedTestLeavesItsRowAndTheReportShowsItsWord) {
 
 TEST_F(JournalInATerminal, ATestCutOffBySigtermLeavesAnAbandonedRow) {
   VtHarness& vt = beginTest();
+  ASSERT_FALSE(HasFatalFailure());
   vt.sendText("o");  // wrong: the word is «Ósemka»
   ASSERT_TRUE(vt.waitFor([&] { return vt.text(4, 5, 5) == "Ó" && !vt.blink(4, 5); }, 5s)) << vt.screenText();
   vt.kill(SIGTERM);

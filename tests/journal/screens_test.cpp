@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "collection/Records.h"
-#include "frame/Program.h"
 #include "platform/FileJournal.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
 #include "platform/testkit/Scenario.h"
-#include "spelling/Screens.h"
 #include "support/MainMenuProbe.h"
+#include "support/SpellingData.h"
+#include "support/SpellingProgram.h"
 
 namespace lk {
 namespace {
@@ -33,8 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using journal::Outcome;
 using journal::Row;
-
-Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
 
 // 1 (u/ó): gaps Ó, u, u, ó.   2 (ch/h): C h, h / h.   3 (rz/ż): R z, ż.   4 (ch/h): c h, h.
 // 5: no letter of u/ó at all.
@@ -44,32 +42,13 @@ const std::vector<std::vector<std::string>> kTests = {{"Ósemka ułoży, u góry
                                                       {"Duch i hak."},
                                                       {"Ala ma kota."}};
 
-std::string collection() {
-  std::string bytes;
-  long long n = 1;
-  for (const auto& lines : kTests) {
-    bytes += recordBytes(n, "@");
-    for (const std::string& line : lines) bytes += recordBytes(n, mz(line));
-    bytes += recordBytes(n, "*");
-    ++n;
-  }
-  return bytes;
-}
-
-Destinations spellingScreens() {
-  Destinations go;
-  go.chooseTestKind = chooseTestKind;
-  go.fileErrorHandler = fileErrorHandler;
-  return go;
-}
-
 void writeData(const Scenario& s) {
-  s.writeFile("TEST.TXT", collection());
+  s.writeFile("TEST.TXT", test::collectionOf(kTests));
   s.writeFile("RAPORT", countBytes(static_cast<long long>(kTests.size())));
 }
 
 void startTrainer(Scenario& s) {
-  s.start([](Pc& pc) { return runProgram(pc, spellingScreens()); });
+  s.start([](Pc& pc) { return runProgram(pc, test::spellingScreens()); });
 }
 
 // From the main menu to the text of a test, shown and waiting for ENTER.
@@ -79,6 +58,13 @@ void showTest(Scenario& s, int kindItem, std::string_view number) {
   s.press(keys::Enter);
   s.type(number);
   s.press(keys::Enter);
+}
+
+// The trainer started on the class's tests, and from its main menu to the text of a test.
+void startAtTest(Scenario& s, int kindItem, std::string_view number) {
+  writeData(s);
+  startTrainer(s);
+  showTest(s, kindItem, number);
 }
 
 bool inMainMenu(const Scenario& s) {
@@ -123,9 +109,7 @@ class JournalOfATest : public ::testing::TestWithParam<RunCase> {};
 TEST_P(JournalOfATest, GetsOneRowWhenTheTestEnds) {
   const RunCase& c = GetParam();
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, c.kindItem, c.number);
+  startAtTest(s, c.kindItem, c.number);
   s.press(keys::Enter);
   EXPECT_TRUE(s.journal().rows().empty()) << "written before the test ended";
   for (Key k : c.keys) s.press(k);
@@ -192,9 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JournalOfATest, TheEndOfTheProgramWhileAnsweringLeavesAnAbandonedRow) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 1, "1");
+  startAtTest(s, 1, "1");
   s.press({keys::Enter, kO, Key::ch('u')});
   s.terminal().stop();  // as a signal ends the real program at its next wait
   for (int i = 0; i < 2000 && !s.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -204,9 +186,7 @@ TEST(JournalOfATest, TheEndOfTheProgramWhileAnsweringLeavesAnAbandonedRow) {
 
 TEST(JournalOfATest, TheResultBoxKeysChangeTheRowNoMore) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 1, "1");
+  startAtTest(s, 1, "1");
   s.press({keys::Enter, kBigO, Key::ch('o'), Key::ch('u'), kO});
   ASSERT_TRUE(resultBoxShown(s));
   s.press({keys::F1, keys::F2, keys::Esc});
@@ -216,9 +196,7 @@ TEST(JournalOfATest, TheResultBoxKeysChangeTheRowNoMore) {
 
 TEST(JournalOfATest, AnotherTestAfterSpaceHasOnlyItsOwnWords) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 2, "2");
+  startAtTest(s, 2, "2");
   s.press(keys::Space);
   s.type("4");
   s.press({keys::Enter, keys::Enter, Key::ch('C'), Key::ch('h'), Key::ch('H')});
@@ -229,9 +207,7 @@ TEST(JournalOfATest, AnotherTestAfterSpaceHasOnlyItsOwnWords) {
 
 TEST(JournalOfATest, EveryTestTakenAddsItsOwnRow) {
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, 1, "1");
+  startAtTest(s, 1, "1");
   s.press({keys::Enter, kBigO, Key::ch('u'), Key::ch('u'), kO, keys::Esc});
   showTest(s, 3, "3");
   s.press({keys::Enter, Key::ch('R'), Key::ch('z'), Key::ch('z'), keys::Esc});
@@ -254,9 +230,7 @@ class NoJournalRow : public ::testing::TestWithParam<NotBegunCase> {};
 TEST_P(NoJournalRow, WhenTheAnsweringNeverBegan) {
   const NotBegunCase& c = GetParam();
   Scenario s;
-  writeData(s);
-  startTrainer(s);
-  showTest(s, c.kindItem, c.number);
+  startAtTest(s, c.kindItem, c.number);
   for (Key k : c.keys) s.press(k);
   ASSERT_TRUE(inMainMenu(s)) << s.text(11, 1, 80);
   EXPECT_TRUE(s.journal().rows().empty()) << describe(s.journal().rows());

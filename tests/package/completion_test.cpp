@@ -71,7 +71,18 @@ TEST_F(Completion, OffersTheOptionsAndNamesOfEachProgram) {
       {"leksotron", {"klasa-3b", "--"}, {"--cicho"}},   // after a folder only what goes with one
       {"leksotron", {"kl"}, {"klasa-3b", "klasa-4a"}},  // folders, not files
       {"leksotron", {"--cicho", "klasa-4"}, {"klasa-4a"}},
-      {"leksotron", {"--wyniki", "--"}, {"--csv"}},
+      {"leksotron",
+       {"--wyniki", "--"},
+       {"--csv", "--csv=podsumowanie", "--csv=wyniki", "--csv=wyrazy", "--html", "--xlsx"}},
+      {"leksotron",
+       {"--wyniki", "-"},
+       {"--csv", "--csv=podsumowanie", "--csv=wyniki", "--csv=wyrazy", "--html", "--xlsx", "-o"}},
+      {"leksotron", {"--wyniki", "--csv=w"}, {"--csv=wyniki", "--csv=wyrazy"}},
+      // bash splits a word at "=": the table on its own
+      {"leksotron", {"--wyniki", "--csv", "="}, {"podsumowanie", "wyniki", "wyrazy"}},
+      {"leksotron", {"--wyniki", "--csv", "=", "p"}, {"podsumowanie"}},
+      {"leksotron", {"--wyniki", "-o", "klasa"}, {"klasa-3b", "klasa-4a", "klasa.txt"}},  // the file written
+      {"leksotron", {"--wyniki", "--xlsx", "klasa."}, {"klasa.txt"}},
       {"leksotron", {"--wyniki", "klasa-3"}, {"klasa-3b"}},
       {"leksotron", {"--help", ""}, {}},
       {"leksotron-convert",

@@ -131,5 +131,36 @@ TEST(ManualPages, DocumentEveryOptionOfTheTrainer) {
   }
 }
 
+// The report's forms that the help lists (the options after --wyniki and every table of --csv).
+std::vector<std::string> reportForms(const std::string& help) {
+  std::vector<std::string> forms = listed(help, "    -");
+  for (std::string& f : forms) f = "-" + f;
+  for (std::size_t at = help.find("--csv="); at != std::string::npos; at = help.find("--csv=", at + 1)) {
+    const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 6);
+    forms.push_back(help.substr(at, end - at));
+  }
+  return forms;
+}
+
+TEST(ManualPages, DocumentEveryFormOfTheReport) {
+  test::Ran help = test::runProgram({LK_BINARY_DIR "/leksotron", "--help"}, {"LANG=C", "LC_ALL", "LANGUAGE"});
+  ASSERT_EQ(help.status, 0);
+  const std::vector<std::string> forms = reportForms(help.out);
+  for (const char* known : {"--csv", "--csv=podsumowanie", "--csv=wyniki", "--csv=wyrazy", "--html", "-o", "--xlsx"})
+    EXPECT_THAT(forms, ::testing::Contains(known)) << help.out;
+  for (const char* name : {"leksotron.1", "pl/leksotron.1"}) {
+    const std::string page = readAll(kPages / name);
+    for (const std::string& f : forms) {
+      const std::string r = inRoff(f);
+      const bool shown = page.find("\n.B " + r + "\n") != std::string::npos ||
+                         page.find("\n.BI " + r + " ") != std::string::npos ||
+                         page.find("\n.BR " + r + " ") != std::string::npos;
+      EXPECT_TRUE(shown) << f << " in " << name;
+    }
+    // The synopsis has the summary's table by its name too, and -o apart from --html.
+    EXPECT_THAT(page, HasSubstr(".RB [ \\-\\-csv [ =podsumowanie | =wyniki | =wyrazy ]\n")) << name;
+  }
+}
+
 }  // namespace
 }  // namespace lk

@@ -217,70 +217,71 @@ class TypedAhead : public Terminal {
   std::deque<Key> keys_;
 };
 
+// `count` letters a..z over and over, typed ahead, the last ones followed by `then`.
+std::deque<Key> lettersTyped(int count, std::vector<Key> then = {}) {
+  std::deque<Key> typed;
+  for (int i = 0; i < count; ++i) typed.push_back(Key::ch('a' + i % 26));
+  typed.insert(typed.end(), then.begin(), then.end());
+  return typed;
+}
+
+// A Pc on the test clock over keys typed ahead.
+struct TypedAheadPc {
+  explicit TypedAheadPc(const std::deque<Key>& typed) : terminal(clock, typed) {}
+  TestClock clock;
+  TypedAhead terminal;
+  PosixFileSystem files;
+  TestShell shell;
+  Pc pc{terminal, clock, nullptr, files, shell};
+};
+
 // Keys beyond the buffer stay in the terminal until the program has room: none is lost, however
 // many were typed during a wait.
 TEST(KeyboardBuffer, KeysBeyondItWaitInTheTerminal) {
-  std::deque<Key> typed;
-  for (int i = 0; i < 200; ++i) typed.push_back(Key::ch('a' + i % 26));
-  TestClock clock;
-  TypedAhead terminal(clock, typed);
-  PosixFileSystem files;
-  TestShell shell;
-  Pc pc(terminal, clock, nullptr, files, shell);
-  const Nanos start = clock.now();
-  pc.delay(1);
-  EXPECT_EQ(pc.keyboard.buffered(), 64u);
-  EXPECT_EQ(terminal.left(), 136u);
-  EXPECT_GE(terminal.waitsWithoutKeys, 1);
-  EXPECT_EQ(tickOf(clock.now()) - tickOf(start), 18) << "the delay is as long as ever";
+  const std::deque<Key> typed = lettersTyped(200);
+  TypedAheadPc at(typed);
+  const Nanos start = at.clock.now();
+  at.pc.delay(1);
+  EXPECT_EQ(at.pc.keyboard.buffered(), 64u);
+  EXPECT_EQ(at.terminal.left(), 136u);
+  EXPECT_GE(at.terminal.waitsWithoutKeys, 1);
+  EXPECT_EQ(tickOf(at.clock.now()) - tickOf(start), 18) << "the delay is as long as ever";
   std::vector<Key> read;
-  for (Key k = pc.readKey(); !k.empty(); k = pc.readKey()) read.push_back(k);
+  for (Key k = at.pc.readKey(); !k.empty(); k = at.pc.readKey()) read.push_back(k);
   EXPECT_EQ(read, std::vector<Key>(typed.begin(), typed.end()));
 }
 
 // How many keys wait is what tells a paste from typing: the count takes in what the terminal holds,
 // as far as the buffer has room, without waiting and without losing any.
 TEST(KeyboardBuffer, KeysWaitingCountsWhatHasComeAsFarAsTheBufferGoes) {
-  std::deque<Key> typed;
-  for (int i = 0; i < 70; ++i) typed.push_back(Key::ch('a' + i % 26));
-  typed.push_back(keys::Esc);
-  TestClock clock;
-  TypedAhead terminal(clock, typed);
-  PosixFileSystem files;
-  TestShell shell;
-  Pc pc(terminal, clock, nullptr, files, shell);
-  const Nanos start = clock.now();
-  EXPECT_EQ(pc.keysWaiting(), 64u);
-  EXPECT_EQ(terminal.left(), 7u);
-  EXPECT_FALSE(pc.keyboard.holds(keys::Esc)) << "the ESC is still in the terminal";
-  EXPECT_EQ(pc.readKey(), Key::ch('a'));
-  EXPECT_EQ(pc.keysWaiting(), 64u) << "the room made is filled again";
-  for (int i = 0; i < 6; ++i) pc.readKey();
-  EXPECT_EQ(pc.keysWaiting(), 64u);
-  EXPECT_TRUE(pc.keyboard.holds(keys::Esc));
-  EXPECT_EQ(terminal.left(), 0u);
+  const std::deque<Key> typed = lettersTyped(70, {keys::Esc});
+  TypedAheadPc at(typed);
+  const Nanos start = at.clock.now();
+  EXPECT_EQ(at.pc.keysWaiting(), 64u);
+  EXPECT_EQ(at.terminal.left(), 7u);
+  EXPECT_FALSE(at.pc.keyboard.holds(keys::Esc)) << "the ESC is still in the terminal";
+  EXPECT_EQ(at.pc.readKey(), Key::ch('a'));
+  EXPECT_EQ(at.pc.keysWaiting(), 64u) << "the room made is filled again";
+  for (int i = 0; i < 6; ++i) at.pc.readKey();
+  EXPECT_EQ(at.pc.keysWaiting(), 64u);
+  EXPECT_TRUE(at.pc.keyboard.holds(keys::Esc));
+  EXPECT_EQ(at.terminal.left(), 0u);
   std::vector<Key> read;
-  for (Key k = pc.readKey(); !k.empty(); k = pc.readKey()) read.push_back(k);
+  for (Key k = at.pc.readKey(); !k.empty(); k = at.pc.readKey()) read.push_back(k);
   EXPECT_EQ(read, std::vector<Key>(typed.begin() + 7, typed.end()));
-  EXPECT_EQ(pc.keysWaiting(), 0u);
-  EXPECT_FALSE(pc.keyboard.holds(keys::Esc));
-  EXPECT_EQ(clock.now(), start) << "counting never waits";
+  EXPECT_EQ(at.pc.keysWaiting(), 0u);
+  EXPECT_FALSE(at.pc.keyboard.holds(keys::Esc));
+  EXPECT_EQ(at.clock.now(), start) << "counting never waits";
 }
 
 // A paste beyond the buffer: the keys in the buffer and those still in the terminal both count as
 // waiting, until the last one has been read.
 TEST(KeyboardBuffer, KeysWaitingSeesTheBufferAndTheTerminalBehindIt) {
-  std::deque<Key> typed;
-  for (int i = 0; i < 70; ++i) typed.push_back(Key::ch('a' + i % 26));
-  TestClock clock;
-  TypedAhead terminal(clock, typed);
-  PosixFileSystem files;
-  TestShell shell;
-  Pc pc(terminal, clock, nullptr, files, shell);
-  pc.delay(1);
-  ASSERT_EQ(pc.keyboard.buffered(), 64u);
+  TypedAheadPc at(lettersTyped(70));
+  at.pc.delay(1);
+  ASSERT_EQ(at.pc.keyboard.buffered(), 64u);
   std::vector<bool> waiting;
-  for (Key k = pc.readKey(); !k.empty(); k = pc.readKey()) waiting.push_back(pc.keysWaiting() > 0);
+  for (Key k = at.pc.readKey(); !k.empty(); k = at.pc.readKey()) waiting.push_back(at.pc.keysWaiting() > 0);
   ASSERT_EQ(waiting.size(), 70u);
   for (std::size_t i = 0; i + 1 < waiting.size(); ++i) EXPECT_TRUE(waiting[i]) << "after key " << i + 1;
   EXPECT_FALSE(waiting.back()) << "nothing is left after the last key";

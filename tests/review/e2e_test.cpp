@@ -3,16 +3,14 @@
 // them in their sentence, answers move them to later days and the next day brings them back, and
 // `leksotron --wyniki` shows it.
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
-#include "collection/Records.h"
-#include "harness/TrainerRig.h"
+#include "harness/OneTestRig.h"
 #include "harness/VtHarness.h"
-#include "platform/Text.h"
 
 namespace lk::e2e {
 namespace {
@@ -29,20 +27,15 @@ std::string faketimeLibrary() {
   return {};
 }
 
-class ReviewOnThreeDays : public TrainerRig {
+class ReviewOnThreeDays : public OneTestRig {
  protected:
-  ReviewOnThreeDays() : TrainerRig("/tmp/lk-review-e2e-XXXXXX") {}
+  ReviewOnThreeDays() : OneTestRig("/tmp/lk-review-e2e-XXXXXX") {}
   void SetUp() override {
     if (faketimeLibrary().empty()) GTEST_SKIP() << "needs libfaketime (Debian package faketime) to set the date";
     if (::access("/usr/share/zoneinfo/Europe/Warsaw", R_OK) != 0)
       GTEST_SKIP() << "needs the time zone Europe/Warsaw (Debian package tzdata) for the local dates it checks";
-    TrainerRig::SetUp();
-    write("TEST.TXT",
-          recordBytes(1, "@") + recordBytes(1, fromUtf8("Ósemka ułoży, u góry.").text) + recordBytes(1, "*"));
-    write("RAPORT", countBytes(1));
-    write("ZASADY.TXT", "Zasady\r\n*\r\n");
+    OneTestRig::SetUp();
   }
-  bool mainMenuShown() const { return mainMenuFrameShown() && vt_->cgaBackground(2, 5) == 7; }
 
   // The trainer started on that day at 10:00 in Warsaw, at its main menu.
   VtHarness& startOn(const std::string& date) {
@@ -64,6 +57,15 @@ class ReviewOnThreeDays : public TrainerRig {
     vt.waitQuiet();
     vt.sendKeys(key::Enter);
   }
+  // With the review showing `rows` from row 4 and nothing below them, on to the first gap, answering.
+  void answerTheReview(VtHarness& vt, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      ASSERT_TRUE(vt.waitForText(4 + static_cast<int>(i), 5, rows[i])) << vt.screenText();
+    EXPECT_EQ(vt.text(4 + static_cast<int>(rows.size()), 5, 25), std::string(21, ' ')) << vt.screenText();
+    vt.waitQuiet();
+    vt.sendKeys(key::Enter);
+    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+  }
   void backToTheMenu(VtHarness& vt) {
     EXPECT_TRUE(vt.waitForTextAnywhere("Zrobiłeś")) << vt.screenText();
     vt.sendKeys(key::Esc);
@@ -71,16 +73,8 @@ class ReviewOnThreeDays : public TrainerRig {
     vt.waitQuiet();
   }
   std::string report(const std::string& date) const {
-    const std::string command = "TZ=Europe/Warsaw LD_PRELOAD=" + faketimeLibrary() + " FAKETIME='@" + date +
-                                " 10:00:00' " LK_BINARY_DIR "/leksotron --wyniki '" + dir_ + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return OneTestRig::report(
+        {"TZ=Europe/Warsaw", "LD_PRELOAD=" + faketimeLibrary(), "FAKETIME=@" + date + " 10:00:00"});
   }
 };
 
@@ -88,26 +82,14 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   // Monday: test 1 with «Ósemka» and «góry» wrong, then both reviewed at once and answered right.
   {
     VtHarness& vt = startOn("2027-01-04");
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(6, 34, "Rodzaj testu")) << vt.screenText();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(6, 22, "Testów jest  1  wybierz nr.:")) << vt.screenText();
-    vt.sendText("1");
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(4, 5, "_semka _łoży, _ g_ry.")) << vt.screenText();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(beginTheTest(vt));
     vt.sendText("óuuu");
     backToTheMenu(vt);
     EXPECT_TRUE(read("POWTORKA.CSV").starts_with("czas,użytkownik,zdarzenie,rodzaj,wyraz,wiersz,ocena\r\n"));
 
     openReview(vt);
     ASSERT_TRUE(vt.waitForText(2, 5, "Powtórka")) << vt.screenText();
-    EXPECT_TRUE(vt.waitForText(4, 5, "_semka ułoży, u góry.")) << vt.screenText();
-    EXPECT_TRUE(vt.waitForText(5, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(answerTheReview(vt, {"_semka ułoży, u góry.", "Ósemka ułoży, u g_ry."}));
     vt.sendText("Ó");
     ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka")) << vt.screenText();
     vt.sendKeys(key::F1);  // a hint: Hard, and no tune to wait for
@@ -123,11 +105,7 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   {
     VtHarness& vt = startOn("2027-01-05");
     openReview(vt);
-    ASSERT_TRUE(vt.waitForText(4, 5, "_semka ułoży, u góry.")) << vt.screenText();
-    EXPECT_TRUE(vt.waitForText(5, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(answerTheReview(vt, {"_semka ułoży, u góry.", "Ósemka ułoży, u g_ry."}));
     vt.sendText("Ó");
     ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka")) << vt.screenText();
     vt.sendText("u");
@@ -137,11 +115,7 @@ TEST_F(ReviewOnThreeDays, TwoWrongWordsAreReviewedAndComeBackOnTheirDays) {
   {
     VtHarness& vt = startOn("2027-01-06");
     openReview(vt);
-    ASSERT_TRUE(vt.waitForText(4, 5, "Ósemka ułoży, u g_ry.")) << vt.screenText();
-    EXPECT_EQ(vt.text(5, 5, 25), std::string(21, ' '));
-    vt.waitQuiet();
-    vt.sendKeys(key::Enter);
-    ASSERT_TRUE(vt.waitForText(22, 61, " F1/F2 - pomoc ")) << vt.screenText();
+    ASSERT_NO_FATAL_FAILURE(answerTheReview(vt, {"Ósemka ułoży, u g_ry."}));
     vt.sendKeys(key::F1);
     vt.sendText("ó");
     backToTheMenu(vt);

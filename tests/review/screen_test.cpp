@@ -13,15 +13,14 @@
 
 #include "../spelling/Film.h"
 #include "collection/Records.h"
-#include "frame/Program.h"
-#include "frame/Screens.h"
 #include "platform/FileReviewLog.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/Scenario.h"
-#include "spelling/Screens.h"
 #include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 #include "support/ScreenPicture.h"
+#include "support/SpellingData.h"
+#include "support/SpellingProgram.h"
 
 namespace lk {
 namespace {
@@ -30,7 +29,9 @@ using testcases::PrintTo;
 
 constexpr double kErrorBeep = 500;
 
-Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
+using test::mz;
+using test::spellingScreens;
+
 Key letter(std::string_view utf8) { return Key::ch(byteAt(mz(utf8), 0)); }
 
 const std::string kHeader = "czas,użytkownik,zdarzenie,rodzaj,wyraz,wiersz,ocena\r\n";
@@ -39,25 +40,7 @@ constexpr long long kMonday = 1799053200;
 constexpr long long kDay = 86400;
 
 // 1 (u/ó): gaps Ó, u, u, ó.   2 (rz/ż): R z, ż.
-std::string collection() {
-  std::string bytes;
-  long long n = 1;
-  for (const std::vector<std::string>& lines :
-       std::vector<std::vector<std::string>>{{"Ósemka ułoży, u góry."}, {"Rzeka może."}}) {
-    bytes += recordBytes(n, "@");
-    for (const std::string& line : lines) bytes += recordBytes(n, mz(line));
-    bytes += recordBytes(n, "*");
-    ++n;
-  }
-  return bytes;
-}
-
-Destinations spellingScreens() {
-  Destinations go;
-  go.chooseTestKind = chooseTestKind;
-  go.fileErrorHandler = fileErrorHandler;
-  return go;
-}
+std::string collection() { return test::collectionOf({{"Ósemka ułoży, u góry."}, {"Rzeka może."}}); }
 
 class Review : public ::testing::Test {
  protected:

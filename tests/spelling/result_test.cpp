@@ -39,17 +39,22 @@ std::string inside(const std::string& utf8) {
   return "│" + row + "│";
 }
 
+// The result box of a test with these counts, on its own.
+void showResultOf(Scenario& s, long long wrong, long long hints) {
+  s.start([wrong, hints](Pc& pc) -> EndProgram {
+    TestState t;
+    t.wrong = wrong;
+    t.hints = hints;
+    showResult(pc, t);
+  });
+}
+
 class ResultBox : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(ResultBox, ShowsTheCountsInTheirPolishForms) {
   const ResultCase c = GetParam();
   Scenario s;
-  s.start([c](Pc& pc) -> EndProgram {
-    TestState t;
-    t.wrong = c.wrong;
-    t.hints = c.hints;
-    showResult(pc, t);
-  });
+  showResultOf(s, c.wrong, c.hints);
   // The red box at 10, 23 with its shadow.
   const std::string box = "\n┌──────────────────────────────┐\n" + inside("") + "\n" + inside(c.line) + "\n" +
                           inside(c.hint) + "\n└──────────────────────────────┘\n";
@@ -98,12 +103,7 @@ class RewardTune : public ::testing::TestWithParam<TuneCase> {};
 TEST_P(RewardTune, IsQueuedBeforeTheBoxOnlyForAFaultlessTest) {
   const TuneCase c = GetParam();
   Scenario s;
-  s.start([c](Pc& pc) -> EndProgram {
-    TestState t;
-    t.wrong = c.wrong;
-    t.hints = c.hints;
-    showResult(pc, t);
-  });
+  showResultOf(s, c.wrong, c.hints);
   std::vector<double> f = s.frequencies();
   // The box's error beep as it opens and the one of its key wait come last either way.
   ASSERT_GE(f.size(), 2u);

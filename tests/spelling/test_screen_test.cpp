@@ -9,13 +9,12 @@
 
 #include "Film.h"
 #include "collection/Records.h"
-#include "frame/Program.h"
-#include "frame/Screens.h"
 #include "platform/testkit/Scenario.h"
-#include "spelling/Screens.h"
 #include "support/Cases.h"
 #include "support/MainMenuProbe.h"
 #include "support/ScreenPicture.h"
+#include "support/SpellingData.h"
+#include "support/SpellingProgram.h"
 
 namespace lk {
 namespace {
@@ -26,20 +25,9 @@ constexpr double kClick = 1900;
 constexpr double kErrorBeep = 500;
 constexpr double kBeep = 800;
 
-Text mz(std::string_view utf8) { return fromUtf8(utf8).text; }
-
-// Tests numbered from 1 in file order: a start marker, the lines, an end marker.
-std::string collection(const std::vector<std::vector<std::string>>& tests, long long firstNumber = 1) {
-  std::string bytes;
-  long long n = firstNumber;
-  for (const auto& lines : tests) {
-    bytes += recordBytes(n, "@");
-    for (const std::string& line : lines) bytes += recordBytes(n, mz(line));
-    bytes += recordBytes(n, "*");
-    ++n;
-  }
-  return bytes;
-}
+using test::collectionOf;
+using test::mz;
+using test::spellingScreens;
 
 // Twelve small tests of u/ó: test k reads «test k uczy».
 std::vector<std::vector<std::string>> twelveTests() {
@@ -62,17 +50,10 @@ bool mainMenuBack(const Screen& s) { return probe::mainScreenShown(s) && probe::
 
 std::string glyph(const Screen& s, int row, int col) { return s.glyphs(row, col, col); }
 
-Destinations spellingScreens() {
-  Destinations go;
-  go.chooseTestKind = chooseTestKind;
-  go.fileErrorHandler = fileErrorHandler;
-  return go;
-}
-
 class SpellingScreen : public ::testing::Test {
  protected:
   void writeTests(const std::vector<std::vector<std::string>>& tests, std::optional<std::string> raport = {}) {
-    s.writeFile("TEST.TXT", collection(tests));
+    s.writeFile("TEST.TXT", collectionOf(tests));
     s.writeFile("RAPORT", raport ? *raport : countBytes(static_cast<long long>(tests.size())));
   }
   // From the main menu: ENTER on its first item.
@@ -741,7 +722,7 @@ TEST_F(SpellingScreen, AnEmptyTestHasNoGaps) {
 }
 
 TEST_F(SpellingScreen, AMissingCounterFileGoesToTheFileErrorHandler) {
-  s.writeFile("TEST.TXT", collection(kThreeKinds));
+  s.writeFile("TEST.TXT", collectionOf(kThreeKinds));
   openNumberEntry(1);
   EXPECT_EQ(s.pc().lastError(), 53);
   EXPECT_TRUE(mainMenuBack(s.screen()));
@@ -754,7 +735,7 @@ TEST_F(SpellingScreen, AMissingCounterFileGoesToTheFileErrorHandler) {
 class Filmed : public ::testing::Test {
  protected:
   void writeTests(const std::vector<std::vector<std::string>>& tests, long long count) {
-    std::ofstream(f.dir() / "TEST.TXT", std::ios::binary) << collection(tests);
+    std::ofstream(f.dir() / "TEST.TXT", std::ios::binary) << collectionOf(tests);
     std::ofstream(f.dir() / "RAPORT", std::ios::binary) << countBytes(count);
   }
   // Main menu, the kind item, the number: the script up to the text shown.
