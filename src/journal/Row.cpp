@@ -222,16 +222,16 @@ bool parseRowView(std::string_view line, std::vector<std::string>& strings, RowV
   r.time = f[0];
   r.user = csv::unguarded(f[1]);
   if (r.user.empty()) return false;
-  r.kind = kKinds.size();
-  for (std::size_t k = 0; k < kKinds.size(); ++k)
-    if (f[2] == kKinds[k]) r.kind = k;
-  if (r.kind == kKinds.size()) return false;
+  // The kind and the outcome by their first letter, then one comparison: every row has them.
+  const char kind = f[2].empty() ? '\0' : f[2][0];
+  r.kind = kind == 'u' ? 0 : kind == 'c' ? 1 : 2;
+  if (f[2] != kKinds[r.kind]) return false;
   if (!countOf(f[3], r.test) || !countOf(f[4], r.gaps) || !countOf(f[5], r.answered) || !countOf(f[6], r.wrong) ||
       !countOf(f[7], r.hints) || !countOf(f[9], r.seconds))
     return false;
-  const auto outcome = outcomeOf(f[8]);
-  if (!outcome) return false;
-  r.outcome = *outcome;
+  const char outcome = f[8].empty() ? '\0' : f[8][0];
+  r.outcome = outcome == 'u' ? Outcome::Finished : outcome == 'r' ? Outcome::Solution : Outcome::Abandoned;
+  if (f[8] != outcomeText(r.outcome)) return false;
   // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
   // a finished test with gaps left.
   if (r.test < 1 || r.gaps < 1 || r.answered > r.gaps || r.wrong > r.answered) return false;
