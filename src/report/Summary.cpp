@@ -146,16 +146,38 @@ std::vector<std::uint32_t> dictionaryKey(std::string_view word) {
 // inherits its count, so that a word missed often is never lost, and only rare words are.
 class WordCount {
  public:
-  // `budget` is shared by all groups: the words counted in all.
-  void add(std::string_view form, std::size_t& budget) {
-    if (form.size() > kLongestWord) {
-      leftOut_ = true;
-      return;
-    }
+  // A word in small letters and its hash, made before the word is counted: the words of a row are
+  // looked up after all of them have been prepared, so that the waits for memory of their table
+  // entries and slots overlap instead of coming one after another.
+  struct Key {
     char small[kLongestWord];
-    smallLetters(form, small);
-    const std::string_view key(small, form.size());
-    const std::uint64_t hash = hashOf(key);
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+  };
+  // False for a word too long to be counted.
+  bool prepare(std::string_view form, Key& k) const {
+    if (form.size() > kLongestWord) return false;
+    smallLetters(form, k.small);
+    k.size = form.size();
+    k.hash = hashOf(std::string_view(k.small, k.size));
+    if (!table_.empty()) __builtin_prefetch(&table_[k.hash & (table_.size() - 1)]);
+    return true;
+  }
+  // The slot at the key's first place in the table, wanted next.
+  void prefetchSlot(const Key& k) const {
+    if (table_.empty()) return;
+    const std::uint64_t e = table_[k.hash & (table_.size() - 1)];
+    if (e == 0) return;
+    const char* slot = reinterpret_cast<const char*>(&slots_[(e & 0xFFFFFFFFu) - 1]);
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + sizeof(Slot) - 1);  // its first form, on the next line
+  }
+  void tooLong() { leftOut_ = true; }
+
+  // `budget` is shared by all groups: the words counted in all.
+  void add(std::string_view form, const Key& k, std::size_t& budget) {
+    const std::string_view key(k.small, k.size);
+    const std::uint64_t hash = k.hash;
     std::size_t at = find(key, hash);
     if (!table_.empty() && table_[at] != 0) {
       const auto n = static_cast<std::uint32_t>(table_[at] - 1);
@@ -587,12 +609,34 @@ struct Summariser::State {
     g.answered += row.answered;
     g.hints += row.hints;
     g.addTest(row);
+    // The words in batches: all of a batch prepared, then counted in their order.
+    constexpr std::size_t kBatch = 8;
+    std::array<std::string_view, kBatch> forms;
+    std::array<WordCount::Key, kBatch> keys;
+    std::array<bool, kBatch> counted{};
+    std::size_t batch = 0;
+    const auto count = [&] {
+      for (std::size_t i = 0; i < batch; ++i)
+        if (counted[i]) g.words.prefetchSlot(keys[i]);
+      for (std::size_t i = 0; i < batch; ++i) {
+        if (counted[i])
+          g.words.add(forms[i], keys[i], wordsCounted);
+        else
+          g.words.tooLong();
+      }
+      batch = 0;
+    };
     const std::string_view words = row.words;
     for (std::size_t i = 0, start = 0; i <= words.size(); ++i) {
       if (i < words.size() && words[i] != ' ') continue;
-      if (i > start) g.words.add(words.substr(start, i - start), wordsCounted);
+      if (i > start) {
+        forms[batch] = words.substr(start, i - start);
+        counted[batch] = g.words.prepare(forms[batch], keys[batch]);
+        if (++batch == kBatch) count();
+      }
       start = i + 1;
     }
+    count();
     g.keep(row);
   }
 };
