@@ -162,7 +162,15 @@ namespace {
 // bytes at a time: rows are some 80 bytes, a dozen bytes a field.
 enum class Split { Done, Quoted, NoRow };
 
-Split splitPlain(std::string_view line, std::array<std::string_view, kColumns>& f) {
+// A field, left uninitialised until it is split: clearing eleven views for every row cost more
+// than finding its commas.
+struct Field {
+  const char* data;
+  std::size_t size;
+  operator std::string_view() const { return {data, size}; }
+};
+
+Split splitPlain(std::string_view line, std::array<Field, kColumns>& f) {
   const char* const p = line.data();
   const std::size_t n = line.size();
   std::size_t count = 0, start = 0, i = 0;
@@ -172,7 +180,7 @@ Split splitPlain(std::string_view line, std::array<std::string_view, kColumns>& 
       tooMany = true;
       return;
     }
-    f[count++] = std::string_view(p + start, comma - start);
+    f[count++] = {p + start, comma - start};
     start = comma + 1;
   };
 #if defined(__SSE2__)
@@ -189,7 +197,7 @@ Split splitPlain(std::string_view line, std::array<std::string_view, kColumns>& 
     if (p[i] == ',') field(i);
   }
   if (tooMany || count != kColumns - 1) return Split::NoRow;
-  f[count] = std::string_view(p + start, n - start);
+  f[count] = {p + start, n - start};
   return Split::Done;
 }
 
@@ -209,13 +217,13 @@ bool countOf(std::string_view s, long long& v) {
 
 bool parseRowView(std::string_view line, std::vector<std::string>& strings, RowView& r) {
   // Views into the line where it has no quote (nearly always), else into the unquoted fields.
-  std::array<std::string_view, kColumns> f;
+  std::array<Field, kColumns> f;
   switch (splitPlain(line, f)) {
     case Split::Done: break;
     case Split::NoRow: return false;
     case Split::Quoted:
       if (!csv::splitLine(line, strings) || strings.size() != kColumns) return false;
-      for (std::size_t i = 0; i < kColumns; ++i) f[i] = strings[i];
+      for (std::size_t i = 0; i < kColumns; ++i) f[i] = {strings[i].data(), strings[i].size()};
       break;
   }
   if (!isIsoTime(f[0])) return false;
@@ -223,15 +231,16 @@ bool parseRowView(std::string_view line, std::vector<std::string>& strings, RowV
   r.user = csv::unguarded(f[1]);
   if (r.user.empty()) return false;
   // The kind and the outcome by their first letter, then one comparison: every row has them.
-  const char kind = f[2].empty() ? '\0' : f[2][0];
-  r.kind = kind == 'u' ? 0 : kind == 'c' ? 1 : 2;
-  if (f[2] != kKinds[r.kind]) return false;
+  const std::string_view kind = f[2], outcome = f[8];
+  r.kind = kind.starts_with('u') ? 0 : kind.starts_with('c') ? 1 : 2;
+  if (kind != kKinds[r.kind]) return false;
   if (!countOf(f[3], r.test) || !countOf(f[4], r.gaps) || !countOf(f[5], r.answered) || !countOf(f[6], r.wrong) ||
       !countOf(f[7], r.hints) || !countOf(f[9], r.seconds))
     return false;
-  const char outcome = f[8].empty() ? '\0' : f[8][0];
-  r.outcome = outcome == 'u' ? Outcome::Finished : outcome == 'r' ? Outcome::Solution : Outcome::Abandoned;
-  if (f[8] != outcomeText(r.outcome)) return false;
+  r.outcome = outcome.starts_with('u')   ? Outcome::Finished
+              : outcome.starts_with('r') ? Outcome::Solution
+                                         : Outcome::Abandoned;
+  if (outcome != outcomeText(r.outcome)) return false;
   // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
   // a finished test with gaps left.
   if (r.test < 1 || r.gaps < 1 || r.answered > r.gaps || r.wrong > r.answered) return false;

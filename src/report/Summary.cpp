@@ -149,34 +149,41 @@ class WordCount {
   // A word in small letters and its hash, made before the word is counted: the words of a row are
   // looked up after all of them have been prepared, so that the waits for memory of their table
   // entries and slots overlap instead of coming one after another.
+  // Left uninitialised until prepared: a row's batch of them is made for every row.
   struct Key {
+    std::string_view form() const { return {text, size}; }
+    const char* text;  // the word as it stands in the row
+    std::size_t size;
+    std::uint64_t hash;
+    bool counted;  // false for a word too long to be counted
     char small[kLongestWord];
-    std::size_t size = 0;
-    std::uint64_t hash = 0;
   };
-  // False for a word too long to be counted.
-  bool prepare(std::string_view form, Key& k) const {
-    if (form.size() > kLongestWord) return false;
-    smallLetters(form, k.small);
+  void prepare(std::string_view form, Key& k) const {
+    k.text = form.data();
     k.size = form.size();
+    k.counted = form.size() <= kLongestWord;
+    if (!k.counted) return;
+    smallLetters(form, k.small);
     k.hash = hashOf(std::string_view(k.small, k.size));
     if (!table_.empty()) __builtin_prefetch(&table_[k.hash & (table_.size() - 1)]);
-    return true;
   }
   // The slot at the key's first place in the table, wanted next.
   void prefetchSlot(const Key& k) const {
-    if (table_.empty()) return;
+    if (table_.empty() || !k.counted) return;
     const std::uint64_t e = table_[k.hash & (table_.size() - 1)];
     if (e == 0) return;
     const char* slot = reinterpret_cast<const char*>(&slots_[(e & 0xFFFFFFFFu) - 1]);
     __builtin_prefetch(slot);
     __builtin_prefetch(slot + sizeof(Slot) - 1);  // its first form, on the next line
   }
-  void tooLong() { leftOut_ = true; }
 
   // `budget` is shared by all groups: the words counted in all.
-  void add(std::string_view form, const Key& k, std::size_t& budget) {
-    const std::string_view key(k.small, k.size);
+  void add(const Key& k, std::size_t& budget) {
+    if (!k.counted) {
+      leftOut_ = true;
+      return;
+    }
+    const std::string_view form = k.form(), key(k.small, k.size);
     const std::uint64_t hash = k.hash;
     std::size_t at = find(key, hash);
     if (!table_.empty() && table_[at] != 0) {
@@ -611,27 +618,18 @@ struct Summariser::State {
     g.addTest(row);
     // The words in batches: all of a batch prepared, then counted in their order.
     constexpr std::size_t kBatch = 8;
-    std::array<std::string_view, kBatch> forms;
     std::array<WordCount::Key, kBatch> keys;
-    std::array<bool, kBatch> counted{};
     std::size_t batch = 0;
     const auto count = [&] {
-      for (std::size_t i = 0; i < batch; ++i)
-        if (counted[i]) g.words.prefetchSlot(keys[i]);
-      for (std::size_t i = 0; i < batch; ++i) {
-        if (counted[i])
-          g.words.add(forms[i], keys[i], wordsCounted);
-        else
-          g.words.tooLong();
-      }
+      for (std::size_t i = 0; i < batch; ++i) g.words.prefetchSlot(keys[i]);
+      for (std::size_t i = 0; i < batch; ++i) g.words.add(keys[i], wordsCounted);
       batch = 0;
     };
     const std::string_view words = row.words;
     for (std::size_t i = 0, start = 0; i <= words.size(); ++i) {
       if (i < words.size() && words[i] != ' ') continue;
       if (i > start) {
-        forms[batch] = words.substr(start, i - start);
-        counted[batch] = g.words.prepare(forms[batch], keys[batch]);
+        g.words.prepare(words.substr(start, i - start), keys[batch]);
         if (++batch == kBatch) count();
       }
       start = i + 1;
