@@ -104,16 +104,18 @@ char32_t decode(std::string_view s, std::size_t& i) {
 // sequences (Latin-1 C3 80..9E but for the multiplication sign, and the Polish capitals of C4 and
 // C5, each one code below its small letter); any other byte, malformed ones included, stays as it is.
 void smallLetters(std::string_view word, char* out) {
+  // Read from the word and written once: a call of the library's copy first cost as much as the loop.
   const std::size_t n = word.size();
-  std::memcpy(out, word.data(), n);
+  const char* in = word.data();
   for (std::size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
+    const auto b = static_cast<unsigned char>(in[i]);
     if (b < 0x80) {
-      if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + 32);
+      out[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
       continue;
     }
+    out[i] = in[i];
     if (i + 1 >= n) break;
-    const auto next = static_cast<unsigned char>(out[i + 1]);
+    const auto next = static_cast<unsigned char>(in[i + 1]);
     if (b == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) {
       out[++i] = static_cast<char>(next + 0x20);
     } else if ((b == 0xC4 && (next == 0x84 || next == 0x86 || next == 0x98)) ||
