@@ -157,9 +157,10 @@ std::string_view kindText(std::size_t kind) { return kKinds[kind]; }
 
 namespace {
 
-// The fields of a line without quotes, as views: false when the line has a quote, or when it has
-// not exactly kColumns fields (`split` tells the two apart). The commas and quotes are found sixteen
-// bytes at a time: rows are some 80 bytes, a dozen bytes a field.
+// The fields of a line without quotes, as views: Done; Quoted for a line with a quote anywhere (the
+// careful split reads it: its commas may be inside the quotes); NoRow for a line without quotes that
+// has not exactly kColumns fields. The commas and quotes are found sixteen bytes at a time: rows are
+// some 80 bytes, a dozen bytes a field.
 enum class Split { Done, Quoted, NoRow };
 
 // A field, left uninitialised until it is split: clearing eleven views for every row cost more
