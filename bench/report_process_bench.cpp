@@ -2,6 +2,10 @@
 // class (10^6 rows), of a crafted 100 MB journal (200,000 users of 50 distinct words each) and, for
 // the page and the workbook, of 100,000 rows; each beside `awk` summing the same columns per pupil
 // and kind in the same run, interleaved. Wall time and peak memory of each process (wait4).
+//
+//   lk_bench_report [--runs N] [--trainer PATH] [--before PATH] [--only 0,1,2,3] [--journals DIR]
+// --before measures a second build of the trainer (the commit before a change) in the same rounds;
+// --journals only writes the journals into DIR/0 .. DIR/3, for comparing the outputs of two builds.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -132,7 +136,15 @@ struct Line {
   std::vector<Sample> samples;
 };
 
-void print(const Line& l) {
+double median(const Line& l) {
+  std::vector<double> t;
+  for (const Sample& s : l.samples) t.push_back(s.seconds);
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// One line of the table; `awk` is the line of awk in the same rounds (nothing for awk's own line).
+void print(const Line& l, const Line* awk) {
   std::vector<double> t;
   long rss = 0;
   for (const Sample& s : l.samples) {
@@ -140,60 +152,117 @@ void print(const Line& l) {
     rss = std::max(rss, s.maxRssKb);
   }
   std::sort(t.begin(), t.end());
-  std::printf("| %s | %.0f | %.0f | %.0f | %.1f |\n", l.what.c_str(), t.front(), t[t.size() / 2], t.back(),
-              static_cast<double>(rss) / 1024.0);
+  std::string ratio = "–";
+  if (awk != nullptr) {
+    // Run by run, each run beside the awk run of its own round: the median and the range.
+    std::vector<double> r;
+    for (std::size_t i = 0; i < l.samples.size() && i < awk->samples.size(); ++i)
+      r.push_back(l.samples[i].seconds / awk->samples[i].seconds);
+    std::sort(r.begin(), r.end());
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.2f (%.2f–%.2f); of medians %.2f", r[r.size() / 2], r.front(), r.back(),
+                  median(l) / median(*awk));
+    ratio = buf;
+  }
+  std::printf("| %s | %.0f | %.0f | %.0f | %.1f | %s |\n", l.what.c_str(), t.front(), t[t.size() / 2], t.back(),
+              static_cast<double>(rss) / 1024.0, ratio.c_str());
+}
+
+std::string journalBytes(std::size_t c) {
+  return c == 0 ? classJournal(1000000) : c == 1 ? craftedJournal() : c == 2 ? fullestJournal() : classJournal(100000);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  int runs = 5;
+  std::string trainer = LK_TRAINER, before, journals;
+  std::vector<std::size_t> only = {0, 1, 2, 3};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--runs" && more) {
+      runs = std::atoi(argv[++i]);
+    } else if (a == "--trainer" && more) {
+      trainer = argv[++i];
+    } else if (a == "--before" && more) {
+      before = argv[++i];
+    } else if (a == "--journals" && more) {
+      journals = argv[++i];
+    } else if (a == "--only" && more) {
+      only.clear();
+      for (const char* p = argv[++i]; *p != '\0'; ++p)
+        if (*p >= '0' && *p <= '3') only.push_back(static_cast<std::size_t>(*p - '0'));
+    } else if (!a.empty() && a[0] >= '0' && a[0] <= '9') {
+      runs = std::atoi(a.c_str());  // the count alone, as make bench gives it
+    } else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--trainer PATH] [--before PATH] [--only 0123] [--journals DIR]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  if (runs < 1) runs = 1;
+  if (!journals.empty()) {
+    for (std::size_t c : only) {
+      const fs::path dir = fs::path(journals) / std::to_string(c);
+      fs::create_directories(dir);
+      std::ofstream(dir / "WYNIKI.CSV", std::ios::binary) << journalBytes(c);
+    }
+    return 0;
+  }
   const char* base = std::getenv("LK_BENCH_DIR");
   const fs::path root = fs::path(base != nullptr ? base : "/tmp") / ("lk-report-bench-" + std::to_string(::getpid()));
   const std::vector<std::string> names = {"class, 10^6 rows", "crafted, 200,000 users of 50 words",
                                           "fullest, 200 users x 3 kinds x 3,000 words of 48 bytes",
                                           "class, 100,000 rows"};
-  std::printf("| journal, program | min ms | median ms | max ms | peak memory MB |\n|---|---|---|---|---|\n");
-  for (std::size_t c = 0; c < names.size(); ++c) {
+  std::printf(
+      "| journal, program | min ms | median ms | max ms | peak memory MB | × awk, run by run: median (range) |\n"
+      "|---|---|---|---|---|---|\n");
+  for (std::size_t c : only) {
     const fs::path dir = root / std::to_string(c);
     fs::create_directories(dir);
     // The journal is made by a child of its own: a measured process's peak memory counts that of the
     // process it was started from, which therefore stays small.
     const pid_t maker = ::fork();
     if (maker == 0) {
-      const std::string bytes = c == 0   ? classJournal(1000000)
-                                : c == 1 ? craftedJournal()
-                                : c == 2 ? fullestJournal()
-                                         : classJournal(100000);
-      std::ofstream(dir / "WYNIKI.CSV", std::ios::binary) << bytes;
+      std::ofstream(dir / "WYNIKI.CSV", std::ios::binary) << journalBytes(c);
       ::_exit(0);
     }
     ::waitpid(maker, nullptr, 0);
     const auto size = static_cast<std::size_t>(fs::file_size(dir / "WYNIKI.CSV"));
     const std::string journal = (dir / "WYNIKI.CSV").string(), out = (dir / "out").string();
     const std::string mb = std::to_string(size / 1000000) + " MB";
-    std::vector<Line> lines;
+    // The forms measured: text and CSV of the large journals, the page and the workbook of the small one.
+    std::vector<std::vector<std::string>> forms;
+    std::vector<std::string> labels;
     if (c < 3) {
-      lines = {{names[c] + " (" + mb + "): leksotron --wyniki", {}},
-               {names[c] + ": leksotron --wyniki --csv", {}},
-               {names[c] + ": awk", {}}};
+      forms = {{"--wyniki", dir.string()}, {"--wyniki", "--csv", dir.string()}};
+      labels = {"--wyniki", "--wyniki --csv"};
     } else {
-      lines = {{names[c] + " (" + mb + "): leksotron --wyniki --html", {}},
-               {names[c] + ": leksotron --wyniki --xlsx", {}},
-               {names[c] + ": awk", {}}};
+      forms = {{"--wyniki", "--html", dir.string()}, {"--wyniki", "--xlsx", (dir / "k.xlsx").string(), dir.string()}};
+      labels = {"--wyniki --html", "--wyniki --xlsx"};
     }
+    std::vector<std::string> programs = {trainer};
+    if (!before.empty()) programs.push_back(before);
+    std::vector<Line> lines;
+    for (std::size_t f = 0; f < forms.size(); ++f)
+      for (std::size_t p = 0; p < programs.size(); ++p)
+        lines.push_back({names[c] + (lines.empty() ? " (" + mb + ")" : std::string()) + ": leksotron " + labels[f] +
+                             (p == 1 ? " (before)" : ""),
+                         {}});
+    lines.push_back({names[c] + ": awk", {}});
     for (int r = 0; r < runs; ++r) {
-      if (c < 3) {
-        lines[0].samples.push_back(measure({LK_TRAINER, "--wyniki", dir.string()}, out));
-        lines[1].samples.push_back(measure({LK_TRAINER, "--wyniki", "--csv", dir.string()}, out));
-      } else {
-        lines[0].samples.push_back(measure({LK_TRAINER, "--wyniki", "--html", dir.string()}, out));
-        lines[1].samples.push_back(
-            measure({LK_TRAINER, "--wyniki", "--xlsx", (dir / "k.xlsx").string(), dir.string()}, out));
-      }
-      lines[2].samples.push_back(measure({"awk", "-F,", kAwk, journal}, out));
+      std::size_t at = 0;
+      for (const auto& form : forms)
+        for (const std::string& program : programs) {
+          std::vector<std::string> argv = {program};
+          argv.insert(argv.end(), form.begin(), form.end());
+          lines[at++].samples.push_back(measure(argv, out));
+        }
+      lines.back().samples.push_back(measure({"awk", "-F,", kAwk, journal}, out));
     }
-    for (const Line& l : lines) print(l);
+    for (const Line& l : lines) print(l, &l == &lines.back() ? nullptr : &lines.back());
+    std::fflush(stdout);
     fs::remove_all(dir);
   }
   fs::remove_all(root);

@@ -78,3 +78,17 @@ write("deletion", "counter-too-small", deletion(COLLECTION, b"2\r\n", 2))
 write("deletion", "numbers-out-of-order", deletion(test(3, ["trzy"]) + test(1, ["jeden"]) + test(3, ["znowu trzy"]), b"3\r\n", 3))
 write("deletion", "star-line", deletion(test(1, ["*", "po gwiazdce"]) + test(2, ["dwa"]), b"2\r\n", 2))
 write("deletion", "cut-short", deletion(record(1, "@") + b'1,"bez ko', b"1\r\n", 1))
+
+# report: a results journal (UTF-8, CR LF), then the size of the pieces it is also fed in, less one.
+HEADER = "czas,użytkownik,rodzaj,test,luki,uzupełnione,błędne litery,podpowiedzi,wynik,sekundy,wyrazy z błędami\r\n"
+ROWS = ("2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończony,95,góra Ósemka\r\n"
+        "2024-05-06T14:05:00+02:00,Łukasz,rz/ż,4,10,6,1,0,przerwany,40,'-owski\r\n"
+        "2024-05-06T14:07:30Z,\"Nowak, Ola\",ch/h,5,8,8,0,2,rozwiązanie,12,\"herbata, chmura\"\r\n")
+write("report", "class", (HEADER + ROWS * 3).encode() + bytes([6]))
+write("report", "damaged", b"\xef\xbb\xbf" + (HEADER + ROWS + "2024-05-06;ala;u/ó\r\n" + HEADER
+      + "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończony,95,góra,\"x\"\r\n").encode()
+      + b"2024-05-06T14:03:09+02:00,\x1b]0;x\x07,u/\xc3\xb3,1,1,1,0,0,uko\xc5\x84czony,1,\xc5 \xe2\x80\xae\x00\r\n"
+      + bytes([0]))
+write("report", "words", (HEADER + "".join(
+    "2024-05-06T14:%02d:00+02:00,u%d,u/ó,%d,50,50,50,0,ukończony,60,%s\r\n"
+    % (i % 60, i % 3, 1 + i, " ".join("W%dż%d" % (i, k) for k in range(12))) for i in range(20))).encode() + bytes([200]))

@@ -12,7 +12,7 @@ set -e
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 [ $# -gt 0 ] && shift
-targets="${*:-records test_search gaps rules mml deletion}"
+targets="${*:-records test_search gaps rules mml deletion report}"
 build="${FUZZ_BUILD:-build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 

@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "journal/Csv.h"
 
 namespace lk::journal {
@@ -21,17 +25,6 @@ bool isJournalName(std::string_view name) {
 namespace {
 
 constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};
-
-// A whole number as the journal writes it: digits only, small enough for any count of a test.
-std::optional<long long> count(std::string_view s) {
-  if (s.empty() || s.size() > 12) return std::nullopt;
-  long long v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
 
 bool isLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -134,56 +127,126 @@ std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& fie
   return r;
 }
 
-bool parseRowInto(std::string_view line, std::vector<std::string>& strings, Row& r,
-                  std::vector<std::string_view>* views) {
-  // Views into the line where it has no quote (nearly always), else into the unquoted fields.
-  thread_local std::vector<std::string_view> f;
-  if (!csv::splitPlainLine(line, f)) {
-    if (!csv::splitLine(line, strings)) return false;
-    f.assign(strings.begin(), strings.end());
-  }
-  if (f.size() != kColumns) return false;
-  if (!isIsoTime(f[0]) || csv::unguarded(f[1]).empty()) return false;
-  bool kindKnown = false;
-  for (std::string_view k : kKinds) kindKnown = kindKnown || f[2] == k;
-  if (!kindKnown) return false;
-  const auto test = count(f[3]), gaps = count(f[4]), answered = count(f[5]), wrong = count(f[6]), hints = count(f[7]),
-             seconds = count(f[9]);
-  const auto outcome = outcomeOf(f[8]);
-  if (!test || !gaps || !answered || !wrong || !hints || !seconds || !outcome) return false;
-  // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
-  // a finished test with gaps left.
-  if (*test < 1 || *gaps < 1 || *answered > *gaps || *wrong > *answered) return false;
-  if (*outcome == Outcome::Finished && *answered != *gaps) return false;
-  r.time.assign(f[0]);
-  r.user.assign(csv::unguarded(f[1]));
-  r.kind.assign(f[2]);
-  r.test = *test;
-  r.gaps = *gaps;
-  r.answered = *answered;
-  r.wrong = *wrong;
-  r.hints = *hints;
-  r.outcome = *outcome;
-  r.seconds = *seconds;
+bool parseRowInto(std::string_view line, std::vector<std::string>& fields, Row& r) {
+  RowView v;
+  if (!parseRowView(line, fields, v)) return false;
+  r.time.assign(v.time);
+  r.user.assign(v.user);
+  r.kind.assign(kKinds[v.kind]);
+  r.test = v.test;
+  r.gaps = v.gaps;
+  r.answered = v.answered;
+  r.wrong = v.wrong;
+  r.hints = v.hints;
+  r.outcome = v.outcome;
+  r.seconds = v.seconds;
   std::size_t n = 0;
-  const std::string_view words = csv::unguarded(f[10]);
-  if (views != nullptr) {
-    views->clear();
-    r.words.clear();
-  }
-  for (std::size_t i = 0, start = 0; i <= words.size(); ++i) {
-    if (i < words.size() && words[i] != ' ') continue;
+  for (std::size_t i = 0, start = 0; i <= v.words.size(); ++i) {
+    if (i < v.words.size() && v.words[i] != ' ') continue;
     if (i > start) {
-      if (views != nullptr) {
-        views->push_back(words.substr(start, i - start));
-      } else {
-        if (n == r.words.size()) r.words.emplace_back();
-        r.words[n++].assign(words.data() + start, i - start);
-      }
+      if (n == r.words.size()) r.words.emplace_back();
+      r.words[n++].assign(v.words.data() + start, i - start);
     }
     start = i + 1;
   }
-  if (views == nullptr) r.words.resize(n);
+  r.words.resize(n);
+  return true;
+}
+
+std::string_view kindText(std::size_t kind) { return kKinds[kind]; }
+
+namespace {
+
+// The fields of a line without quotes, as views: Done; Quoted for a line with a quote anywhere (the
+// careful split reads it: its commas may be inside the quotes); NoRow for a line without quotes that
+// has not exactly kColumns fields. The commas and quotes are found sixteen bytes at a time: rows are
+// some 80 bytes, a dozen bytes a field.
+enum class Split { Done, Quoted, NoRow };
+
+// A field, left uninitialised until it is split: clearing eleven views for every row cost more
+// than finding its commas.
+struct Field {
+  const char* data;
+  std::size_t size;
+  operator std::string_view() const { return {data, size}; }
+};
+
+Split splitPlain(std::string_view line, std::array<Field, kColumns>& f) {
+  const char* const p = line.data();
+  const std::size_t n = line.size();
+  std::size_t count = 0, start = 0, i = 0;
+  bool tooMany = false;
+  auto field = [&](std::size_t comma) {
+    if (count == kColumns - 1) {
+      tooMany = true;
+      return;
+    }
+    f[count++] = {p + start, comma - start};
+    start = comma + 1;
+  };
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)) != 0) return Split::Quoted;
+    for (auto c = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma))); c != 0; c &= c - 1)
+      field(i + static_cast<std::size_t>(__builtin_ctz(c)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '"') return Split::Quoted;
+    if (p[i] == ',') field(i);
+  }
+  if (tooMany || count != kColumns - 1) return Split::NoRow;
+  f[count] = {p + start, n - start};
+  return Split::Done;
+}
+
+// A whole number as the journal writes it: digits only, small enough for any count of a test.
+bool countOf(std::string_view s, long long& v) {
+  if (s.empty() || s.size() > 12) return false;
+  v = 0;
+  for (char c : s) {
+    const auto d = static_cast<unsigned>(c - '0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parseRowView(std::string_view line, std::vector<std::string>& strings, RowView& r) {
+  // Views into the line where it has no quote (nearly always), else into the unquoted fields.
+  std::array<Field, kColumns> f;
+  switch (splitPlain(line, f)) {
+    case Split::Done: break;
+    case Split::NoRow: return false;
+    case Split::Quoted:
+      if (!csv::splitLine(line, strings) || strings.size() != kColumns) return false;
+      for (std::size_t i = 0; i < kColumns; ++i) f[i] = {strings[i].data(), strings[i].size()};
+      break;
+  }
+  if (!isIsoTime(f[0])) return false;
+  r.time = f[0];
+  r.user = csv::unguarded(f[1]);
+  if (r.user.empty()) return false;
+  // The kind and the outcome by their first letter, then one comparison: every row has them.
+  const std::string_view kind = f[2], outcome = f[8];
+  r.kind = kind.starts_with('u') ? 0 : kind.starts_with('c') ? 1 : 2;
+  if (kind != kKinds[r.kind]) return false;
+  if (!countOf(f[3], r.test) || !countOf(f[4], r.gaps) || !countOf(f[5], r.answered) || !countOf(f[6], r.wrong) ||
+      !countOf(f[7], r.hints) || !countOf(f[9], r.seconds))
+    return false;
+  r.outcome = outcome.starts_with('u')   ? Outcome::Finished
+              : outcome.starts_with('r') ? Outcome::Solution
+                                         : Outcome::Abandoned;
+  if (outcome != outcomeText(r.outcome)) return false;
+  // What no test can have given: no gaps, more answers than gaps, more wrong letters than answers,
+  // a finished test with gaps left.
+  if (r.test < 1 || r.gaps < 1 || r.answered > r.gaps || r.wrong > r.answered) return false;
+  if (r.outcome == Outcome::Finished && r.answered != r.gaps) return false;
+  r.words = csv::unguarded(f[10]);
   return true;
 }
 

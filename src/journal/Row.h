@@ -49,10 +49,21 @@ std::optional<Row> parseRow(std::string_view line);
 std::optional<Row> parseRow(std::string_view line, std::vector<std::string>& fields);
 // The same into `row`, whose strings keep their capacity from line to line (a long file read once
 // allocates almost nothing); false, and `row` unspecified, when the line is no row.
-// With `words`, the words go there as views (into the line or into `fields`, valid until the next
-// call) and row.words is left empty.
-bool parseRowInto(std::string_view line, std::vector<std::string>& fields, Row& row,
-                  std::vector<std::string_view>* words = nullptr);
+bool parseRowInto(std::string_view line, std::vector<std::string>& fields, Row& row);
+
+// A row as views into its line, or into `fields` where the line has quotes: valid until the line or
+// `fields` change. What a reader of many rows takes, so that a row costs no copy of its texts.
+struct RowView {
+  std::string_view time, user;
+  std::size_t kind = 0;  // 0, 1, 2: "u/ó", "ch/h", "rz/ż"
+  long long test = 0, gaps = 0, answered = 0, wrong = 0, hints = 0, seconds = 0;
+  Outcome outcome = Outcome::Abandoned;
+  std::string_view words;  // the words field as read back: words between blanks, blanks at either end
+};
+// The kinds as the journal writes them, in the order of RowView::kind.
+std::string_view kindText(std::size_t kind);
+// Exactly the rows that parseRowInto takes; false, and `row` unspecified, for the others.
+bool parseRowView(std::string_view line, std::vector<std::string>& fields, RowView& row);
 // Whether a line is the header row (a second one may stand inside a file two trainers started at once).
 bool isHeader(std::string_view line);
 

@@ -1,11 +1,12 @@
 // The one pass over the journal that every writer reads: line by line as the bytes come, with every
 // table bounded (pupils, words, chart points, the last results), so that a journal of any length,
 // or one made to exhaust the teacher's memory, costs the same few megabytes.
+#include <sys/random.h>
+
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "platform/Text.h"
 #include "report/Report.h"
@@ -16,15 +17,76 @@ using namespace lk::journal;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kKinds = {"u/ó", "ch/h", "rz/ż"};
+constexpr std::size_t kKinds = 3;
 constexpr std::size_t kLongestName = 256;  // bytes of a login name; a longer one is no row of ours
 constexpr std::size_t kLongestWord = 48;   // bytes of a word (no Polish word comes near); a longer one is not counted
 constexpr std::size_t kFormsPerWord = 4;   // letter-case forms remembered per word
 
-std::size_t kindIndex(std::string_view kind) {
-  for (std::size_t i = 0; i < kKinds.size(); ++i)
-    if (kKinds[i] == kind) return i;
-  return kKinds.size();
+// ---- Hashing: the pupils' names and the words are the journal's, and the journal may be made to
+// collide in a hash known beforehand; the seed is drawn once a process, so nobody can aim at it.
+
+std::uint64_t hashSeed() {
+  static const std::uint64_t seed = [] {
+    std::uint64_t s = 0;
+    if (::getrandom(&s, sizeof s, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof s))
+      s = reinterpret_cast<std::uintptr_t>(&s) ^ 0x9E3779B97F4A7C15u;
+    return s;
+  }();
+  return seed;
+}
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93u;
+  h ^= h >> 32;
+  return h;
+}
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+std::uint64_t load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Eight bytes at a time, the last eight (or four) overlapping the ones before: the texts are short
+// (names, words of at most 48 bytes), and a call of the library's copy for the tail cost more than
+// the whole hash.
+std::uint64_t hashOf(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t h = hashSeed() ^ (n * 0x9E3779B97F4A7C15u);
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) h = mix(h ^ load8(p + i)) + 0x9E3779B97F4A7C15u;
+    h = mix(h ^ load8(p + n - 8));
+  } else if (n >= 4) {
+    h = mix(h ^ (load4(p) << 32 | load4(p + n - 4)));
+  } else if (n > 0) {
+    const auto b = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    h = mix(h ^ (b(0) << 16 | b(n / 2) << 8 | b(n - 1)));
+  }
+  return mix(h);
+}
+
+// Whether two short texts are the same, without a call of the library's compare.
+bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  const char *p = a.data(), *q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (load8(p + i) != load8(q + i)) return false;
+    return load8(p + n - 8) == load8(q + n - 8);
+  }
+  if (n >= 4) return load4(p) == load4(q) && load4(p + n - 4) == load4(q + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
 }
 
 // ---- Words: counted without regard to letter case, ordered as in a Polish dictionary.
@@ -38,20 +100,22 @@ char32_t decode(std::string_view s, std::size_t& i) {
   return c;
 }
 
-// Into `out`, whose capacity is reused from word to word. Byte by byte: the capitals that change are
-// ASCII and two-byte sequences (Latin-1 C3 80..9E but for the multiplication sign, and the Polish
-// capitals of C4 and C5, each one code below its small letter); any other byte, malformed ones
-// included, stays as it is.
-void smallLetters(std::string_view word, std::string& out) {
-  out.assign(word);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
+// Into `out`, of word.size() bytes. Byte by byte: the capitals that change are ASCII and two-byte
+// sequences (Latin-1 C3 80..9E but for the multiplication sign, and the Polish capitals of C4 and
+// C5, each one code below its small letter); any other byte, malformed ones included, stays as it is.
+void smallLetters(std::string_view word, char* out) {
+  // Read from the word and written once: a call of the library's copy first cost as much as the loop.
+  const std::size_t n = word.size();
+  const char* in = word.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(in[i]);
     if (b < 0x80) {
-      if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + 32);
+      out[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
       continue;
     }
-    if (i + 1 >= out.size()) break;
-    const auto next = static_cast<unsigned char>(out[i + 1]);
+    out[i] = in[i];
+    if (i + 1 >= n) break;
+    const auto next = static_cast<unsigned char>(in[i + 1]);
     if (b == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) {
       out[++i] = static_cast<char>(next + 0x20);
     } else if ((b == 0xC4 && (next == 0x84 || next == 0x86 || next == 0x98)) ||
@@ -59,6 +123,11 @@ void smallLetters(std::string_view word, std::string& out) {
       out[++i] = static_cast<char>(next + 1);
     }
   }
+}
+
+void smallLetters(std::string_view word, std::string& out) {
+  out.resize(word.size());
+  smallLetters(word, out.data());
 }
 
 // A word's place in a Polish dictionary: ą after a, ć after c, ..., ź after z, ż last.
@@ -79,26 +148,63 @@ std::vector<std::uint32_t> dictionaryKey(std::string_view word) {
 // inherits its count, so that a word missed often is never lost, and only rare words are.
 class WordCount {
  public:
+  // A word in small letters and its hash, made before the word is counted: the words of a row are
+  // looked up after all of them have been prepared, so that the waits for memory of their table
+  // entries and slots overlap instead of coming one after another.
+  // Left uninitialised until prepared: a row's batch of them is made for every row.
+  struct Key {
+    std::string_view form() const { return {text, size}; }
+    const char* text;  // the word as it stands in the row
+    std::size_t size;
+    std::uint64_t hash;
+    bool counted;  // false for a word too long to be counted
+    char small[kLongestWord];
+  };
+  void prepare(std::string_view form, Key& k) const {
+    k.text = form.data();
+    k.size = form.size();
+    k.counted = form.size() <= kLongestWord;
+    if (!k.counted) return;
+    smallLetters(form, k.small);
+    k.hash = hashOf(std::string_view(k.small, k.size));
+    if (!table_.empty()) __builtin_prefetch(&table_[k.hash & (table_.size() - 1)]);
+  }
+  // The slot at the key's first place in the table, wanted next.
+  void prefetchSlot(const Key& k) const {
+    if (table_.empty() || !k.counted) return;
+    const std::uint64_t e = table_[k.hash & (table_.size() - 1)];
+    if (e == 0) return;
+    const char* slot = reinterpret_cast<const char*>(&slots_[(e & 0xFFFFFFFFu) - 1]);
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + sizeof(Slot) - 1);  // its first form, on the next line
+  }
+
   // `budget` is shared by all groups: the words counted in all.
-  void add(std::string_view form, std::size_t& budget) {
-    if (form.size() > kLongestWord) {
+  void add(const Key& k, std::size_t& budget) {
+    if (!k.counted) {
       leftOut_ = true;
       return;
     }
-    std::string& key = key_;
-    smallLetters(form, key);
-    if (const auto it = index_.find(key); it != index_.end()) {
-      Slot& s = slots_[it->second];
+    const std::string_view form = k.form(), key(k.small, k.size);
+    const std::uint64_t hash = k.hash;
+    std::size_t at = find(key, hash);
+    if (!table_.empty() && table_[at] != 0) {
+      const auto n = static_cast<std::uint32_t>(table_[at] - 1);
+      Slot& s = slots_[n];
       ++s.count;
       addForm(s, form);
-      if (heaped_) down(pos_[it->second]);
+      if (heaped_) down(pos_[n]);
       return;
     }
     if (slots_.size() < kWordsPerGroup && (budget < kWordBudget || slots_.size() < kWordFloor)) {
       ++budget;
       const auto n = static_cast<std::uint32_t>(slots_.size());
-      const auto at = index_.emplace(key, n).first;
-      slots_.push_back({&at->first, 1, {{std::string(form), 1}}});
+      slots_.push_back({std::string(key), hash, 1, {std::string(form), 1}, {}});
+      if (2 * slots_.size() > table_.size()) {
+        grow();
+        at = find(key, hash);
+      }
+      table_[at] = entry(n, hash);
       return;
     }
     // The least counted word gives up its place. The heap that finds it is built only now: a count
@@ -114,14 +220,15 @@ class WordCount {
     leftOut_ = true;
     const std::uint32_t n = heap_[0];
     Slot& s = slots_[n];
-    // The index's node and the form's string are reused: a flood of new words allocates nothing.
-    auto node = index_.extract(*s.key);
-    node.key().assign(key);
-    s.key = &index_.insert(std::move(node)).position->first;
+    // The slot's strings are reused: a flood of new words allocates nothing.
+    erase(find(s.key, s.hash));
+    s.key.assign(key);
+    s.hash = hash;
+    table_[find(key, hash)] = entry(n, hash);
     ++s.count;
-    s.forms.resize(1);
-    s.forms[0].text.assign(form);
-    s.forms[0].count = 1;
+    s.first.text.assign(form);
+    s.first.count = 1;
+    s.more.clear();
     down(0);
   }
 
@@ -132,7 +239,7 @@ class WordCount {
     };
     std::vector<Ranked> ranked;
     ranked.reserve(slots_.size());
-    for (const Slot& s : slots_) ranked.push_back({&s, dictionaryKey(*s.key)});
+    for (const Slot& s : slots_) ranked.push_back({&s, dictionaryKey(s.key)});
     const std::size_t count = std::min(n, ranked.size());
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end(),
                       [](const Ranked& a, const Ranked& b) {
@@ -141,8 +248,8 @@ class WordCount {
     std::vector<Misspelling> out;
     for (std::size_t i = 0; i < count; ++i) {
       const Slot& s = *ranked[i].slot;
-      const Form* best = &s.forms.front();
-      for (const Form& f : s.forms)
+      const Form* best = &s.first;
+      for (const Form& f : s.more)
         if (f.count > best->count) best = &f;
       out.push_back({best->text, s.count});
     }
@@ -157,19 +264,65 @@ class WordCount {
     long long count = 0;
   };
   struct Slot {
-    const std::string* key;  // the word in small letters: the index's own copy, which stays put
+    std::string key;  // the word in small letters
+    std::uint64_t hash = 0;
     long long count = 0;
-    std::vector<Form> forms;  // in the order first met
+    Form first;              // the form met first, beside the key: nearly every word has no other
+    std::vector<Form> more;  // the others, in the order first met
   };
 
   static void addForm(Slot& s, std::string_view form) {
-    for (Form& f : s.forms) {
-      if (f.text == form) {
+    if (same(s.first.text, form)) {
+      ++s.first.count;
+      return;
+    }
+    for (Form& f : s.more) {
+      if (same(f.text, form)) {
         ++f.count;
         return;
       }
     }
-    if (s.forms.size() < kFormsPerWord) s.forms.push_back({std::string(form), 1});
+    if (1 + s.more.size() < kFormsPerWord) s.more.push_back({std::string(form), 1});
+  }
+
+  // The words' index: open addressing with linear probing, at most half full. An entry is the slot
+  // number + 1 (0 is a free place) below the upper half of the hash, which most probes look at alone.
+  static std::uint64_t entry(std::uint32_t slot, std::uint64_t hash) {
+    return (hash & 0xFFFFFFFF00000000u) | (slot + 1u);
+  }
+  // Where the key is, or the free place where it would go.
+  std::size_t find(std::string_view key, std::uint64_t hash) const {
+    if (table_.empty()) return 0;
+    const std::size_t mask = table_.size() - 1;
+    const std::uint64_t tag = hash & 0xFFFFFFFF00000000u;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint64_t e = table_[i];
+      if (e == 0) return i;
+      if ((e & 0xFFFFFFFF00000000u) == tag && same(slots_[(e & 0xFFFFFFFFu) - 1].key, key)) return i;
+    }
+  }
+  void grow() {
+    std::vector<std::uint64_t> old(table_.empty() ? 32 : 2 * table_.size(), 0);
+    old.swap(table_);
+    const std::size_t mask = table_.size() - 1;
+    for (const std::uint64_t e : old) {
+      if (e == 0) continue;
+      std::size_t i = slots_[(e & 0xFFFFFFFFu) - 1].hash & mask;
+      while (table_[i] != 0) i = (i + 1) & mask;
+      table_[i] = e;
+    }
+  }
+  // Takes out the entry at `i`, moving up the entries after it that would no longer be found.
+  void erase(std::size_t i) {
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t j = (i + 1) & mask; table_[j] != 0; j = (j + 1) & mask) {
+      const std::size_t home = slots_[(table_[j] & 0xFFFFFFFFu) - 1].hash & mask;
+      const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (stays) continue;
+      table_[i] = table_[j];
+      i = j;
+    }
+    table_[i] = 0;
   }
 
   // A min-heap of slot numbers by count, with each slot's place in it.
@@ -198,12 +351,11 @@ class WordCount {
   }
 
   std::vector<Slot> slots_;
-  std::unordered_map<std::string, std::uint32_t> index_;
+  std::vector<std::uint64_t> table_;
   std::vector<std::uint32_t> heap_;
   std::vector<std::size_t> pos_;
   bool leftOut_ = false;
   bool heaped_ = false;
-  std::string key_;  // the word in small letters, reused from word to word
 };
 
 // ---- Time: the moment of a row as it is written (local time), for the chart's axis.
@@ -236,15 +388,20 @@ struct Group {
   long long taken = 0, finished = 0, wrong = 0, answered = 0, hints = 0;
   std::vector<Point> points;
   long long perPoint = 1;  // tests a point holds once the chart is full
-  // The last results, without their words, in a ring whose strings keep their capacity.
-  std::array<Row, kLastResults> last;
+  // The last results, without their words, in a ring; the user and the kind are the group's own.
+  struct Last {
+    std::array<char, 25> time;  // as the row reader checked it: 20 or 25 bytes
+    std::uint8_t timeSize = 0;
+    Outcome outcome = Outcome::Abandoned;
+    long long test = 0, gaps = 0, answered = 0, wrong = 0, hints = 0, seconds = 0;
+  };
+  std::array<Last, kLastResults> last;
   std::size_t lastCount = 0, lastNext = 0;
 
-  void keep(const Row& r) {
-    Row& k = last[lastNext];
-    k.time.assign(r.time);
-    k.user.assign(r.user);
-    k.kind.assign(r.kind);
+  void keep(const RowView& r) {
+    Last& k = last[lastNext];
+    k.timeSize = static_cast<std::uint8_t>(std::min(r.time.size(), k.time.size()));
+    std::memcpy(k.time.data(), r.time.data(), k.timeSize);
     k.test = r.test;
     k.gaps = r.gaps;
     k.answered = r.answered;
@@ -257,7 +414,7 @@ struct Group {
   }
   WordCount words;
 
-  void addTest(const Row& r) {
+  void addTest(const RowView& r) {
     if (points.size() == kPointsPerGroup && points.back().tests >= perPoint) {
       // Neighbours merged in pairs: the chart keeps its shape at half the detail.
       std::vector<Point> merged;
@@ -316,7 +473,7 @@ std::optional<double> rateOver(const std::vector<Point>& points, long long from,
 Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
   Figures f;
   f.user = user;
-  f.kind = kKinds[kind];
+  f.kind = kindText(kind);
   f.taken = g.taken;
   f.finished = g.finished;
   f.wrongPer100 = rate(static_cast<double>(g.wrong), static_cast<double>(g.answered));
@@ -326,8 +483,20 @@ Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
     f.firstHalf = rateOver(g.points, 0, half);
     f.secondHalf = rateOver(g.points, n - half, n);
   }
-  for (std::size_t i = 0; i < g.lastCount; ++i)
-    f.last.push_back(std::move(g.last[(g.lastNext + kLastResults - g.lastCount + i) % kLastResults]));
+  for (std::size_t i = 0; i < g.lastCount; ++i) {
+    const Group::Last& k = g.last[(g.lastNext + kLastResults - g.lastCount + i) % kLastResults];
+    Row& r = f.last.emplace_back();
+    r.time.assign(k.time.data(), k.timeSize);
+    r.user = f.user;
+    r.kind = f.kind;
+    r.test = k.test;
+    r.gaps = k.gaps;
+    r.answered = k.answered;
+    r.wrong = k.wrong;
+    r.hints = k.hints;
+    r.outcome = k.outcome;
+    r.seconds = k.seconds;
+  }
   f.misspelt = g.words.top(kTopWords);
   f.series = std::move(g.points);
   f.rareWordsLeftOut = g.words.leftOut();
@@ -336,14 +505,53 @@ Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
 
 }  // namespace
 
+namespace {
+
+struct Pupil {
+  std::string name;
+  std::uint64_t hash = 0;
+  std::array<std::unique_ptr<Group>, kKinds> kinds;
+};
+
+// The pupils by name: at most kMaxPupils, in a table of fixed size never more than half full.
+class Pupils {
+ public:
+  // The pupil of that name, added while there is room; null for one beyond the bound.
+  Pupil* find(std::string_view name) {
+    const std::uint64_t hash = hashOf(name);
+    std::size_t i = hash & (kTable - 1);
+    for (; table_[i] != 0; i = (i + 1) & (kTable - 1)) {
+      Pupil& p = *all_[table_[i] - 1];
+      if (p.hash == hash && same(p.name, name)) return &p;
+    }
+    if (all_.size() == kMaxPupils) return nullptr;
+    all_.push_back(std::make_unique<Pupil>());
+    all_.back()->name.assign(name);
+    all_.back()->hash = hash;
+    table_[i] = static_cast<std::uint16_t>(all_.size());
+    return all_.back().get();
+  }
+  std::vector<std::unique_ptr<Pupil>>& all() { return all_; }
+  void clear() {
+    all_.clear();
+    table_.fill(0);
+  }
+
+ private:
+  static constexpr std::size_t kTable = 512;
+  static_assert(kTable >= 2 * kMaxPupils && (kTable & (kTable - 1)) == 0);
+  std::vector<std::unique_ptr<Pupil>> all_;
+  std::array<std::uint16_t, kTable> table_{};
+};
+
+}  // namespace
+
 struct Summariser::State {
   Report report;
-  std::unordered_map<std::string, std::array<std::unique_ptr<Group>, 3>> users;
+  Pupils pupils;
   // The user of the line before: a class's rows come in runs of one pupil's tests.
-  std::array<std::unique_ptr<Group>, 3>* current = nullptr;
-  const std::string* currentName = nullptr;
-  Row scratch;
-  std::vector<std::string_view> words;  // the scratch row's words
+  Pupil* current = nullptr;
+  RowView scratch;
   std::size_t wordsCounted = 0;
   std::string carry;  // the start of a line whose end has not come yet
   bool overlong = false;
@@ -388,24 +596,20 @@ struct Summariser::State {
   void take(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || isHeader(line)) return;
-    Row& row = scratch;
-    if (!parseRowInto(line, fields, row, &words) || row.user.size() > kLongestName) {
+    RowView& row = scratch;
+    if (!parseRowView(line, fields, row) || row.user.size() > kLongestName) {
       ++report.skipped;
       return;
     }
-    if (current == nullptr || *currentName != row.user) {
-      auto it = users.find(row.user);
-      if (it == users.end()) {
-        if (users.size() == kMaxPupils) {
-          ++report.rowsOfPupilsLeftOut;
-          return;
-        }
-        it = users.emplace(row.user, std::array<std::unique_ptr<Group>, 3>{}).first;
+    if (current == nullptr || !same(current->name, row.user)) {
+      Pupil* p = pupils.find(row.user);
+      if (p == nullptr) {
+        ++report.rowsOfPupilsLeftOut;
+        return;
       }
-      current = &it->second;
-      currentName = &it->first;
+      current = p;
     }
-    auto& slot = (*current)[kindIndex(row.kind)];
+    auto& slot = current->kinds[row.kind];
     if (!slot) slot = std::make_unique<Group>();
     Group& g = *slot;
     ++g.taken;
@@ -414,7 +618,25 @@ struct Summariser::State {
     g.answered += row.answered;
     g.hints += row.hints;
     g.addTest(row);
-    for (std::string_view w : words) g.words.add(w, wordsCounted);
+    // The words in batches: all of a batch prepared, then counted in their order.
+    constexpr std::size_t kBatch = 8;
+    std::array<WordCount::Key, kBatch> keys;
+    std::size_t batch = 0;
+    const auto count = [&] {
+      for (std::size_t i = 0; i < batch; ++i) g.words.prefetchSlot(keys[i]);
+      for (std::size_t i = 0; i < batch; ++i) g.words.add(keys[i], wordsCounted);
+      batch = 0;
+    };
+    const std::string_view words = row.words;
+    for (std::size_t i = 0, start = 0; i <= words.size(); ++i) {
+      if (i < words.size() && words[i] != ' ') continue;
+      if (i > start) {
+        g.words.prepare(words.substr(start, i - start), keys[batch]);
+        if (++batch == kBatch) count();
+      }
+      start = i + 1;
+    }
+    count();
     g.keep(row);
   }
 };
@@ -448,33 +670,29 @@ Report Summariser::finish() {
     s.take(s.carry);
   s.carry.clear();
   s.overlong = false;
-  std::vector<std::pair<const std::string*, std::array<std::unique_ptr<Group>, 3>*>> byName;
-  byName.reserve(s.users.size());
-  for (auto& [user, kinds] : s.users) byName.emplace_back(&user, &kinds);
+  std::vector<std::unique_ptr<Pupil>>& byName = s.pupils.all();
   // Pupils as in the class register: in Polish alphabetical order without regard to case (Łukasz
   // after Lena, not after Zosia), names that differ only in case in the order of their bytes.
   std::vector<std::pair<std::vector<std::uint32_t>, std::size_t>> order;
   order.reserve(byName.size());
   std::string small;
   for (std::size_t i = 0; i < byName.size(); ++i) {
-    smallLetters(*byName[i].first, small);
+    smallLetters(byName[i]->name, small);
     order.emplace_back(dictionaryKey(small), i);
   }
   std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : *byName[a.second].first < *byName[b.second].first;
+    return a.first != b.first ? a.first < b.first : byName[a.second]->name < byName[b.second]->name;
   });
-  std::vector<std::pair<const std::string*, std::array<std::unique_ptr<Group>, 3>*>> sorted;
-  sorted.reserve(byName.size());
-  for (const auto& [key, i] : order) sorted.push_back(byName[i]);
-  byName = std::move(sorted);
-  for (auto& [user, kinds] : byName)
-    for (std::size_t k = 0; k < kinds->size(); ++k)
-      if ((*kinds)[k]) {
-        s.report.groups.push_back(figuresOf(*user, k, *(*kinds)[k]));
+  for (const auto& [key, i] : order) {
+    Pupil& p = *byName[i];
+    for (std::size_t k = 0; k < p.kinds.size(); ++k)
+      if (p.kinds[k]) {
+        s.report.groups.push_back(figuresOf(p.name, k, *p.kinds[k]));
         s.report.rareWordsLeftOut = s.report.rareWordsLeftOut || s.report.groups.back().rareWordsLeftOut;
       }
+  }
   s.current = nullptr;
-  s.users.clear();
+  s.pupils.clear();
   return std::move(s.report);
 }
 

@@ -189,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"DateAsASpreadsheetShowsIt", "06.05.2024 14:03,ala,u/ó,3,12,12,2,1,ukończony,95,"},
         DamagedCase{"NoUser", "2024-05-06T14:03:09+02:00,,u/ó,3,12,12,2,1,ukończony,95,"},
         DamagedCase{"UnknownKind", "2024-05-06T14:03:09+02:00,ala,u/o,3,12,12,2,1,ukończony,95,"},
+        DamagedCase{"KindOfAKnownFirstLetter", "2024-05-06T14:03:09+02:00,ala,ch/ż,3,12,12,2,1,ukończony,95,"},
+        DamagedCase{"KindLongerThanAKnownOne", "2024-05-06T14:03:09+02:00,ala,rz/żż,3,12,12,2,1,ukończony,95,"},
+        DamagedCase{"NoKind", "2024-05-06T14:03:09+02:00,ala,,3,12,12,2,1,ukończony,95,"},
         DamagedCase{"NegativeCount", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,-2,1,ukończony,95,"},
         DamagedCase{"DecimalCount", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1.5,ukończony,95,"},
         DamagedCase{"WordForACount", "2024-05-06T14:03:09+02:00,ala,u/ó,trzy,12,12,2,1,ukończony,95,"},
@@ -199,9 +202,75 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"MoreWrongThanAnswered", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,2,3,1,przerwany,95,"},
         DamagedCase{"FinishedWithGapsLeft", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,11,2,1,ukończony,95,"},
         DamagedCase{"UnknownOutcome", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,skończony,95,"},
+        DamagedCase{"OutcomeOfAKnownFirstLetter", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończona,95,"},
+        DamagedCase{"OutcomeCutShort", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,4,2,1,rozwiązani,95,"},
+        DamagedCase{"NoOutcome", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,4,2,1,,95,"},
+        DamagedCase{"ColumnTooManyBeforeAQuote",
+                    "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończony,95,góra,\"x\""},
+        DamagedCase{"QuoteInsideAPlainFieldFarIn", "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończony,95,gó\"ra"},
         DamagedCase{"QuoteLeftOpen", "2024-05-06T14:03:09+02:00,\"ala,u/ó,3,12,12,2,1,ukończony,95,"},
         DamagedCase{"SemicolonsOfASpreadsheet", "2024-05-06T14:03:09+02:00;ala;u/ó;3;12;12;2;1;ukończony;95;"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// Quotes read wherever they stand: in the first bytes of the line, or after more commas than a row
+// has columns, when the commas inside the quotes leave exactly its columns.
+struct QuotedCase {
+  const char* name;
+  std::string line;
+  std::string user;
+  std::vector<std::string> words;
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* os) { *os << c.name; }
+
+class QuotedLine : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedLine, IsReadAsASpreadsheetWritesIt) {
+  const QuotedCase& c = GetParam();
+  const auto r = parseRow(c.line);
+  ASSERT_TRUE(r.has_value()) << c.line;
+  EXPECT_EQ(r->user, c.user);
+  EXPECT_EQ(r->words, c.words);
+  EXPECT_EQ(r->time, "2024-05-06T14:03:09+02:00");
+  EXPECT_EQ(r->kind, "u/ó");
+  EXPECT_EQ(r->seconds, 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuotedLine,
+    ::testing::Values(
+        QuotedCase{"WordsWithCommasAtTheEnd",
+                   "2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończony,95,\"a,b,c d\"",
+                   "ala",
+                   {"a,b,c", "d"}},
+        QuotedCase{
+            "TimeQuoted", "\"2024-05-06T14:03:09+02:00\",ala,u/ó,3,12,12,2,1,ukończony,95,góra", "ala", {"góra"}},
+        QuotedCase{"UserWithTwoCommas",
+                   "2024-05-06T14:03:09+02:00,\"Nowak, Ola, Ewa\",u/ó,3,12,12,2,1,ukończony,95,",
+                   "Nowak, Ola, Ewa",
+                   {}},
+        QuotedCase{"EveryFieldQuoted",
+                   "\"2024-05-06T14:03:09+02:00\",\"ala\",\"u/ó\",\"3\",\"12\",\"12\",\"2\",\"1\",\"ukończony\","
+                   "\"95\",\"góra\"",
+                   "ala",
+                   {"góra"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(JournalRow, TellsEveryKindAndOutcomeApart) {
+  const std::string start = "2024-05-06T14:03:09+02:00,ala,";
+  for (const char* kind : {"u/ó", "ch/h", "rz/ż"}) {
+    const auto r = parseRow(start + kind + ",3,12,4,2,1,przerwany,95,");
+    ASSERT_TRUE(r.has_value()) << kind;
+    EXPECT_EQ(r->kind, kind);
+  }
+  const std::vector<std::pair<const char*, Outcome>> outcomes = {
+      {"ukończony", Outcome::Finished}, {"rozwiązanie", Outcome::Solution}, {"przerwany", Outcome::Abandoned}};
+  for (const auto& [text, outcome] : outcomes) {
+    const auto r = parseRow(start + "ch/h,3,12,12,2,1," + text + ",95,");
+    ASSERT_TRUE(r.has_value()) << text;
+    EXPECT_EQ(r->outcome, outcome);
+  }
+}
 
 TEST(JournalRow, BlanksBetweenWordsAreOnlySeparators) {
   const auto r = parseRow("2024-05-06T14:03:09+02:00,ala,u/ó,3,12,12,2,1,ukończony,95,  góra   ósemka ");

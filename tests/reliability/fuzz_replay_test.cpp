@@ -20,6 +20,7 @@ extern "C" int lkFuzzGaps(const std::uint8_t* data, std::size_t size);
 extern "C" int lkFuzzRules(const std::uint8_t* data, std::size_t size);
 extern "C" int lkFuzzMml(const std::uint8_t* data, std::size_t size);
 extern "C" int lkFuzzDeletion(const std::uint8_t* data, std::size_t size);
+extern "C" int lkFuzzReport(const std::uint8_t* data, std::size_t size);
 
 namespace lk {
 namespace {
@@ -105,7 +106,8 @@ TEST_P(FuzzReplay, AFewThousandMutationsOfTheSeedsPassTheChecks) {
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values(Target{"records", lkFuzzRecords}, Target{"test_search", lkFuzzTestSearch},
                                            Target{"gaps", lkFuzzGaps}, Target{"rules", lkFuzzRules},
-                                           Target{"mml", lkFuzzMml}, Target{"deletion", lkFuzzDeletion}),
+                                           Target{"mml", lkFuzzMml}, Target{"deletion", lkFuzzDeletion},
+                                           Target{"report", lkFuzzReport}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

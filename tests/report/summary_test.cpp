@@ -3,6 +3,7 @@
 // notice, and lines too long for a row skipped without being held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,64 @@ TEST(Summary, CountsEveryWordExactlyWithinTheBound) {
   EXPECT_FALSE(f.rareWordsLeftOut);
   EXPECT_EQ(f.misspelt.at(0), (Misspelling{"stały", 10}));
   EXPECT_EQ(f.misspelt.size(), 11u);
+}
+
+TEST(Summary, CountsManyDistinctWordsExactlyAsTheTableGrows) {
+  // 1,500 distinct words each missed once, and fifteen of them missed more often: from 40 times for
+  // «słowo0100» down by two, met among the others from the first row to the last.
+  std::string journal;
+  int test = 1;
+  std::vector<std::string> words;
+  for (int i = 0; i < 1500; ++i) words.push_back("słowo" + std::string(i < 1000 ? "0" : "") + std::to_string(i));
+  for (std::size_t i = 0; i < words.size(); i += 30, ++test) {
+    std::string line;
+    for (std::size_t k = i; k < i + 30; ++k) line += words[k] + " ";
+    for (int f = 0; f < 15; ++f)
+      if (test <= 40 - 2 * f) line += "SŁOWO0" + std::to_string(100 + 20 * f) + " ";
+    journal += row("ala", test, 10, line);
+  }
+  const Figures f = summarise(journal).groups.at(0);
+  EXPECT_FALSE(f.rareWordsLeftOut);
+  ASSERT_EQ(f.misspelt.size(), kTopWords);
+  for (int k = 0; k < 15; ++k)
+    // Once in small letters in the list, and in capitals, the form shown, in the rows before.
+    EXPECT_EQ(f.misspelt[static_cast<std::size_t>(k)],
+              (Misspelling{"SŁOWO0" + std::to_string(100 + 20 * k), 41 - 2 * k}))
+        << k;
+}
+
+TEST(Summary, WordsKeptThroughAFloodOfEvictionsAreEachCountedAsOneWord) {
+  // Three times as many new words as the count holds, each taking a rare word's place; then fifteen
+  // words missed 40 times, each time among 40 more new words. Each of the fifteen takes a rare
+  // word's place once and is found again every later time, however the rare words come and go
+  // around it: fifteen words, each once, counted 40 times above the little count it inherited.
+  int test = 1;
+  std::size_t next = 0;
+  const auto flood = [&](std::string line) {
+    for (std::size_t k = 0; k < 40; ++k) line += " w" + std::to_string(next++);
+    return row("ala", test++, 10, line);
+  };
+  std::string journal;
+  while (next < 3 * kWordsPerGroup) journal += flood("");
+  std::vector<std::string> kept;
+  std::string keptLine;
+  for (int k = 0; k < 15; ++k) {
+    kept.push_back("kept" + std::to_string(k));
+    keptLine += kept.back() + " ";
+  }
+  for (int i = 0; i < 40; ++i) journal += flood(keptLine);
+  const Figures f = summarise(journal).groups.at(0);
+  EXPECT_TRUE(f.rareWordsLeftOut);
+  ASSERT_EQ(f.misspelt.size(), kTopWords);
+  for (const std::string& w : kept) {
+    const auto n =
+        std::count_if(f.misspelt.begin(), f.misspelt.end(), [&](const Misspelling& m) { return m.word == w; });
+    EXPECT_EQ(n, 1) << w;
+  }
+  for (const Misspelling& m : f.misspelt) {
+    EXPECT_GE(m.count, 40) << m.word;
+    EXPECT_LT(m.count, 50) << m.word;
+  }
 }
 
 TEST(Summary, CountsNoWordLongerThanAnyPolishWordCouldBe) {
