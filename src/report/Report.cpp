@@ -26,7 +26,9 @@ constexpr std::string_view kProgram = "leksotron --wyniki: ";
 
 // The usage line in the user's language: the option values are the report's own Polish words.
 const char* usage() {
-  return tr("usage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | --html [-o FILE] | --xlsx FILE] [FOLDER]");
+  return tr(
+      "usage: leksotron --wyniki [--csv[=podsumowanie|=wyniki|=wyrazy] | --html] [-o FILE] [FOLDER]\n"
+      "       leksotron --wyniki --xlsx FILE [FOLDER]");
 }
 
 // The usual reasons in the user's language, worded alike whatever the C library's catalogues; any

@@ -142,14 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
                {"LANG=C.UTF-8", "LANGUAGE=pl"},
                {kTrainer, "--wyniki", "--pdf"},
                2,
-               "leksotron --wyniki: nieznana opcja '--pdf'\nużycie: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
-               "--html [-o PLIK] | --xlsx PLIK] [KATALOG]\n"},
+               "leksotron --wyniki: nieznana opcja '--pdf'\n"
+               "użycie: leksotron --wyniki [--csv[=podsumowanie|=wyniki|=wyrazy] | --html] [-o PLIK] [KATALOG]\n"
+               "        leksotron --wyniki --xlsx PLIK [KATALOG]\n"},
         Answer{"ReportUsageInC",
                {"LANG=C"},
                {kTrainer, "--wyniki", "--pdf"},
                2,
-               "leksotron --wyniki: unknown option '--pdf'\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
-               "--html [-o FILE] | --xlsx FILE] [FOLDER]\n"},
+               "leksotron --wyniki: unknown option '--pdf'\n"
+               "usage: leksotron --wyniki [--csv[=podsumowanie|=wyniki|=wyrazy] | --html] [-o FILE] [FOLDER]\n"
+               "       leksotron --wyniki --xlsx FILE [FOLDER]\n"},
         Answer{"NoTerminalInPolish",
                {"LANG=pl_PL.UTF-8"},
                {kTrainer, "/"},

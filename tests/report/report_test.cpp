@@ -343,8 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownOption",
                 {"--pdf"},
                 2,
-                "leksotron --wyniki: unknown option '--pdf'\nusage: leksotron --wyniki [--csv[=wyniki|=wyrazy] | "
-                "--html [-o FILE] | --xlsx FILE] [FOLDER]\n"},
+                "leksotron --wyniki: unknown option '--pdf'\n"
+                "usage: leksotron --wyniki [--csv[=podsumowanie|=wyniki|=wyrazy] | --html] [-o FILE] [FOLDER]\n"
+                "       leksotron --wyniki --xlsx FILE [FOLDER]\n"},
         BadCase{"UnknownTable", {"--csv=wszystko"}, 2, "leksotron --wyniki: unknown option '--csv=wszystko'\n"},
         BadCase{"TwoWriters", {"--csv", "--html"}, 2, "leksotron --wyniki: give at most one of the options"},
         BadCase{"WorkbookWithoutFile", {"--xlsx"}, 2, "leksotron --wyniki: a file name must follow --xlsx\n"},
