@@ -45,7 +45,8 @@ const Kind kKinds[] = {
     {"open", Call::Open},         {"read", Call::Read},          {"listing", Call::List},
     {"link", Call::Link},         {"stat", Call::Stat},          {"fstat", Call::Fstat},
     {"readlink", Call::ReadLink}, {"chmod", Call::Fchmod},       {"chown", Call::Fchown},
-    {"lock", Call::Lock},         {"truncate", Call::Ftruncate},
+    {"lock", Call::Lock},         {"truncate", Call::Ftruncate}, {"unnamed open", Call::OpenUnnamed},
+    {"naming", Call::NameUnnamed},
 };
 
 // What one operation of the program is: how to bring it to the point where files change, the key

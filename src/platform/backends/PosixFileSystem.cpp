@@ -1,6 +1,7 @@
 #include "platform/backends/PosixFileSystem.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,7 +9,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace lk {
@@ -94,6 +98,72 @@ int PosixFileSystem::startWriteBack(int fd, off_t offset, off_t length) {
   // Only starts the writing of pages already dirty; it neither waits nor flushes the file's
   // metadata, so it is no flush.
   return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) < 0 ? -errno : 0;
+}
+
+int PosixFileSystem::flushWhile(int fd, const std::function<void()>& work) {
+  // The flush waits for the disk, the work for the processor: on a thread of its own the flush takes
+  // nothing from the work's time. It flushes a descriptor of its own, so that what the work opens
+  // and closes meanwhile can never be given the number of the file being flushed. The thread takes no
+  // signal: the program's handlers expect to run on its own threads.
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    work();
+    return fsync(fd);
+  }
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  int result = 0;
+  std::thread flusher;
+  try {
+    flusher = std::thread([own, &result] { result = retryInterrupted([&] { return ::fdatasync(own); }); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the same flush, after the work.
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!flusher.joinable()) {
+    ::close(own);
+    work();
+    return fsync(fd);
+  }
+  try {
+    work();
+  } catch (...) {
+    flusher.join();
+    ::close(own);
+    throw;
+  }
+  flusher.join();
+  ::close(own);
+  return result;
+}
+
+namespace {
+
+// An unnamed file is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a right a
+// user does not have), so without /proc none is made.
+bool canNameUnnamed() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+int PosixFileSystem::openUnnamed(const std::string& folder, int mode) {
+  if (!canNameUnnamed()) return -EOPNOTSUPP;
+  const std::string dir = folder.empty() ? (dir_.empty() ? "." : dir_) : path(folder);
+  // Without O_EXCL: such a file can be given a name later. File systems that make none say so with
+  // EOPNOTSUPP, and kernels that do not know the flag with EISDIR or EINVAL.
+  return retryInterrupted([&] { return ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+}
+
+int PosixFileSystem::nameUnnamed(int fd, const std::string& name) {
+  // AT_SYMLINK_FOLLOW follows only the entry of our own descriptor to its file; at the new name
+  // linkat follows nothing and refuses a name that is taken, a planted link included.
+  return ::linkat(AT_FDCWD, procPathOf(fd).c_str(), AT_FDCWD, path(name).c_str(), AT_SYMLINK_FOLLOW) < 0 ? -errno
+                                                                                                        : 0;
 }
 
 int PosixFileSystem::ftruncate(int fd, off_t size) {
