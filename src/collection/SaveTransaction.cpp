@@ -155,7 +155,7 @@ struct SaveTransaction::Work {
   std::vector<Addition> additions;
   std::vector<FileInfo> replaced;                 // what each replaced file was, for its successor
   std::vector<std::unique_ptr<Descriptor>> open;  // additions, and new files that hold the lock
-  std::unique_ptr<Descriptor> log;                 // the prepared log until it is flushed
+  std::unique_ptr<Descriptor> log;                // the prepared log until it is flushed
   bool logWritten = false;
 };
 

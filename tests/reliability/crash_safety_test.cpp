@@ -317,21 +317,18 @@ TEST_P(CrashSafety, EveryStopLeavesBothFilesOldOrBothNew) {
   EXPECT_EQ(faults, 0) << "stops that broke a promise, of " << plans.size() << " ways to fail";
 }
 
-INSTANTIATE_TEST_SUITE_P(Collections, CrashSafety,
-                         ::testing::Values(Case{"AppendToEmpty", 0, "append", "Pierwszy test u"},
-                                           Case{"AppendToOne", 1, "append", "Drugi test u", true},
-                                           Case{"AppendToSixty", 60, "append", "Nowy test u"},
-                                           Case{"DeleteTheOnlyTest", 1, "delete", "1"},
-                                           Case{"DeleteTheFirstOfFive", 5, "delete", "1", true},
-                                           Case{"DeleteTheLastOfFive", 5, "delete", "5"},
-                                           Case{"DeleteFromSixty", 60, "delete", "30"},
-                                           // A file system without unnamed files: the new files by
-                                           // their names, made only once the log is on the disk.
-                                           Case{"AppendToOneOnNamedFiles", 1, "append", "Drugi test u", false,
-                                                "unnamed=no"},
-                                           Case{"DeleteTheFirstOfFiveOnNamedFiles", 5, "delete", "1", true,
-                                                "unnamed=no"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Collections, CrashSafety,
+    ::testing::Values(Case{"AppendToEmpty", 0, "append", "Pierwszy test u"},
+                      Case{"AppendToOne", 1, "append", "Drugi test u", true},
+                      Case{"AppendToSixty", 60, "append", "Nowy test u"}, Case{"DeleteTheOnlyTest", 1, "delete", "1"},
+                      Case{"DeleteTheFirstOfFive", 5, "delete", "1", true},
+                      Case{"DeleteTheLastOfFive", 5, "delete", "5"}, Case{"DeleteFromSixty", 60, "delete", "30"},
+                      // A file system without unnamed files: the new files by
+                      // their names, made only once the log is on the disk.
+                      Case{"AppendToOneOnNamedFiles", 1, "append", "Drugi test u", false, "unnamed=no"},
+                      Case{"DeleteTheFirstOfFiveOnNamedFiles", 5, "delete", "1", true, "unnamed=no"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace lk

@@ -1,8 +1,8 @@
 #include "platform/backends/PosixFileSystem.h"
 
 #include <dirent.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,8 +162,7 @@ int PosixFileSystem::openUnnamed(const std::string& folder, int mode) {
 int PosixFileSystem::nameUnnamed(int fd, const std::string& name) {
   // AT_SYMLINK_FOLLOW follows only the entry of our own descriptor to its file; at the new name
   // linkat follows nothing and refuses a name that is taken, a planted link included.
-  return ::linkat(AT_FDCWD, procPathOf(fd).c_str(), AT_FDCWD, path(name).c_str(), AT_SYMLINK_FOLLOW) < 0 ? -errno
-                                                                                                        : 0;
+  return ::linkat(AT_FDCWD, procPathOf(fd).c_str(), AT_FDCWD, path(name).c_str(), AT_SYMLINK_FOLLOW) < 0 ? -errno : 0;
 }
 
 int PosixFileSystem::ftruncate(int fd, off_t size) {
