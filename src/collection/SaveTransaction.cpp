@@ -281,13 +281,16 @@ void SaveTransaction::makeChanges(Work& work) {
     sink.finish();
     written.push_back({std::move(file), &rep, unnamed});
   };
-  const int logFlushed = fs_.flushWhile(work.log->get(), [&] {
+  auto makeUnnamed = [&] {
     for (; next < steps_.size() && !steps_[next].isAppend; ++next) {
       const int fd = fs_.openUnnamed(folderOf(work.plan.replacements[r].temp), 0666);
       if (fd < 0) return;  // whatever the reason, the named way after the flush says what is wrong
       makeReplacement(steps_[next], fd, true);
     }
-  });
+  };
+  // A save that begins with an addition in place (the editor's) has nothing to make meanwhile.
+  const bool replacementFirst = !steps_.empty() && !steps_.front().isAppend;
+  const int logFlushed = replacementFirst ? fs_.flushWhile(work.log->get(), makeUnnamed) : fs_.fsync(work.log->get());
   check(logFlushed);
   work.log->close();
   // A change in place must not be on the disk before the log that undoes it.
