@@ -70,10 +70,10 @@ class FaultyFileSystem : public FileSystem {
   int fchown(int fd, int owner, int group) override;
   int lock(int fd, Nanos patience) override;
   int syncDirectory(const std::string& folder) override;
-  // The flush of flushWhile is this seam's fsync after the work (FileSystem's own), so that it is
-  // counted and can be made to fail like any other.
   int openUnnamed(const std::string& folder, int mode) override;
   int nameUnnamed(int fd, const std::string& name) override;
+  // flushWhile is FileSystem's own: the work, then this seam's fsync, counted and failed like any
+  // other (the inner file system's would flush on a thread of its own, out of the count).
   int absolute(const std::string& name, std::string& path) override { return inner_.absolute(name, path); }
   std::vector<std::string> list(int& error) override;
 
