@@ -27,6 +27,8 @@ class NoFlushFileSystem : public lk::PosixFileSystem {
  public:
   using lk::PosixFileSystem::PosixFileSystem;
   int fsync(int) override { return 0; }
+  // The flush of the save log, through the fsync above instead of on a thread of its own.
+  int flushWhile(int fd, const std::function<void()>& work) override { return lk::FileSystem::flushWhile(fd, work); }
   int startWriteBack(int, off_t, off_t) override { return 0; }
   int syncDirectory(const std::string&) override { return 0; }
 };

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "collection/TestReader.h"
 #include "platform/DosError.h"
@@ -107,6 +109,17 @@ void Renumbering::take(long long number, std::string_view text, Text& out) {
   if (isEndMarker(text)) ++next_;
 }
 
+void Renumbering::takePlain(long long number, std::string_view text, std::string_view tail, Text& out) {
+  if (number == deleted_) return;
+  if (digitsOf_ != next_) {
+    digitCount_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, next_).ptr - digits_);
+    digitsOf_ = next_;
+  }
+  out.append(digits_, digitCount_);
+  out.append(tail);
+  if (isEndMarker(text)) ++next_;
+}
+
 Rebuilt collectionWithout(const Records& records, long long deleted) {
   Renumbering renumber(deleted);
   Rebuilt out;
@@ -189,8 +202,9 @@ bool hasControlByte(const char* p, std::size_t n) {
 
 // A record line in its plain form, as every writer of ours stores it: up to 15 digits, a comma, a text
 // of printable bytes (at most 200, no quote) in quotes, CR LF. The general reader reads such a line as
-// one record of that number and text; its number and text are given, and `line` moves past it.
-bool plainRecord(std::string_view& rest, long long& number, std::string_view& text) {
+// one record of that number and text; its number and text are given, with the line from the comma
+// on, and `line` moves past it.
+bool plainRecord(std::string_view& rest, long long& number, std::string_view& text, std::string_view& tail) {
   constexpr std::size_t kMaxDigits = 15, kMaxText = 200;
   std::size_t i = 0;
   long long n = 0;
@@ -205,6 +219,7 @@ bool plainRecord(std::string_view& rest, long long& number, std::string_view& te
     return false;
   number = n;
   text = rest.substr(from, end - from);
+  tail = rest.substr(i, end + 3 - i);
   rest.remove_prefix(end + 3);
   return true;
 }
@@ -219,27 +234,27 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
   const int fd = fs.open(collection, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) return 0;  // the general reader reports what is wrong
   constexpr std::size_t kBlock = 1 << 16;
-  std::string buffer;
+  constexpr std::size_t kMaxCut = 2 * 200;  // a line cut by a block's end is shorter
+  // Not a string: its growth would fill every block with zeros before the read fills it again.
+  const std::unique_ptr<char[]> buffer(new char[kMaxCut + kBlock]);
+  std::size_t kept = 0;
   std::size_t taken = 0;
   bool ended = false;
   for (;;) {
     // Read straight in behind what is left of the last block.
-    const std::size_t kept = buffer.size();
-    buffer.resize(kept + kBlock);
-    const ssize_t n = fs.read(fd, buffer.data() + kept, kBlock);
+    const ssize_t n = fs.read(fd, buffer.get() + kept, kBlock);
     if (n < 0) {
       fs.close(fd);
       throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
     }
     if (n == 0) ended = true;
-    buffer.resize(kept + static_cast<std::size_t>(n));
-    std::string_view rest(buffer);
+    std::string_view rest(buffer.get(), kept + static_cast<std::size_t>(n));
     long long number = 0;
-    std::string_view text;
+    std::string_view text, tail;
     for (;;) {
       std::string_view line = rest;
-      if (!plainRecord(line, number, text)) break;
-      renumber.take(number, text, chunk);
+      if (!plainRecord(line, number, text, tail)) break;
+      renumber.takePlain(number, text, tail, chunk);
       ++taken;
       rest = line;
       if (chunk.size() >= kOutputRun) {
@@ -248,12 +263,13 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
       }
     }
     // What is left is a line cut by the block's end, or the first line that is not plain.
-    const bool cutByBlock = rest.size() < 2 * 200 && !ended && rest.find('\n') == std::string_view::npos;
+    const bool cutByBlock = rest.size() < kMaxCut && !ended && rest.find('\n') == std::string_view::npos;
     if (!cutByBlock) {
       whole = ended && rest.empty();
       break;
     }
-    buffer.erase(0, buffer.size() - rest.size());
+    std::memmove(buffer.get(), rest.data(), rest.size());
+    kept = rest.size();
   }
   fs.close(fd);
   return taken;

@@ -45,11 +45,18 @@ class Renumbering {
   // Adds the record's bytes to `out` unless it is one of the deleted test's.
   void take(const Record& r, Text& out);
   void take(long long number, std::string_view text, Text& out);
+  // The same for a record line in its plain form (collection/Collection.cpp), whose `tail` (the line
+  // from the comma after its number to its line end) the new line keeps as it is: only the number
+  // is written anew, and its digits only when it changes.
+  void takePlain(long long number, std::string_view text, std::string_view tail, Text& out);
   long long count() const { return next_ - 1; }
 
  private:
   long long deleted_;
   long long next_ = 1;
+  long long digitsOf_ = 0;  // the number whose digits are in digits_
+  std::size_t digitCount_ = 0;
+  char digits_[24] = {};
 };
 struct Rebuilt {
   Text bytes;

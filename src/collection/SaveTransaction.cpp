@@ -155,6 +155,7 @@ struct SaveTransaction::Work {
   std::vector<Addition> additions;
   std::vector<FileInfo> replaced;                 // what each replaced file was, for its successor
   std::vector<std::unique_ptr<Descriptor>> open;  // additions, and new files that hold the lock
+  std::unique_ptr<Descriptor> log;                // the prepared log until it is flushed
   bool logWritten = false;
 };
 
@@ -247,25 +248,55 @@ void SaveTransaction::writeLog(Work& work) {
   if (fd == -EEXIST) throw DosError(dos::kPermissionDenied);  // a file of that name that is not ours
   check(fd);
   work.logWritten = true;
-  Descriptor log(fs_, fd);
+  work.log = std::make_unique<Descriptor>(fs_, fd);
   writeAll(fs_, fd, encode(fs_, place_.folder, work.plan));
-  check(fs_.fsync(fd));
-  log.close();
-  // A change in place must not be on the disk before the log that undoes it.
-  if (!work.plan.additions.empty()) check(fs_.syncDirectory(place_.folder));
+  // Flushed in makeChanges, while the first new files are made.
 }
 
 // The additions in place, the replacements written whole beside their targets, the old files under
 // second names; all flushed. Every replacement is written before the first is flushed: the disk then
 // takes them all in the flush of the first, and the others' flushes find little left to wait for.
+//
+// Nothing the log undoes may reach the disk before the log: no change in place, and no new file by a
+// name that a power cut could leave with no log naming it. A file with no name is neither, and the
+// kernel frees it when it is closed or at the next mount, so the replacements at the head of the
+// save are made without names while the log is flushed, and given their names once it is on the
+// disk. Where the file system makes no such files, they are made by their names after the flush.
 void SaveTransaction::makeChanges(Work& work) {
   struct Written {
     std::unique_ptr<Descriptor> file;
     const Plan::Replacement* rep;
+    bool unnamed;
   };
   std::vector<Written> written;
-  std::size_t a = 0, r = 0;
-  for (const Step& s : steps_) {
+  std::size_t next = 0, a = 0, r = 0;
+  auto makeReplacement = [&](const Step& s, int fd, bool unnamed) {
+    const Plan::Replacement& rep = work.plan.replacements[r];
+    const FileInfo& old = work.replaced[r];
+    ++r;
+    auto file = std::make_unique<Descriptor>(fs_, fd);
+    if (rep.existed) keepOwnership(fs_, fd, old);
+    DescriptorSink sink(fs_, fd);
+    s.writer(sink);
+    sink.finish();
+    written.push_back({std::move(file), &rep, unnamed});
+  };
+  auto makeUnnamed = [&] {
+    for (; next < steps_.size() && !steps_[next].isAppend; ++next) {
+      const int fd = fs_.openUnnamed(folderOf(work.plan.replacements[r].temp), 0666);
+      if (fd < 0) return;  // whatever the reason, the named way after the flush says what is wrong
+      makeReplacement(steps_[next], fd, true);
+    }
+  };
+  // A save that begins with an addition in place (the editor's) has nothing to make meanwhile.
+  const bool replacementFirst = !steps_.empty() && !steps_.front().isAppend;
+  const int logFlushed = replacementFirst ? fs_.flushWhile(work.log->get(), makeUnnamed) : fs_.fsync(work.log->get());
+  check(logFlushed);
+  work.log->close();
+  // A change in place must not be on the disk before the log that undoes it.
+  if (!work.plan.additions.empty()) check(fs_.syncDirectory(place_.folder));
+  for (; next < steps_.size(); ++next) {
+    const Step& s = steps_[next];
     if (s.isAppend) {
       const Plan::Addition& add = work.plan.additions[a];
       const int fd = work.additions[a].fd;
@@ -275,22 +306,15 @@ void SaveTransaction::makeChanges(Work& work) {
       ++a;
       continue;
     }
-    const Plan::Replacement& rep = work.plan.replacements[r];
-    const FileInfo& old = work.replaced[r];
-    ++r;
-    const int fd = fs_.open(rep.temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    const int fd = fs_.open(work.plan.replacements[r].temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     check(fd);
-    auto file = std::make_unique<Descriptor>(fs_, fd);
-    if (rep.existed) keepOwnership(fs_, fd, old);
-    DescriptorSink sink(fs_, fd);
-    s.writer(sink);
-    sink.finish();
-    written.push_back({std::move(file), &rep});
+    makeReplacement(s, fd, false);
   }
   for (Written& w : written) {
     const Plan::Replacement& rep = *w.rep;
     const int fd = w.file->get();
     check(fs_.fsync(fd));
+    if (w.unnamed) check(fs_.nameUnnamed(fd, rep.temp));
     if (rep.target == place_.collection) {
       // Whoever opens TEST.TXT once this file has taken its place must wait for the end of this save.
       lock_->holdNew(fd);
@@ -340,6 +364,7 @@ void SaveTransaction::recoverAfter(const DosError& failure) {
 
 void SaveTransaction::abandon(Work& work, const DosError& failure) {
   work.open.clear();
+  work.log.reset();
   try {
     if (work.logWritten) recoverSave(fs_, place_);
   } catch (const DosError&) {

@@ -2,11 +2,22 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace lk {
 
 unsigned FileSystem::userId() { return static_cast<unsigned>(::geteuid()); }
 
 int FileSystem::startWriteBack(int, off_t, off_t) { return 0; }
+
+int FileSystem::flushWhile(int fd, const std::function<void()>& work) {
+  work();
+  return fsync(fd);
+}
+
+int FileSystem::openUnnamed(const std::string&, int) { return -EOPNOTSUPP; }
+
+int FileSystem::nameUnnamed(int, const std::string&) { return -EOPNOTSUPP; }
 
 std::string shownName(std::string_view name) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,19 @@ class FileSystem {
   // nothing (the fsync that follows reports what is wrong). It lets the disk work while the rest of
   // a large file is still being made.
   virtual int startWriteBack(int fd, off_t offset, off_t length);
+  // Flushes fd as fsync does while `work` runs on the calling thread, and gives fsync's result once
+  // both are done (an exception of `work` is thrown on after the flush has ended). The default runs
+  // `work` first and flushes after it: what a caller may rely on is only that the flush is over when
+  // this returns, never that it is over while `work` runs.
+  virtual int flushWhile(int fd, const std::function<void()>& work);
+  // A new file in `folder` ("" for the directory itself) that has no name yet, open for reading and
+  // writing (O_TMPFILE): until nameUnnamed gives it one, neither a kill nor a power cut can leave it
+  // behind. -errno where the file system makes no such files or could not name them later; the
+  // default makes none (-EOPNOTSUPP).
+  virtual int openUnnamed(const std::string& folder, int mode);
+  // Gives a file of openUnnamed its name (in the folder it was made in), as link() would: never over
+  // a name that is there already, a link at the name included.
+  virtual int nameUnnamed(int fd, const std::string& name);
   virtual int ftruncate(int fd, off_t size) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& name) = 0;

@@ -2,9 +2,12 @@
 // general record reader. Whatever the file holds, what it stores must be what the general reader
 // makes of the same file (read whole, renumbered in memory): a table of collections, plain, damaged
 // and in between, some larger than one read of the fast path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +221,119 @@ TEST(DeletionDone, ToldOnceBothNewFilesAreInAndKeptWhenTheClearUpFails) {
     fs::remove_all(dir);
   }
 }
+
+// The new files are made while the save log is flushed, without names, and named only once the log
+// is on the disk: a power cut can never leave a named file of the save that no log on the disk names.
+// Where the file system makes no unnamed files (or refuses the second of them), the rest are made
+// by their names, and only after the flush, as every save made them before. Either way the new
+// files have the modes of the old ones, and a file that was not there gets the umask's.
+class OrderRecordingFiles : public PosixFileSystem {
+ public:
+  OrderRecordingFiles(std::string dir, int refuseFrom, int error)
+      : PosixFileSystem(std::move(dir)), refuseFrom_(refuseFrom), error_(error) {}
+  int flushWhile(int fd, const std::function<void()>& work) override {
+    events.push_back("flush begins");
+    const int r = PosixFileSystem::flushWhile(fd, work);  // the real flush, on its own thread
+    events.push_back("log flushed");
+    return r;
+  }
+  int openUnnamed(const std::string& folder, int mode) override {
+    if (++unnamed_ >= refuseFrom_ && refuseFrom_ > 0) return -error_;
+    const int fd = PosixFileSystem::openUnnamed(folder, mode);
+    if (fd >= 0) events.push_back("unnamed");
+    return fd;
+  }
+  int nameUnnamed(int fd, const std::string& name) override {
+    events.push_back("named");
+    return PosixFileSystem::nameUnnamed(fd, name);
+  }
+  int open(const std::string& name, int flags, int mode) override {
+    if ((flags & O_CREAT) != 0 && isSaveFileName(baseOf(name)) && !baseOf(name).starts_with(".leksotron-save"))
+      events.push_back("created");
+    return PosixFileSystem::open(name, flags, mode);
+  }
+  // Where each event first and last happened, -1 when it never did.
+  int first(const std::string& e) const {
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i] == e) return static_cast<int>(i);
+    return -1;
+  }
+  int last(const std::string& e) const {
+    for (std::size_t i = events.size(); i-- > 0;)
+      if (events[i] == e) return static_cast<int>(i);
+    return -1;
+  }
+  int count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+  std::vector<std::string> events;
+
+ private:
+  int refuseFrom_;  // the first unnamed open refused (0: none)
+  int error_;
+  int unnamed_ = 0;
+};
+
+struct NewFileWay {
+  const char* what;
+  int refuseFrom;
+  int error;
+  int unnamed;  // how many of the two new files are made without a name
+};
+void PrintTo(const NewFileWay& w, std::ostream* os) { *os << w.what; }
+
+class NewFiles : public ::testing::TestWithParam<NewFileWay> {};
+
+TEST_P(NewFiles, HaveNamesOnlyOnceTheLogIsOnTheDiskAndKeepTheOldModes) {
+  const NewFileWay& way = GetParam();
+  char pattern[] = "/tmp/lk-deletion-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  write(dir / "TEST.TXT", tests(1, 3000));  // about 120 KB: more than one run of the sink
+  ::chmod((dir / "TEST.TXT").c_str(), 0604);
+  const mode_t before = ::umask(027);
+  {
+    OrderRecordingFiles files(dir.string(), way.refuseFrom, way.error);
+    Disk disk(files);
+    removeTest(disk, 1);  // RAPORT is not there: the new one is made with the umask's mode
+    const auto& e = files.events;
+    std::string seen;
+    for (const std::string& ev : e) seen += ev + "; ";
+    SCOPED_TRACE(seen);
+    ASSERT_EQ(files.count("flush begins"), 1);
+    ASSERT_EQ(files.count("log flushed"), 1);
+    EXPECT_EQ(files.count("unnamed"), way.unnamed);
+    EXPECT_EQ(files.count("named"), way.unnamed);
+    EXPECT_EQ(files.count("created"), 2 - way.unnamed);
+    // Unnamed files are made during the flush, every name comes after it.
+    if (way.unnamed > 0) {
+      EXPECT_GT(files.first("unnamed"), files.first("flush begins"));
+      EXPECT_LT(files.last("unnamed"), files.first("log flushed"));
+      EXPECT_GT(files.first("named"), files.first("log flushed"));
+    }
+    if (way.unnamed < 2) {
+      EXPECT_GT(files.first("created"), files.first("log flushed"));
+    }
+  }
+  ::umask(before);
+  std::string expected;
+  for (int n = 2; n <= 3000; ++n) expected += test(n - 1, "Ala ma kota. " + std::to_string(n));
+  EXPECT_TRUE(read(dir / "TEST.TXT") == expected);
+  EXPECT_EQ(read(dir / "RAPORT"), "2999\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "TEST.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_EQ(::stat((dir / "RAPORT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(test::saveLeftovers(dir).empty());
+  fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewFiles,
+                         ::testing::Values(NewFileWay{"Unnamed", 0, 0, 2},
+                                           NewFileWay{"NoUnnamedFiles", 1, EOPNOTSUPP, 0},
+                                           NewFileWay{"AKernelWithoutTheFlag", 1, EISDIR, 0},
+                                           NewFileWay{"AnotherKernelWithoutIt", 1, EINVAL, 0},
+                                           NewFileWay{"TheSecondRefused", 2, ENOSPC, 1}),
+                         [](const auto& named) { return std::string(named.param.what); });
 
 }  // namespace
 }  // namespace lk

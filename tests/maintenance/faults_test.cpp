@@ -40,12 +40,13 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"write", Call::Write},       {"fsync", Call::Fsync},        {"rename", Call::Rename},
-    {"unlink", Call::Unlink},     {"close", Call::Close},        {"directory sync", Call::SyncDirectory},
-    {"open", Call::Open},         {"read", Call::Read},          {"listing", Call::List},
-    {"link", Call::Link},         {"stat", Call::Stat},          {"fstat", Call::Fstat},
-    {"readlink", Call::ReadLink}, {"chmod", Call::Fchmod},       {"chown", Call::Fchown},
-    {"lock", Call::Lock},         {"truncate", Call::Ftruncate},
+    {"write", Call::Write},        {"fsync", Call::Fsync},        {"rename", Call::Rename},
+    {"unlink", Call::Unlink},      {"close", Call::Close},        {"directory sync", Call::SyncDirectory},
+    {"open", Call::Open},          {"read", Call::Read},          {"listing", Call::List},
+    {"link", Call::Link},          {"stat", Call::Stat},          {"fstat", Call::Fstat},
+    {"readlink", Call::ReadLink},  {"chmod", Call::Fchmod},       {"chown", Call::Fchown},
+    {"lock", Call::Lock},          {"truncate", Call::Ftruncate}, {"unnamed open", Call::OpenUnnamed},
+    {"naming", Call::NameUnnamed},
 };
 
 // What one operation of the program is: how to bring it to the point where files change, the key

@@ -7,6 +7,7 @@
 //   crash_driver DIR append TEXT   [kill=N] [mode=before|after|torn|power] [fail=K] [error=ENOSPC|short=S]
 //   crash_driver DIR delete NUMBER [...]
 //   crash_driver DIR start  -      [...]      (only the start, up to the main menu: the start-up repair)
+//   ... unnamed=no                            (as on a file system without unnamed files: named ones)
 //
 // Without kill (or kill=0) it runs to the end and prints one line per change of the disk
 // ("3 write .leksotron-save 191", ...). Otherwise it dies at change number N: "before" it is made,
@@ -40,6 +41,7 @@ struct Plan {
   int failAt = 0;
   int error = 0;
   long shortWrite = -1;
+  bool unnamed = true;
 };
 
 class KillingFileSystem : public PowerCutFileSystem {
@@ -53,6 +55,22 @@ class KillingFileSystem : public PowerCutFileSystem {
     if (fd >= 0) names_[fd] = name;
     done();
     return fd;
+  }
+  // An unnamed file is a change of the disk when it is made and when it is named, as a named one is.
+  int openUnnamed(const std::string& folder, int mode) override {
+    if (!plan_.unnamed) return -EOPNOTSUPP;
+    if (int f = change("open", (folder.empty() ? "." : folder) + "/(unnamed)", 0)) return f;
+    const int fd = PowerCutFileSystem::openUnnamed(folder, mode);
+    if (fd >= 0) names_[fd] = "(unnamed)";
+    done();
+    return fd;
+  }
+  int nameUnnamed(int fd, const std::string& name) override {
+    return step("link", "(unnamed)>" + name, [&] {
+      const int r = PowerCutFileSystem::nameUnnamed(fd, name);
+      if (r == 0) names_[fd] = name;
+      return r;
+    });
   }
   ssize_t write(int fd, const void* buf, std::size_t n) override {
     if (int f = change("write", names_[fd], n)) {
@@ -172,6 +190,8 @@ int main(int argc, char** argv) {
                    : value == "EIO"    ? EIO
                    : value == "EACCES" ? EACCES
                                        : std::atoi(value.c_str());
+    else if (key == "unnamed")
+      plan.unnamed = value != "no";
     else if (key == "short")
       plan.shortWrite = std::atol(value.c_str());
     else {

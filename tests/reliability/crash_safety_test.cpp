@@ -142,6 +142,7 @@ struct Case {
   std::string op;            // append or delete
   std::string arg;           // the text typed, or the number of the test deleted
   bool repairKills = false;  // also stop the start-up repair at each of its changes
+  std::string driver = "";   // options of the driver for every run of the operation
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -175,7 +176,9 @@ class CrashSafety : public ::testing::TestWithParam<Case> {
     write(dir_ / "ZASADY.TXT", "Zasada.\r\n*\r\n");
     for (const auto& [name, bytes] : kUsersFiles) write(dir_ / name, bytes);
   }
-  DriverRun runOp(const std::string& options) { return runDriver(dir_, GetParam().op, GetParam().arg, options); }
+  DriverRun runOp(const std::string& options) {
+    return runDriver(dir_, GetParam().op, GetParam().arg, GetParam().driver + " " + options);
+  }
 
   // After a stop and a new start: empty when all promises hold, else what is wrong.
   std::string judge() {
@@ -314,15 +317,18 @@ TEST_P(CrashSafety, EveryStopLeavesBothFilesOldOrBothNew) {
   EXPECT_EQ(faults, 0) << "stops that broke a promise, of " << plans.size() << " ways to fail";
 }
 
-INSTANTIATE_TEST_SUITE_P(Collections, CrashSafety,
-                         ::testing::Values(Case{"AppendToEmpty", 0, "append", "Pierwszy test u"},
-                                           Case{"AppendToOne", 1, "append", "Drugi test u", true},
-                                           Case{"AppendToSixty", 60, "append", "Nowy test u"},
-                                           Case{"DeleteTheOnlyTest", 1, "delete", "1"},
-                                           Case{"DeleteTheFirstOfFive", 5, "delete", "1", true},
-                                           Case{"DeleteTheLastOfFive", 5, "delete", "5"},
-                                           Case{"DeleteFromSixty", 60, "delete", "30"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Collections, CrashSafety,
+    ::testing::Values(Case{"AppendToEmpty", 0, "append", "Pierwszy test u"},
+                      Case{"AppendToOne", 1, "append", "Drugi test u", true},
+                      Case{"AppendToSixty", 60, "append", "Nowy test u"}, Case{"DeleteTheOnlyTest", 1, "delete", "1"},
+                      Case{"DeleteTheFirstOfFive", 5, "delete", "1", true},
+                      Case{"DeleteTheLastOfFive", 5, "delete", "5"}, Case{"DeleteFromSixty", 60, "delete", "30"},
+                      // A file system without unnamed files: the new files by
+                      // their names, made only once the log is on the disk.
+                      Case{"AppendToOneOnNamedFiles", 1, "append", "Drugi test u", false, "unnamed=no"},
+                      Case{"DeleteTheFirstOfFiveOnNamedFiles", 5, "delete", "1", true, "unnamed=no"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace lk

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace lk {
@@ -94,6 +98,101 @@ int PosixFileSystem::startWriteBack(int fd, off_t offset, off_t length) {
   // Only starts the writing of pages already dirty; it neither waits nor flushes the file's
   // metadata, so it is no flush.
   return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE) < 0 ? -errno : 0;
+}
+
+namespace {
+
+struct Flush {
+  int fd;
+  int result = 0;
+  bool free = false;  // whether `anywhere` holds the processors the caller may run on
+  cpu_set_t anywhere{};
+};
+
+void* flushOnItsThread(void* arg) {
+  auto* flush = static_cast<Flush*>(arg);
+  // Started where the caller runs; from here on the flush may be woken wherever there is room.
+  if (flush->free) ::pthread_setaffinity_np(::pthread_self(), sizeof flush->anywhere, &flush->anywhere);
+  flush->result = retryInterrupted([&] { return ::fdatasync(flush->fd); });
+  return nullptr;
+}
+
+}  // namespace
+
+int PosixFileSystem::flushWhile(int fd, const std::function<void()>& work) {
+  // The flush waits for the disk, the work for the processor: on a thread of its own the flush takes
+  // nothing from the work's time. It flushes a descriptor of its own, so that what the work opens
+  // and closes meanwhile can never be given the number of the file being flushed. The thread takes no
+  // signal: the program's handlers expect to run on its own threads.
+  // It is started on the processor this thread runs on, which it is then given for a moment: left
+  // to the system, it was placed on an idle processor and waited 1 to 3 ms there for its first
+  // instruction on a virtual machine, longer than the flush itself took. Once it has started the
+  // flush, it sleeps until the disk is done and may be woken on any processor.
+  Flush flush{::fcntl(fd, F_DUPFD_CLOEXEC, 0)};
+  if (flush.fd < 0) {
+    work();
+    return fsync(fd);
+  }
+  pthread_attr_t attr;
+  ::pthread_attr_init(&attr);
+  flush.free = ::pthread_getaffinity_np(::pthread_self(), sizeof flush.anywhere, &flush.anywhere) == 0;
+  if (const int cpu = ::sched_getcpu(); flush.free && cpu >= 0 && cpu < CPU_SETSIZE) {
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(static_cast<unsigned>(cpu), &here);
+    ::pthread_attr_setaffinity_np(&attr, sizeof here, &here);
+  }
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_t flusher;
+  const bool started = ::pthread_create(&flusher, &attr, flushOnItsThread, &flush) == 0;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::pthread_attr_destroy(&attr);
+  if (!started) {
+    // No thread to be had: the same flush, after the work.
+    ::close(flush.fd);
+    work();
+    return fsync(fd);
+  }
+  ::sched_yield();
+  try {
+    work();
+  } catch (...) {
+    ::pthread_join(flusher, nullptr);
+    ::close(flush.fd);
+    throw;
+  }
+  ::pthread_join(flusher, nullptr);
+  ::close(flush.fd);
+  return flush.result;
+}
+
+namespace {
+
+// An unnamed file is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a right a
+// user does not have), so without /proc none is made.
+bool canNameUnnamed() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+int PosixFileSystem::openUnnamed(const std::string& folder, int mode) {
+  if (!canNameUnnamed()) return -EOPNOTSUPP;
+  const std::string dir = folder.empty() ? (dir_.empty() ? "." : dir_) : path(folder);
+  // Without O_EXCL: such a file can be given a name later. File systems that make none say so with
+  // EOPNOTSUPP, and kernels that do not know the flag with EISDIR or EINVAL.
+  return retryInterrupted([&] { return ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+}
+
+int PosixFileSystem::nameUnnamed(int fd, const std::string& name) {
+  // AT_SYMLINK_FOLLOW follows only the entry of our own descriptor to its file; at the new name
+  // linkat follows nothing and refuses a name that is taken, a planted link included.
+  return ::linkat(AT_FDCWD, procPathOf(fd).c_str(), AT_FDCWD, path(name).c_str(), AT_SYMLINK_FOLLOW) < 0 ? -errno : 0;
 }
 
 int PosixFileSystem::ftruncate(int fd, off_t size) {

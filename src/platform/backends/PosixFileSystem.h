@@ -19,6 +19,9 @@ class PosixFileSystem : public FileSystem {
   int close(int fd) override;
   int fsync(int fd) override;
   int startWriteBack(int fd, off_t offset, off_t length) override;
+  int flushWhile(int fd, const std::function<void()>& work) override;
+  int openUnnamed(const std::string& folder, int mode) override;
+  int nameUnnamed(int fd, const std::string& name) override;
   int ftruncate(int fd, off_t size) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& name) override;

@@ -91,6 +91,16 @@ int FaultyFileSystem::link(const std::string& existing, const std::string& name)
   return inner_.link(existing, name);
 }
 
+int FaultyFileSystem::openUnnamed(const std::string& folder, int mode) {
+  if (const Fault* f = strike(Call::OpenUnnamed, folder)) return -f->error;
+  return inner_.openUnnamed(folder, mode);
+}
+
+int FaultyFileSystem::nameUnnamed(int fd, const std::string& name) {
+  if (const Fault* f = strike(Call::NameUnnamed, name)) return -f->error;
+  return inner_.nameUnnamed(fd, name);
+}
+
 int FaultyFileSystem::stat(const std::string& name, FileInfo& info, bool followLinks) {
   if (const Fault* f = strike(Call::Stat, name)) return -f->error;
   return inner_.stat(name, info, followLinks);

@@ -20,10 +20,10 @@ class FaultyFileSystem : public FileSystem {
   enum class Call {
     // clang-format off
     Open, Read, Write, Close, Fsync, Ftruncate, Rename, Unlink, SyncDirectory, List,
-    Link, Stat, Fstat, ReadLink, Fchmod, Fchown, Lock
+    Link, Stat, Fstat, ReadLink, Fchmod, Fchown, Lock, OpenUnnamed, NameUnnamed
     // clang-format on
   };
-  static constexpr std::size_t kCallKinds = 17;
+  static constexpr std::size_t kCallKinds = 19;
 
   struct Fault {
     Call call;
@@ -31,7 +31,8 @@ class FaultyFileSystem : public FileSystem {
     int error = 0;                          // errno to report; 0 with a shortWrite: the write only stores less
     std::optional<std::size_t> shortWrite;  // Write only: store this many bytes and report that count
     bool persistent = false;                // also every later call of that kind (a disk that stays full)
-    // Open, Rename and Link (either name), Unlink, Stat, ReadLink: only calls on this name count (the
+    // Open, Rename and Link (either name), Unlink, Stat, ReadLink, OpenUnnamed (its folder), NameUnnamed:
+    // only calls on this name count (the
     // last part of a path is enough: "RAPORT" matches "../shared/RAPORT"; a name ending in "*" matches
     // every name it begins).
     std::string name;
@@ -69,6 +70,10 @@ class FaultyFileSystem : public FileSystem {
   int fchown(int fd, int owner, int group) override;
   int lock(int fd, Nanos patience) override;
   int syncDirectory(const std::string& folder) override;
+  int openUnnamed(const std::string& folder, int mode) override;
+  int nameUnnamed(int fd, const std::string& name) override;
+  // flushWhile is FileSystem's own: the work, then this seam's fsync, counted and failed like any
+  // other (the inner file system's would flush on a thread of its own, out of the count).
   int absolute(const std::string& name, std::string& path) override { return inner_.absolute(name, path); }
   std::vector<std::string> list(int& error) override;
 

@@ -21,6 +21,9 @@ class PowerCutFileSystem : public PosixFileSystem {
   explicit PowerCutFileSystem(std::string directory);
 
   int fsync(int fd) override;
+  // The flush after the work, through fsync above: the model knows the bytes it made durable, and a
+  // stop during the work finds the file not yet flushed, the latest a real flush may end.
+  int flushWhile(int fd, const std::function<void()>& work) override { return FileSystem::flushWhile(fd, work); }
   int syncDirectory(const std::string& folder) override;
 
   // The directory as the power cut leaves it: every name that was not durable goes, every durable name
