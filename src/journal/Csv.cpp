@@ -38,21 +38,6 @@ std::string_view unguarded(std::string_view field) {
   return field;
 }
 
-bool splitPlainLine(std::string_view line, std::vector<std::string_view>& fields) {
-  fields.clear();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '"') return false;
-    if (c == ',') {
-      fields.push_back(line.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  fields.push_back(line.substr(start));
-  return true;
-}
-
 bool splitLine(std::string_view line, std::vector<std::string>& fields) {
   std::size_t count = 0;
   auto next = [&]() -> std::string& {

@@ -24,8 +24,5 @@ std::string_view unguarded(std::string_view field);
 // between a closing quote and the next comma, makes the line malformed: false. `fields` is reused
 // from call to call, so that a long file does not allocate for every line.
 bool splitLine(std::string_view line, std::vector<std::string>& fields);
-// The fields of a line that holds no quote, as views into it: false, and nothing split, for a line
-// with a quote (which splitLine reads).
-bool splitPlainLine(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace lk::csv
