@@ -94,7 +94,7 @@ void BM_ReviewSummary(benchmark::State& state) {
   lkbench::writeFile(dir / "POWTORKA.CSV", logOf(rows));
   NullBuffer nothing;
   std::ostream out(&nothing);
-  for (auto _ : state) lk::review::printReviewPart(dir.path().string(), out);
+  for (auto _ : state) lk::report::printReviewPart(dir.path().string(), out);
   state.SetComplexityN(rows);
 }
 
