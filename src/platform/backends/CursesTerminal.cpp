@@ -1,6 +1,7 @@
 #include "platform/backends/CursesTerminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -101,6 +102,44 @@ std::string unannouncedCursorStyle() {
   return {};
 }
 
+// Until the screen has once been through endwin and back, ncurses takes it for a program that only
+// borrowed the terminal's capabilities and hands its output over after every cursor move: an update
+// that changes two places goes out in four writes. One trip through endwin and doupdate ends that,
+// and ever after an update leaves in one write (one per 2 KB or so of a larger one). The trip
+// writes its own bytes (the normal screen, the shell's modes, a cleared screen) and sets the modes:
+// it goes into a pseudo-terminal of our own, of the real one's size, so that nothing of it reaches
+// the user's terminal and ncurses ends up believing what that terminal shows. Without a
+// pseudo-terminal the output simply stays in more pieces.
+void leaveFirstUseFlushing() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return;
+  char name[128];
+  int sink = -1;
+  if (::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
+    sink = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int terminal = sink >= 0 ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+  if (terminal >= 0) {
+    // What ncurses holds for the terminal (its start: the alternate screen, the scroll region, the
+    // keypad) goes there first: a pause of no length hands it over and adds nothing.
+    delay_output(0);
+    if (winsize ws{}; ::ioctl(terminal, TIOCGWINSZ, &ws) == 0) ::ioctl(sink, TIOCSWINSZ, &ws);
+    // A signal now would have ncurses put back (or stop) the pseudo-terminal instead of the user's.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    if (::dup2(sink, STDOUT_FILENO) >= 0) {
+      endwin();
+      doupdate();
+      keypad(stdscr, TRUE);  // the trip switched the keypad's transmit mode off in ncurses's books
+      ::dup2(terminal, STDOUT_FILENO);
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::close(terminal);
+  }
+  if (sink >= 0) ::close(sink);
+  ::close(master);
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
@@ -131,6 +170,7 @@ CursesTerminal::CursesTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read and decoded here
+  leaveFirstUseFlushing();
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   // An update is never cut short to look at the keys (ncurses would poll the terminal for each).
