@@ -206,7 +206,7 @@ CursesTerminal::CursesTerminal() {
   std::string restore =
       capability("sgr0") + capability("rmkx") + modes_off_ + reset_style_ + capability("cnorm") + capability("rmcup");
   // After ncurses has set its own: ours take over.
-  takeSignals(restore);
+  takeSignals(restore, capability("smcup") + capability("smkx"));
 #ifdef LK_ASAN
   // A sanitizer ends the process on its own; the terminal must come back then too.
   __sanitizer_set_death_callback(restoreTerminalNow);
@@ -398,6 +398,11 @@ void CursesTerminal::repaint() {
 void CursesTerminal::checkSignals() {
   if (int sig = endSignal(); sig != 0) throw EndProgram{128 + sig, {}};
   if (takeResize()) onResize();
+  if (takeContinued()) {
+    // The stop showed the cursor; ncurses is told, so that a screen without one hides it again.
+    curs_set(1);
+    repaint();
+  }
 }
 
 // Everything the terminal holds now, in one read; false when it held nothing. A read of nothing

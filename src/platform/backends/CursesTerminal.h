@@ -3,7 +3,9 @@
 // Only one exists at a time, because it owns the process's terminal and its signals: SIGTERM, SIGHUP
 // and SIGINT make the next wait end the program (exit code 128 + the signal number), and a crash or
 // any other signal whose default is to end the process (SIGSEGV, SIGABRT, SIGQUIT, SIGPIPE, SIGXFSZ,
-// SIGUSR1, ...) puts the terminal back in its normal state before the process dies. While it lives,
+// SIGUSR1, ...) puts the terminal back in its normal state before the process dies. A SIGTSTP from
+// outside gives the terminal back to the shell while the process is stopped; continued, the program
+// takes it again and draws every cell. While it lives,
 // file descriptor 2 goes to a log file, so that what libraries print there never lands on the screen.
 //
 // The terminal layer keeps two keys for itself: Ctrl-L draws everything again, and Ctrl-C ends the
