@@ -5,8 +5,8 @@
 // any other signal whose default is to end the process (SIGSEGV, SIGABRT, SIGQUIT, SIGPIPE, SIGXFSZ,
 // SIGUSR1, ...) puts the terminal back in its normal state before the process dies. A SIGTSTP from
 // outside gives the terminal back to the shell while the process is stopped; continued, the program
-// takes it again and draws every cell. While it lives,
-// file descriptor 2 goes to a log file, so that what libraries print there never lands on the screen.
+// takes it again and draws every cell. While it lives, file descriptor 2 goes to a log file, so
+// that what libraries print there never lands on the screen.
 //
 // The terminal layer keeps two keys for itself: Ctrl-L draws everything again, and Ctrl-C ends the
 // program while the window is too small to show the screen. A terminal sends Alt with a letter or a
