@@ -326,6 +326,7 @@ void CursesTerminal::redrawAll() {
 }
 
 void CursesTerminal::present(const Screen& screen) {
+  just_waited_ = false;
   if (!active_ || suspended_) return;
   if (!full_redraw_ && shown_ && shown_from_ == &screen && shown_revision_ == screen.revision()) return;
   shown_from_ = &screen;
@@ -410,6 +411,7 @@ void CursesTerminal::checkSignals() {
 bool CursesTerminal::readWaitingBytes() {
   char buf[4096];
   ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  drained_ = n >= 0 && static_cast<std::size_t>(n) < sizeof buf;
   if (n > 0) {
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steadyNow());
     return true;
@@ -436,14 +438,23 @@ std::optional<Key> CursesTerminal::readReadyKey() {
 std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
   if (!active_ || suspended_) return std::nullopt;
   if (deadline == kPoll) {
+    // Right after a wait that emptied the terminal to give its key, the caller looks for more
+    // before it acts: a read then would find what came in the microseconds between, which its look
+    // at the keys waiting behind, one step later, reads all the same.
+    const bool emptied_just_now = just_waited_;
+    just_waited_ = false;
     checkSignals();
     if (auto key = readReadyKey()) return key;
-    if (readWaitingBytes()) return readReadyKey();
+    if (!emptied_just_now && readWaitingBytes()) return readReadyKey();
     return std::nullopt;
   }
+  just_waited_ = false;
   for (;;) {
     checkSignals();
-    if (auto key = readReadyKey()) return key;
+    if (auto key = readReadyKey()) {
+      just_waited_ = drained_ && decoder_.held() == 0;
+      return key;
+    }
     // The terminal has gone (its window closed): nothing will ever come, and waiting would spin.
     if (hung_up_) throw EndProgram{128 + SIGHUP, {}};
     Nanos until = std::min(deadline, decoder_.deadline());
@@ -472,6 +483,7 @@ std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
 }
 
 void CursesTerminal::waitWithoutKeys(Nanos deadline) {
+  just_waited_ = false;
   for (;;) {
     if (active_ && !suspended_) checkSignals();
     Nanos left = deadline - steadyNow();
@@ -484,6 +496,7 @@ void CursesTerminal::waitWithoutKeys(Nanos deadline) {
 }
 
 bool CursesTerminal::keysWaiting() {
+  just_waited_ = false;
   if (!active_ || suspended_) return false;
   if (decoder_.held() > 0) return true;
   pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -491,6 +504,7 @@ bool CursesTerminal::keysWaiting() {
 }
 
 void CursesTerminal::suspend() {
+  just_waited_ = false;
   if (!active_ || suspended_) return;
   // The interpreter runs on the normal screen, as the user's own shell does, so that a program run
   // there that takes the alternate screen (less, vim) and gives it back finds the banner and what

@@ -76,7 +76,9 @@ class CursesTerminal : public Terminal {
   bool bright_colours_ = false;
   int top_ = 0;  // where the 80x25 screen starts in a larger window (rows and columns before it)
   int left_ = 0;
-  bool hung_up_ = false;  // the terminal has gone: a read found its end
+  bool hung_up_ = false;      // the terminal has gone: a read found its end
+  bool drained_ = false;      // the last read took all the terminal held
+  bool just_waited_ = false;  // the last call was a wait that gave a key from a read that took all
   KeyDecoder decoder_;
   std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
   const Screen* shown_from_ = nullptr;
