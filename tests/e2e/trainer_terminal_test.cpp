@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -128,6 +129,40 @@ TEST_F(TrainerTerminal, ALargerWindowShowsTheScreenInItsMiddle) {
   EXPECT_EQ(trimmed(vt.text(28)), "");
   EXPECT_TRUE(vt.cell(10, 1).bgDefault);
   EXPECT_EQ(vt.cgaBackground(10, 3), 7);
+}
+
+// ---- Writes ----
+
+// How many write calls the process has made so far, as the kernel counts them; none when it does not.
+std::optional<long> writeCalls(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value)
+    if (name == "syscw:") return value;
+  return std::nullopt;
+}
+
+// A move in the main menu changes two places of the screen; ncurses, left to itself, hands each
+// piece to the terminal in a write of its own (four here). The whole change goes out in one write.
+// Counted by the kernel rather than seen in the terminal's reads, which join and split writes as
+// they come.
+TEST_F(TrainerTerminal, AMoveInTheMainMenuReachesTheTerminalInOneWrite) {
+  VtHarness& vt = start({{"SDL_AUDIODRIVER", "no_such_driver"}});
+  if (!writeCalls(vt.pid())) GTEST_SKIP() << "the kernel keeps no count of a process's writes (/proc/PID/io)";
+  const std::size_t rules = vt.text(2).find("Zasady");
+  ASSERT_NE(rules, std::string::npos) << vt.screenText();
+  const int col = static_cast<int>(rules) + 1;
+  auto rulesChosen = [&] { return vt.cgaBackground(2, col) == 7; };
+  ASSERT_FALSE(rulesChosen()) << vt.screenText();
+  for (int move = 0; move < 6; ++move) {
+    const bool toRules = move % 2 == 0;
+    const long before = writeCalls(vt.pid()).value_or(-1);
+    vt.sendKeys(toRules ? key::Right : key::Left);
+    ASSERT_TRUE(vt.waitFor([&] { return rulesChosen() == toRules; }, kWait)) << vt.screenText();
+    vt.waitQuiet(200ms);
+    EXPECT_EQ(writeCalls(vt.pid()).value_or(-1) - before, 1) << "move " << move;
+  }
 }
 
 // ---- Ctrl-L ----

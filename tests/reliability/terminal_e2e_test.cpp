@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,77 @@ INSTANTIATE_TEST_SUITE_P(Screens, EndedFromOutside, ::testing::ValuesIn(endCases
                                                        : "TerminalClosed";
   return std::string(c.place->name) + how;
 });
+
+// ---- Stopped from outside ----
+
+// The process's state as /proc gives it: 'T' while it is stopped.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t after = line.rfind(')');
+  return after == std::string::npos || after + 2 >= line.size() ? '?' : line[after + 2];
+}
+
+// The first child of `pid`, once it has one; -1 until then.
+pid_t childOf(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
+// `kill -TSTP` while a test runs, the trainer started from a shell with job control: it stops as a
+// job does, leaving the terminal to the shell (its modes and normal screen back), and `fg` brings
+// the screen back as it was, its cursor too, the test going on; so again in the main menu, where
+// the cursor is hidden. (A stop is only possible so: the kernel discards SIGTSTP sent to a process
+// group that no shell watches.)
+TEST_F(Trainer, StoppedInATestItGivesTheTerminalBackAndGoesOnWhenContinued) {
+  e2e::Launch l;
+  l.program = "/usr/bin/bash";
+  l.args = {"-c", "set -m; " LK_BINARY_DIR "/leksotron; echo stopped-1; read -r _; fg; echo stopped-2; read -r _; fg"};
+  l.env = {{"HOME", dir_}, {"SHELL", "/bin/sh"}};
+  if (!fs::exists(l.program)) GTEST_SKIP() << "no bash for the job control";
+  VtHarness& t = launch(std::move(l));
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = kQuiet});
+  const pid_t trainer = childOf(t.pid());
+  ASSERT_GT(trainer, 0);
+  auto stopAndContinue = [&](const std::string& stopped) {
+    const std::string before = t.screenText();
+    const std::pair<int, int> cursor = t.cursor();
+    const bool visible = t.cursorVisible();
+    const std::size_t shown = t.rawOutput().size();
+    ASSERT_EQ(::kill(trainer, SIGTSTP), 0);
+    ASSERT_TRUE(t.waitForTextAnywhere(stopped, kWait)) << t.screenText();
+    EXPECT_EQ(processState(trainer), 'T');
+    EXPECT_TRUE(t.lineMode()) << "the shell's modes are back while it is stopped";
+    EXPECT_FALSE(t.altScreen());
+    EXPECT_TRUE(t.cursorVisible());
+    EXPECT_NE(t.rawOutput().find(kLeaveAltScreen, shown), std::string::npos);
+    t.sendKeys("\r");  // the shell's `fg`
+    ASSERT_TRUE(t.waitFor([&] { return t.screenText() == before; }, kWait)) << t.screenText();
+    t.waitQuiet(kQuiet);
+    EXPECT_FALSE(t.lineMode()) << "the trainer has the terminal in its own modes again";
+    EXPECT_TRUE(t.altScreen());
+    EXPECT_EQ(t.cursor(), cursor);
+    EXPECT_EQ(t.cursorVisible(), visible);
+  };
+  keys({kEnter, kEnter, "1\r"});
+  ASSERT_TRUE(t.waitForTextAnywhere("_la k_pi\xc5\x82 g_ry", kWait)) << t.screenText();
+  keys({kEnter, "U"});
+  ASSERT_NE(t.screenText().find("Ula k_pi\xc5\x82 g_ry"), std::string::npos) << t.screenText();
+  ASSERT_TRUE(t.cursorVisible()) << "a gap shows the cursor";
+  stopAndContinue("stopped-1");
+  keys({"u", "a"});
+  ASSERT_TRUE(t.waitForTextAnywhere("Zrobiłeś  1  błąd !", kWait)) << t.screenText();
+  t.sendKeys(kEsc);
+  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); }, kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  ASSERT_FALSE(t.cursorVisible()) << "the main menu hides the cursor";
+  stopAndContinue("stopped-2");
+  keys({kRight});
+  EXPECT_TRUE(inMainMenu()) << t.screenText();
+  expectFilesWhole();
+}
 
 // ---- Resized ----
 

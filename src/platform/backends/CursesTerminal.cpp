@@ -1,6 +1,7 @@
 #include "platform/backends/CursesTerminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -101,6 +102,44 @@ std::string unannouncedCursorStyle() {
   return {};
 }
 
+// Until the screen has once been through endwin and back, ncurses takes it for a program that only
+// borrowed the terminal's capabilities and hands its output over after every cursor move: an update
+// that changes two places goes out in four writes. One trip through endwin and doupdate ends that,
+// and ever after an update leaves in one write (one per 2 KB or so of a larger one). The trip
+// writes its own bytes (the normal screen, the shell's modes, a cleared screen) and sets the modes:
+// it goes into a pseudo-terminal of our own, of the real one's size, so that nothing of it reaches
+// the user's terminal and ncurses ends up believing what that terminal shows. Without a
+// pseudo-terminal the output simply stays in more pieces.
+void leaveFirstUseFlushing() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return;
+  char name[128];
+  int sink = -1;
+  if (::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
+    sink = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int terminal = sink >= 0 ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+  if (terminal >= 0) {
+    // What ncurses holds for the terminal (its start: the alternate screen, the scroll region, the
+    // keypad) goes there first: a pause of no length hands it over and adds nothing.
+    delay_output(0);
+    if (winsize ws{}; ::ioctl(terminal, TIOCGWINSZ, &ws) == 0) ::ioctl(sink, TIOCSWINSZ, &ws);
+    // A signal now would have ncurses put back (or stop) the pseudo-terminal instead of the user's.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    if (::dup2(sink, STDOUT_FILENO) >= 0) {
+      endwin();
+      doupdate();
+      keypad(stdscr, TRUE);  // the trip switched the keypad's transmit mode off in ncurses's books
+      ::dup2(terminal, STDOUT_FILENO);
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::close(terminal);
+  }
+  if (sink >= 0) ::close(sink);
+  ::close(master);
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
@@ -131,6 +170,7 @@ CursesTerminal::CursesTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);  // for the keypad's transmit mode; the keys are read and decoded here
+  leaveFirstUseFlushing();
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   // An update is never cut short to look at the keys (ncurses would poll the terminal for each).
@@ -166,7 +206,7 @@ CursesTerminal::CursesTerminal() {
   std::string restore =
       capability("sgr0") + capability("rmkx") + modes_off_ + reset_style_ + capability("cnorm") + capability("rmcup");
   // After ncurses has set its own: ours take over.
-  takeSignals(restore);
+  takeSignals(restore, capability("smcup") + capability("smkx"));
 #ifdef LK_ASAN
   // A sanitizer ends the process on its own; the terminal must come back then too.
   __sanitizer_set_death_callback(restoreTerminalNow);
@@ -286,6 +326,7 @@ void CursesTerminal::redrawAll() {
 }
 
 void CursesTerminal::present(const Screen& screen) {
+  just_waited_ = false;
   if (!active_ || suspended_) return;
   if (!full_redraw_ && shown_ && shown_from_ == &screen && shown_revision_ == screen.revision()) return;
   shown_from_ = &screen;
@@ -358,6 +399,11 @@ void CursesTerminal::repaint() {
 void CursesTerminal::checkSignals() {
   if (int sig = endSignal(); sig != 0) throw EndProgram{128 + sig, {}};
   if (takeResize()) onResize();
+  if (takeContinued()) {
+    // The stop showed the cursor; ncurses is told, so that a screen without one hides it again.
+    curs_set(1);
+    repaint();
+  }
 }
 
 // Everything the terminal holds now, in one read; false when it held nothing. A read of nothing
@@ -365,6 +411,7 @@ void CursesTerminal::checkSignals() {
 bool CursesTerminal::readWaitingBytes() {
   char buf[4096];
   ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+  drained_ = n >= 0 && static_cast<std::size_t>(n) < sizeof buf;
   if (n > 0) {
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), steadyNow());
     return true;
@@ -391,14 +438,23 @@ std::optional<Key> CursesTerminal::readReadyKey() {
 std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
   if (!active_ || suspended_) return std::nullopt;
   if (deadline == kPoll) {
+    // Right after a wait that emptied the terminal to give its key, the caller looks for more
+    // before it acts: a read then would find what came in the microseconds between, which its look
+    // at the keys waiting behind, one step later, reads all the same.
+    const bool emptied_just_now = just_waited_;
+    just_waited_ = false;
     checkSignals();
     if (auto key = readReadyKey()) return key;
-    if (readWaitingBytes()) return readReadyKey();
+    if (!emptied_just_now && readWaitingBytes()) return readReadyKey();
     return std::nullopt;
   }
+  just_waited_ = false;
   for (;;) {
     checkSignals();
-    if (auto key = readReadyKey()) return key;
+    if (auto key = readReadyKey()) {
+      just_waited_ = drained_ && decoder_.held() == 0;
+      return key;
+    }
     // The terminal has gone (its window closed): nothing will ever come, and waiting would spin.
     if (hung_up_) throw EndProgram{128 + SIGHUP, {}};
     Nanos until = std::min(deadline, decoder_.deadline());
@@ -427,6 +483,7 @@ std::optional<Key> CursesTerminal::waitInput(Nanos deadline) {
 }
 
 void CursesTerminal::waitWithoutKeys(Nanos deadline) {
+  just_waited_ = false;
   for (;;) {
     if (active_ && !suspended_) checkSignals();
     Nanos left = deadline - steadyNow();
@@ -439,6 +496,7 @@ void CursesTerminal::waitWithoutKeys(Nanos deadline) {
 }
 
 bool CursesTerminal::keysWaiting() {
+  just_waited_ = false;
   if (!active_ || suspended_) return false;
   if (decoder_.held() > 0) return true;
   pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -446,6 +504,7 @@ bool CursesTerminal::keysWaiting() {
 }
 
 void CursesTerminal::suspend() {
+  just_waited_ = false;
   if (!active_ || suspended_) return;
   // The interpreter runs on the normal screen, as the user's own shell does, so that a program run
   // there that takes the alternate screen (less, vim) and gives it back finds the banner and what

@@ -3,8 +3,10 @@
 // Only one exists at a time, because it owns the process's terminal and its signals: SIGTERM, SIGHUP
 // and SIGINT make the next wait end the program (exit code 128 + the signal number), and a crash or
 // any other signal whose default is to end the process (SIGSEGV, SIGABRT, SIGQUIT, SIGPIPE, SIGXFSZ,
-// SIGUSR1, ...) puts the terminal back in its normal state before the process dies. While it lives,
-// file descriptor 2 goes to a log file, so that what libraries print there never lands on the screen.
+// SIGUSR1, ...) puts the terminal back in its normal state before the process dies. A SIGTSTP from
+// outside gives the terminal back to the shell while the process is stopped; continued, the program
+// takes it again and draws every cell. While it lives, file descriptor 2 goes to a log file, so
+// that what libraries print there never lands on the screen.
 //
 // The terminal layer keeps two keys for itself: Ctrl-L draws everything again, and Ctrl-C ends the
 // program while the window is too small to show the screen. A terminal sends Alt with a letter or a
@@ -74,7 +76,9 @@ class CursesTerminal : public Terminal {
   bool bright_colours_ = false;
   int top_ = 0;  // where the 80x25 screen starts in a larger window (rows and columns before it)
   int left_ = 0;
-  bool hung_up_ = false;  // the terminal has gone: a read found its end
+  bool hung_up_ = false;      // the terminal has gone: a read found its end
+  bool drained_ = false;      // the last read took all the terminal held
+  bool just_waited_ = false;  // the last call was a wait that gave a key from a read that took all
   KeyDecoder decoder_;
   std::optional<Screen> shown_;  // the last screen presented, as the terminal shows it
   const Screen* shown_from_ = nullptr;

@@ -31,17 +31,23 @@ constexpr int kDeadlySignals[] = {
     SIGSTKFLT,
 #endif
 };
-// ncurses takes these at start-up; they are given back to what they were before it.
+// ncurses takes SIGWINCH at start-up, and SIGTSTP is ours from before it starts; both are given back
+// to what they were before.
 constexpr int kCursesSignals[] = {SIGWINCH, SIGTSTP};
 
 volatile std::sig_atomic_t g_end_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
 int g_wake_read = -1;  // the self-pipe: a handler writes a byte, the key wait sees it
 int g_wake_write = -1;
 char g_restore[1024];  // what puts the terminal back: normal screen, attributes, cursor, keypad
 std::size_t g_restore_len = 0;
 termios g_tty_modes{};
 bool g_have_tty_modes = false;
+char g_take_back[256];  // what takes the terminal back after a stop: the alternate screen, the keypad
+std::size_t g_take_back_len = 0;
+termios g_program_modes{};  // the terminal's modes as the program set them
+bool g_have_program_modes = false;
 struct sigaction g_before[NSIG];  // the actions before we took the signals
 bool g_taken[NSIG];               // the signals whose action is ours now
 
@@ -79,6 +85,38 @@ void onResizeSignal(int) {
   int saved_errno = errno;
   g_resized = 1;
   wake();
+  errno = saved_errno;
+}
+
+// Stopped from outside (`kill -TSTP`; the keyboard's Ctrl-Z is a key here): the terminal goes back
+// to the shell as at the end, the process stops as the signal would have stopped it, and once
+// continued it takes the terminal back; the next wait draws the whole screen again.
+void onStop(int) {
+  int saved_errno = errno;
+  const bool ours = g_restore_len > 0;
+  if (ours) {
+    writeAll(STDOUT_FILENO, g_restore, g_restore_len);
+    if (g_have_tty_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_tty_modes);
+  }
+  struct sigaction stop {
+  }, mine{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  ::kill(::getpid(), SIGTSTP);
+  // Continued (or never stopped: the kernel does not stop a process group that no shell watches).
+  ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  if (ours) {
+    if (g_have_program_modes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_program_modes);
+    writeAll(STDOUT_FILENO, g_take_back, g_take_back_len);
+    g_continued = 1;
+    wake();
+  }
   errno = saved_errno;
 }
 
@@ -133,10 +171,15 @@ bool openSignalPipe() {
   for (int sig : kCrashSignals) ::sigaction(sig, nullptr, &g_before[sig]);
   for (int sig : kDeadlySignals) ::sigaction(sig, nullptr, &g_before[sig]);
   for (int sig : kCursesSignals) ::sigaction(sig, nullptr, &g_before[sig]);
+  // Ours before ncurses starts, which then leaves SIGTSTP alone (it would otherwise hold it off
+  // around every update, two system calls each time). One the program was started with ignored
+  // stays ignored.
+  if (g_before[SIGTSTP].sa_handler == SIG_DFL) install(SIGTSTP, onStop, SA_RESTART);
   return true;
 }
 
 void closeSignalPipe() {
+  giveBack(SIGTSTP);
   if (g_wake_read >= 0) ::close(g_wake_read);
   if (g_wake_write >= 0) ::close(g_wake_write);
   g_wake_read = g_wake_write = -1;
@@ -144,7 +187,11 @@ void closeSignalPipe() {
 
 int signalPipe() { return g_wake_read; }
 
-void takeSignals(std::string_view restore) {
+void takeSignals(std::string_view restore, std::string_view takeBack) {
+  g_take_back_len = std::min(takeBack.size(), sizeof g_take_back);
+  std::memcpy(g_take_back, takeBack.data(), g_take_back_len);
+  g_have_program_modes = ::tcgetattr(STDIN_FILENO, &g_program_modes) == 0;
+  g_continued = 0;
   g_restore_len = std::min(restore.size(), sizeof g_restore);
   std::memcpy(g_restore, restore.data(), g_restore_len);
   g_end_signal = 0;
@@ -180,5 +227,12 @@ bool takeResize() {
 }
 
 void forgetResize() { g_resized = 0; }
+
+bool takeContinued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
+  drainWakePipe();
+  return true;
+}
 
 }  // namespace lk

@@ -2,8 +2,8 @@
 // next wait, which ends the program; the same signal again before that wait ends it at once (it is
 // busy elsewhere, waiting for a lock, say). A crash or any other signal whose default is to end the
 // process puts the terminal back in its normal state before the process dies. SIGWINCH is noted for
-// the next wait. Everything a handler touches is plain data, set up before the handlers are
-// installed and torn down after they are removed.
+// the next wait. SIGTSTP gives the terminal back while the process is stopped. Everything a handler touches is plain
+// data, set up before the handlers are installed and torn down after they are removed.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,9 @@ int signalPipe();
 void drainWakePipe();
 
 // After ncurses has set its own: ours take over. `restore` is what puts the terminal back (normal
-// screen, attributes, cursor, keypad), written by a handler as it is.
-void takeSignals(std::string_view restore);
+// screen, attributes, cursor, keypad), written by a handler as it is; `takeBack` what takes it
+// again after a stop (the alternate screen, the keypad), in the modes the terminal has now.
+void takeSignals(std::string_view restore, std::string_view takeBack);
 // The end, crash and deadly signals get their actions from before; then those ncurses took.
 void giveBackEndingSignals();
 void giveBackCursesSignals();
@@ -31,6 +32,8 @@ int endSignal();
 // Whether the window's size may have changed since the last call (the pipe is emptied then).
 bool takeResize();
 void forgetResize();
+// Whether the process was stopped and continued since the last call: the terminal needs every cell.
+bool takeContinued();
 
 // Puts the terminal back at once. Async-signal-safe: only write, tcsetattr and dup2.
 void restoreTerminalNow();
