@@ -201,6 +201,55 @@ TEST_F(Trainer, StoppedInATestItGivesTheTerminalBackAndGoesOnWhenContinued) {
   expectFilesWhole();
 }
 
+// A stop sent while its own shell has the terminal is the shell's business: the trainer goes on
+// waiting for it, and the shell keeps the terminal, in its modes and on the normal screen. Once the
+// shell has ended, a stop is the trainer's again: it gives the terminal back and comes back on `fg`.
+TEST_F(Trainer, AStopWhileItsShellRunsLeavesTheTerminalToTheShell) {
+  e2e::Launch l;
+  l.program = "/usr/bin/bash";
+  // The outer shell waits rather than reads, so that every key typed goes to the trainer.
+  l.args = {"-c", "set -m; " LK_BINARY_DIR "/leksotron; echo stopped-1; sleep 1; fg"};
+  l.env = {{"HOME", dir_}, {"SHELL", "/bin/sh"}, {"PS1", "$ "}};
+  if (!fs::exists(l.program)) GTEST_SKIP() << "no bash for the job control";
+  VtHarness& t = launch(std::move(l));
+  passTitle([&] { return inMainMenu(); }, {.timeout = kWait, .quiet = kQuiet});
+  const pid_t trainer = childOf(t.pid());
+  ASSERT_GT(trainer, 0);
+  keys({kEsc, "o"});
+  ASSERT_TRUE(t.waitForTextAnywhere("Wpisz EXIT", kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  const std::size_t shown = t.rawOutput().size();
+  ASSERT_EQ(::kill(trainer, SIGTSTP), 0);
+  // The line typed and the shell's answer to it: the shell still reads and runs lines.
+  const auto answered = [&] {
+    const std::string text = t.screenText();
+    const std::size_t typed = text.find("echo first-line");
+    return typed != std::string::npos && text.find("first-line", typed + 15) != std::string::npos;
+  };
+  t.sendKeys("echo first-line\r");
+  ASSERT_TRUE(t.waitFor(answered, kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  EXPECT_NE(processState(trainer), 'T');
+  EXPECT_EQ(t.screenText().find("stopped-1"), std::string::npos) << t.screenText();
+  EXPECT_EQ(t.rawOutput().find(kLeaveAltScreen, shown), std::string::npos) << "the stop wrote to the shell's terminal";
+  EXPECT_TRUE(t.lineMode()) << "the shell's modes are kept";
+  EXPECT_FALSE(t.altScreen());
+
+  t.sendKeys("exit\r");
+  ASSERT_TRUE(t.waitFor([&] { return inMainMenu(); }, kWait)) << t.screenText();
+  t.waitQuiet(kQuiet);
+  const std::string menu = t.screenText();
+  ASSERT_EQ(::kill(trainer, SIGTSTP), 0);
+  ASSERT_TRUE(t.waitForTextAnywhere("stopped-1", kWait)) << t.screenText();
+  EXPECT_EQ(processState(trainer), 'T');
+  EXPECT_FALSE(t.altScreen());
+  // A second later the outer shell's `fg`.
+  ASSERT_TRUE(t.waitFor([&] { return t.screenText() == menu; }, kWait)) << t.screenText();
+  EXPECT_TRUE(t.altScreen());
+  EXPECT_FALSE(t.lineMode());
+  expectFilesWhole();
+}
+
 // ---- Resized ----
 
 TEST_F(Trainer, ATestGoesOnAfterTheTerminalWasTooSmallForAWhile) {
