@@ -23,7 +23,10 @@ class PowerCutFileSystem : public PosixFileSystem {
   int fsync(int fd) override;
   // The flush after the work, through fsync above: the model knows the bytes it made durable, and a
   // stop during the work finds the file not yet flushed, the latest a real flush may end.
-  int flushWhile(int fd, const std::function<void()>& work) override { return FileSystem::flushWhile(fd, work); }
+  int flushWhile(int fd, const std::function<void()>& work) override {
+    work();
+    return fsync(fd);
+  }
   int syncDirectory(const std::string& folder) override;
 
   // The directory as the power cut leaves it: every name that was not durable goes, every durable name
