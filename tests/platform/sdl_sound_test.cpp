@@ -4,7 +4,8 @@
 // runs; a run of tones scheduled while the device opens is played whole; a device that breaks is
 // closed and the next tone opens a new one; an opening that fails stays silent until its retry time;
 // without the library every tone is silent; an opening held up in the driver does not hold up the
-// end; the descriptors the device opens are closed on exec. Nothing reaches file descriptor 2.
+// end; the descriptors the device opens are closed on exec. Nothing of the libraries reaches file
+// descriptor 2, and what the program writes there while the device opens is kept.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -459,6 +460,34 @@ TEST_F(SdlSoundOnDisk, TheDescriptorsOfTheDeviceAreClosedOnExec) {
     if (fs::read_symlink(entry.path(), ec) == dir_ / "first.raw") fileOpen = true;
   }
   EXPECT_TRUE(fileOpen) << "the driver's file is not open: nothing was checked";
+}
+
+// Descriptor 2 is the program's error log: a line the program writes while the device thread is
+// inside an opening reaches it, however long the opening takes.
+TEST_F(SdlSoundOnDisk, WhatTheProgramWritesWhileTheDeviceOpensReachesDescriptor2) {
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  writeTo(pipe);
+  sound_ = std::make_unique<SdlSound>(clock_);
+  sound_->scheduled(ScheduledTone{clock_.now(), clock_.now() + 20 * kMs, 1000});
+  ASSERT_TRUE(waitUntil([] { return threadWaitsIn("wait_for_partner"); }, 5s)) << "the driver never opened its pipe";
+  const std::string line = "leksotron: a line of the program's own\n";
+  ASSERT_EQ(::write(2, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  std::thread drain([&] {
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return;
+    char buf[4096];
+    while (::read(reader, buf, sizeof buf) > 0) {
+    }
+    ::close(reader);
+  });
+  ASSERT_TRUE(waitUntil([&] { return sound_->deviceOpen(); }, 5s)) << "the opening did not go on";
+  sound_.reset();
+  drain.join();
+  std::ifstream in(dir_ / "stderr");
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(printed, line);
+  ASSERT_EQ(::ftruncate(2, 0), 0);  // the check at the end looks for anything else
 }
 
 TEST_F(SdlSoundOnDisk, AnOpeningHeldUpInTheDriverDoesNotHoldUpTheEnd) {

@@ -47,39 +47,15 @@ void blockAsynchronousSignals() {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-// The device thread's own descriptors, and its care for the ones the libraries open: the command
-// interpreter of the exit menu must inherit none of them.
+// The device thread's care for the descriptors the libraries open: the command interpreter of the
+// exit menu must inherit none of them. Descriptor 2 is never touched here: it is the program's error
+// log, written by the program's own thread at any moment (a library's complaints go there too).
 class Descriptors {
  public:
   // What is open now belongs to the rest of the program and is never touched.
-  Descriptors() : null_(::open("/dev/null", O_WRONLY | O_CLOEXEC)), before_(openDescriptors()) {}
-  ~Descriptors() {
-    if (null_ >= 0) ::close(null_);
-  }
+  Descriptors() : before_(openDescriptors()) {}
   Descriptors(const Descriptors&) = delete;
   Descriptors& operator=(const Descriptors&) = delete;
-
-  // Points descriptor 2 to /dev/null while it lives: ALSA, JACK and PulseAudio print their
-  // complaints there, and there is the curses screen.
-  class Muted {
-   public:
-    explicit Muted(int null) {
-      if (null < 0) return;
-      saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-      if (saved_ >= 0) ::dup2(null, 2);
-    }
-    ~Muted() {
-      if (saved_ < 0) return;
-      ::dup2(saved_, 2);
-      ::close(saved_);
-    }
-    Muted(const Muted&) = delete;
-    Muted& operator=(const Muted&) = delete;
-
-   private:
-    int saved_ = -1;
-  };
-  Muted mute() const { return Muted(null_); }
 
   // SDL's disk and OSS drivers open their files without O_CLOEXEC: every descriptor opened since
   // this thread began is made close-on-exec.
@@ -107,7 +83,6 @@ class Descriptors {
     return out;
   }
 
-  int null_;
   std::vector<int> before_;
 };
 
@@ -143,7 +118,7 @@ class SdlSound::Device {
     bool forGood = false;  // no library, or no driver SDL could start: no later tone tries again
   };
   Opened openDevice(const Descriptors& fds);
-  void closeDevice(std::unique_lock<std::mutex>& lock, const Descriptors& fds);
+  void closeDevice(std::unique_lock<std::mutex>& lock);
   bool reportedBroken();  // with the lock held
   void fill(std::int16_t* out, std::size_t count);
   static void fillCallback(void* self, std::uint8_t* stream, int bytes);
@@ -226,7 +201,6 @@ void SdlSound::Device::threadFailed() {
 
 SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
   Opened o;
-  const auto mute = fds.mute();
   if (sdl_ == nullptr) {
     sdl_ = loader_();
     if (sdl_ == nullptr) {
@@ -268,20 +242,17 @@ SdlSound::Device::Opened SdlSound::Device::openDevice(const Descriptors& fds) {
 }
 
 // Called with the device open and the lock held; returns with the device closed and the lock held.
-void SdlSound::Device::closeDevice(std::unique_lock<std::mutex>& lock, const Descriptors& fds) {
+void SdlSound::Device::closeDevice(std::unique_lock<std::mutex>& lock) {
   state_ = State::Closing;  // the callback renders silence from here
   anchored_ = false;
   const SDL_AudioDeviceID device = device_;
   lock.unlock();
-  {
-    const auto mute = fds.mute();
-    sdl_->closeAudioDevice(device);
-    // The audio subsystem goes with the device: its drivers keep threads of their own while it is
-    // up (ALSA's looks for new cards ten times a second, a sound server's client keeps its
-    // connection), and the program must cost nothing while it waits. The next tone starts it again.
-    sdl_->quitSubSystem(SDL_INIT_AUDIO);
-    audio_ready_ = false;
-  }
+  sdl_->closeAudioDevice(device);
+  // The audio subsystem goes with the device: its drivers keep threads of their own while it is up
+  // (ALSA's looks for new cards ten times a second, a sound server's client keeps its connection),
+  // and the program must cost nothing while it waits. The next tone starts it again.
+  sdl_->quitSubSystem(SDL_INIT_AUDIO);
+  audio_ready_ = false;
   lock.lock();
   device_ = 0;
   broken_ = false;
@@ -352,7 +323,7 @@ void SdlSound::Device::run() {
         if (reportedBroken()) {
           // What was scheduled for the broken device goes with it; the next tone opens a new one.
           tones_.clear();
-          closeDevice(lock, fds);
+          closeDevice(lock);
           state_ = tones_.empty() ? State::Closed : State::Opening;
           retry_at_ = 0;
           state_changed_.notify_all();
@@ -368,7 +339,7 @@ void SdlSound::Device::run() {
         // samples or not (a sound server may ask late or not at all): none of it is played any
         // more, and none of it opens the device again.
         tones_.clear();
-        closeDevice(lock, fds);
+        closeDevice(lock);
         // A tone that came while the device closed opens it again at once.
         state_ = tones_.empty() ? State::Closed : State::Opening;
         state_changed_.notify_all();
@@ -380,11 +351,10 @@ void SdlSound::Device::run() {
       case State::Unavailable: wake_thread_.wait(lock); break;
     }
   }
-  if (state_ == State::Open) closeDevice(lock, fds);
+  if (state_ == State::Open) closeDevice(lock);
   lock.unlock();
   if (sdl_ != nullptr) {
     // Also after a failed start of the audio subsystem: SDL keeps its hints and log settings.
-    const auto mute = fds.mute();
     sdl_->quit();
   }
   lock.lock();
