@@ -124,10 +124,10 @@ speaker tones; the interface is in Polish.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The dependencies are those of the binaries, as dpkg-shlibdeps finds them. SDL2 is loaded at run
-# time for the sound, so no binary names it: the package asks for it here.
+# The dependencies are those of the binaries, as dpkg-shlibdeps finds them. SDL2 (for the sound) and
+# libxlsxwriter (for --xlsx) are loaded at run time, so no binary names them: the package asks here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0, libxlsxwriter4")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

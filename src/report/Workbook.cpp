@@ -1,5 +1,9 @@
 // The workbook: the report's three tables as sheets, figures as numbers, times as date-times, texts as
 // strings (never formulas), each sheet's header row frozen and filtered.
+//
+// libxlsxwriter is loaded when a workbook is asked for, not linked: linked, it and the three libraries
+// it needs were loaded at every start of the trainer, for a file only a teacher's report writes.
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -15,6 +19,53 @@ using namespace lk::journal;
 
 namespace {
 
+// The functions of the library this file calls, looked up once; nullptr when the library or one of
+// them is missing.
+struct Xlsx {
+  decltype(&workbook_new) workbookNew = nullptr;
+  decltype(&workbook_add_format) addFormat = nullptr;
+  decltype(&workbook_add_worksheet) addWorksheet = nullptr;
+  decltype(&workbook_close) close = nullptr;
+  decltype(&format_set_bold) setBold = nullptr;
+  decltype(&format_set_num_format) setNumFormat = nullptr;
+  decltype(&worksheet_write_string) writeString = nullptr;
+  decltype(&worksheet_write_number) writeNumber = nullptr;
+  decltype(&worksheet_write_datetime) writeDatetime = nullptr;
+  decltype(&worksheet_set_column) setColumn = nullptr;
+  decltype(&worksheet_freeze_panes) freezePanes = nullptr;
+  decltype(&worksheet_autofilter) autofilter = nullptr;
+  decltype(&lxw_strerror) strerror = nullptr;
+};
+
+constexpr const char* kXlsxLibrary = "libxlsxwriter.so.4";
+
+template <typename Function>
+bool lookUp(void* handle, const char* name, Function& out) {
+  // POSIX guarantees that a function's address survives the round trip through void*.
+  out = reinterpret_cast<Function>(::dlsym(handle, name));
+  return out != nullptr;
+}
+
+const Xlsx* loadXlsx() {
+  static const Xlsx* const library = []() -> const Xlsx* {
+    void* handle = ::dlopen(kXlsxLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    static Xlsx x;
+    const bool complete =
+        lookUp(handle, "workbook_new", x.workbookNew) && lookUp(handle, "workbook_add_format", x.addFormat) &&
+        lookUp(handle, "workbook_add_worksheet", x.addWorksheet) && lookUp(handle, "workbook_close", x.close) &&
+        lookUp(handle, "format_set_bold", x.setBold) && lookUp(handle, "format_set_num_format", x.setNumFormat) &&
+        lookUp(handle, "worksheet_write_string", x.writeString) &&
+        lookUp(handle, "worksheet_write_number", x.writeNumber) &&
+        lookUp(handle, "worksheet_write_datetime", x.writeDatetime) &&
+        lookUp(handle, "worksheet_set_column", x.setColumn) &&
+        lookUp(handle, "worksheet_freeze_panes", x.freezePanes) &&
+        lookUp(handle, "worksheet_autofilter", x.autofilter) && lookUp(handle, "lxw_strerror", x.strerror);
+    return complete ? &x : nullptr;
+  }();
+  return library;
+}
+
 // The figures as the text and the tables show them: one decimal.
 double tenths(double v) { return static_cast<double>(std::llround(v * 10)) / 10; }
 
@@ -26,19 +77,20 @@ int digitsAt(std::string_view s, std::size_t at, std::size_t n) {
 
 class Sheet {
  public:
-  Sheet(lxw_workbook* book, const char* name, std::vector<std::pair<std::string, double>> columns, lxw_format* bold)
-      : sheet_(workbook_add_worksheet(book, name)), columns_(columns.size()) {
+  Sheet(const Xlsx& x, lxw_workbook* book, const char* name, std::vector<std::pair<std::string, double>> columns,
+        lxw_format* bold)
+      : x_(x), sheet_(x.addWorksheet(book, name)), columns_(columns.size()) {
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      worksheet_write_string(sheet_, 0, col(c), columns[c].first.c_str(), bold);
-      worksheet_set_column(sheet_, col(c), col(c), columns[c].second, nullptr);
+      x_.writeString(sheet_, 0, col(c), columns[c].first.c_str(), bold);
+      x_.setColumn(sheet_, col(c), col(c), columns[c].second, nullptr);
     }
-    worksheet_freeze_panes(sheet_, 1, 0);
+    x_.freezePanes(sheet_, 1, 0);
   }
   void text(std::string_view s) {
     const std::string shown = visible(s);
-    worksheet_write_string(sheet_, row_, next(), shown.c_str(), nullptr);
+    x_.writeString(sheet_, row_, next(), shown.c_str(), nullptr);
   }
-  void number(double v, lxw_format* format = nullptr) { worksheet_write_number(sheet_, row_, next(), v, format); }
+  void number(double v, lxw_format* format = nullptr) { x_.writeNumber(sheet_, row_, next(), v, format); }
   void optional(const std::optional<double>& v, lxw_format* format) {
     if (v)
       number(tenths(*v), format);
@@ -48,19 +100,20 @@ class Sheet {
   void time(std::string_view iso, lxw_format* format) {
     lxw_datetime t{digitsAt(iso, 0, 4),  digitsAt(iso, 5, 2),  digitsAt(iso, 8, 2),
                    digitsAt(iso, 11, 2), digitsAt(iso, 14, 2), static_cast<double>(digitsAt(iso, 17, 2))};
-    worksheet_write_datetime(sheet_, row_, next(), &t, format);
+    x_.writeDatetime(sheet_, row_, next(), &t, format);
   }
   void endRow() {
     ++row_;
     at_ = 0;
   }
-  ~Sheet() { worksheet_autofilter(sheet_, 0, 0, row_ == 0 ? 0 : row_ - 1, col(columns_ - 1)); }
+  ~Sheet() { x_.autofilter(sheet_, 0, 0, row_ == 0 ? 0 : row_ - 1, col(columns_ - 1)); }
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
 
  private:
   static lxw_col_t col(std::size_t c) { return static_cast<lxw_col_t>(c); }
   lxw_col_t next() { return col(at_++); }
+  const Xlsx& x_;
   lxw_worksheet* sheet_;
   std::size_t columns_;
   lxw_row_t row_ = 1;
@@ -70,18 +123,21 @@ class Sheet {
 }  // namespace
 
 std::string writeXlsx(const Report& report, const std::string& path) {
-  lxw_workbook* book = workbook_new(path.c_str());
+  const Xlsx* x = loadXlsx();
+  if (x == nullptr)
+    return fill(tr("a workbook needs the library {1} (Debian's package libxlsxwriter4)"), {kXlsxLibrary});
+  lxw_workbook* book = x->workbookNew(path.c_str());
   if (book == nullptr) return tr("the workbook could not be made");
-  lxw_format* bold = workbook_add_format(book);
-  format_set_bold(bold);
-  lxw_format* oneDecimal = workbook_add_format(book);
-  format_set_num_format(oneDecimal, "0.0");
-  lxw_format* signedDecimal = workbook_add_format(book);
-  format_set_num_format(signedDecimal, "+0.0;-0.0;0.0");
-  lxw_format* when = workbook_add_format(book);
-  format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
+  lxw_format* bold = x->addFormat(book);
+  x->setBold(bold);
+  lxw_format* oneDecimal = x->addFormat(book);
+  x->setNumFormat(oneDecimal, "0.0");
+  lxw_format* signedDecimal = x->addFormat(book);
+  x->setNumFormat(signedDecimal, "+0.0;-0.0;0.0");
+  lxw_format* when = x->addFormat(book);
+  x->setNumFormat(when, "yyyy-mm-dd hh:mm:ss");
   {
-    Sheet s(book, "Podsumowanie",
+    Sheet s(*x, book, "Podsumowanie",
             {{"użytkownik", 16},
              {"rodzaj", 8},
              {"testy", 8},
@@ -107,7 +163,7 @@ std::string writeXlsx(const Report& report, const std::string& path) {
     }
   }
   {
-    Sheet s(book, "Wyniki",
+    Sheet s(*x, book, "Wyniki",
             {{"użytkownik", 16},
              {"rodzaj", 8},
              {"czas", 20},
@@ -131,7 +187,7 @@ std::string writeXlsx(const Report& report, const std::string& path) {
       }
   }
   {
-    Sheet s(book, "Wyrazy", {{"użytkownik", 16}, {"rodzaj", 8}, {"wyraz", 20}, {"błędy", 8}}, bold);
+    Sheet s(*x, book, "Wyrazy", {{"użytkownik", 16}, {"rodzaj", 8}, {"wyraz", 20}, {"błędy", 8}}, bold);
     for (const Figures& f : report.groups)
       for (const Misspelling& m : f.misspelt) {
         s.text(f.user);
@@ -141,8 +197,8 @@ std::string writeXlsx(const Report& report, const std::string& path) {
         s.endRow();
       }
   }
-  const lxw_error e = workbook_close(book);
-  return e == LXW_NO_ERROR ? std::string() : std::string(lxw_strerror(e));
+  const lxw_error e = x->close(book);
+  return e == LXW_NO_ERROR ? std::string() : std::string(x->strerror(e));
 }
 
 }  // namespace lk::report

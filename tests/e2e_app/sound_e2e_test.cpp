@@ -549,14 +549,19 @@ std::vector<std::string> neededLibraries(const fs::path& file, std::string& prob
   return out;
 }
 
-TEST(TheProgramFile, NamesNoSdlLibraryAmongTheLibrariesItNeeds) {
+// SDL2 (the sound) and libxlsxwriter (the teacher's workbook) are loaded when first used: linked, they
+// and what they bring were loaded at every start.
+TEST(TheProgramFile, NamesNoSdlOrWorkbookLibraryAmongTheLibrariesItNeeds) {
   std::string problem;
   const std::vector<std::string> needed = neededLibraries(LK_BINARY_DIR "/leksotron", problem);
   if (problem == "not a 64-bit ELF file") GTEST_SKIP() << "the program is not a 64-bit ELF file: not read here";
   ASSERT_EQ(problem, "");
   // The reading itself works: the terminal library is there.
   EXPECT_NE(std::find(needed.begin(), needed.end(), "libncursesw.so.6"), needed.end());
-  for (const std::string& name : needed) EXPECT_EQ(name.find("SDL"), std::string::npos) << name;
+  for (const std::string& name : needed) {
+    EXPECT_EQ(name.find("SDL"), std::string::npos) << name;
+    EXPECT_EQ(name.find("xlsxwriter"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

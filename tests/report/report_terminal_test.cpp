@@ -1,11 +1,16 @@
 // `leksotron --wyniki` of a journal written by a hostile pupil, read back through a terminal
 // emulator: no sequence from the journal acts (the window title stays, the header stays on the
 // screen) and each is shown as visible text instead.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "harness/VtHarness.h"
@@ -78,6 +83,61 @@ TEST_F(HostileReport, ATableOnATerminalShowsThemToo) {
     EXPECT_NE(t.screenText().find("x\\x1b]2;PWNED\\x07\\x1b[2J\\x1b[Hy,u/ó,"), std::string::npos) << table << "\n"
                                                                                                   << t.screenText();
   }
+}
+
+// Where the dynamic loader finds libxlsxwriter, the links resolved; empty when it finds none.
+std::string xlsxLibraryFile() {
+  void* handle = ::dlopen("libxlsxwriter.so.4", RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) return {};
+  link_map* map = nullptr;
+  std::string file;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+    std::error_code ec;
+    file = fs::canonical(map->l_name, ec).string();
+  }
+  return file;
+}
+
+// The workbook's library is loaded only for a workbook: where it cannot be loaded (an empty file laid
+// over it in a private mount namespace), the trainer's report still runs, and --xlsx says which
+// library it needs, writes no file and fails.
+TEST(WorkbookLibrary, MissingItOnlyTheWorkbookIsRefusedAndSaysWhatItNeeds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
+  const std::string library = xlsxLibraryFile();
+  if (library.empty()) GTEST_SKIP() << "libxlsxwriter.so.4 is not installed: there is nothing to hide";
+  const char* unshare = "/usr/bin/unshare";
+  if (::access(unshare, X_OK) != 0) GTEST_SKIP() << "no " << unshare << " to make the namespace";
+  std::string tmpl = "/tmp/lk-xlsx-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  std::ofstream(dir / "empty.so").flush();
+  std::ofstream(dir / "WYNIKI.CSV", std::ios::binary)
+      << "2024-05-06T10:00:00+02:00,ola,u/\xc3\xb3,1,10,10,3,0,uko\xc5\x84"
+         "czony,60,g\xc3\xb3ra\r\n";
+  // In the namespace: the text report, then the workbook; each one's exit status and what it said.
+  const std::string script =
+      "mount --bind \"$1\" \"$2\" || exit 99; "
+      "\"$3\" --wyniki \"$4\" >\"$4/text.out\" 2>&1; echo $? >\"$4/text.status\"; "
+      "\"$3\" --wyniki --xlsx \"$4/klasa.xlsx\" \"$4\" >\"$4/xlsx.out\" 2>&1; "
+      "echo $? >\"$4/xlsx.status\"";
+  const std::string command =
+      std::string("LANG=C LC_ALL=C LANGUAGE= ") + unshare + " --mount --propagation private /bin/sh -c '" + script +
+      "' sh " + (dir / "empty.so").string() + " " + library + " " LK_BINARY_DIR "/leksotron " + dir.string();
+  const int status = std::system(command.c_str());
+  auto read = [&](const char* name) {
+    std::ifstream in(dir / name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  if (WEXITSTATUS(status) == 99) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "this machine refuses a private mount namespace with a bind mount";
+  }
+  EXPECT_EQ(read("text.status"), "0\n") << read("text.out");
+  EXPECT_NE(read("text.out").find("ola"), std::string::npos) << read("text.out");
+  EXPECT_NE(read("xlsx.status"), "0\n");
+  EXPECT_NE(read("xlsx.out").find("libxlsxwriter.so.4"), std::string::npos) << read("xlsx.out");
+  EXPECT_FALSE(fs::exists(dir / "klasa.xlsx"));
+  fs::remove_all(dir);
 }
 
 }  // namespace
