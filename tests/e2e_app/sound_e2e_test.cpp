@@ -4,9 +4,7 @@
 // program on time and silent about it, and the next sound opens the device again. Without any
 // sound device, and without SDL2 at all, the trainer runs all the same, with nothing on the screen
 // about it; the binary names no SDL library among the ones it needs.
-#include <dlfcn.h>
 #include <elf.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <cstring>
 
 #include "AppRig.h"
+#include "harness/LibraryFile.h"
 
 namespace lk::e2e {
 namespace {
@@ -452,26 +451,12 @@ TEST_F(SoundOfTheRealProgram, WithoutASoundDeviceTheProgramRunsAndSaysNothing) {
     EXPECT_EQ(vt.screenText().find(word), std::string::npos) << word << " on the screen:\n" << vt.screenText();
 }
 
-// Where the dynamic loader finds SDL2 for a program of this machine, the links resolved; empty
-// when it finds none.
-std::string sdlLibraryFile() {
-  void* handle = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) return {};
-  link_map* map = nullptr;
-  std::string file;
-  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-    std::error_code ec;
-    file = fs::canonical(map->l_name, ec).string();
-  }
-  return file;
-}
-
 // The trainer in a private mount namespace where an empty file lies over SDL2: the dynamic loader
 // finds the library's name but no library. It still shows its title at once, plays nothing, says
 // nothing about it and reaches the main menu.
 TEST_F(SoundOfTheRealProgram, WithSdlHiddenTheProgramRunsSilentlyAndSaysNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  const std::string library = sdlLibraryFile();
+  const std::string library = libraryFile("libSDL2-2.0.so.0");
   if (library.empty()) GTEST_SKIP() << "libSDL2-2.0.so.0 is not installed: there is nothing to hide";
   const char* unshare = "/usr/bin/unshare";
   if (::access(unshare, X_OK) != 0) GTEST_SKIP() << "no " << unshare << " to make the namespace";

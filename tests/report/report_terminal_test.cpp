@@ -1,9 +1,7 @@
 // `leksotron --wyniki` of a journal written by a hostile pupil, read back through a terminal
 // emulator: no sequence from the journal acts (the window title stays, the header stays on the
 // screen) and each is shown as visible text instead.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "harness/LibraryFile.h"
 #include "harness/VtHarness.h"
 
 namespace lk::e2e {
@@ -85,25 +84,12 @@ TEST_F(HostileReport, ATableOnATerminalShowsThemToo) {
   }
 }
 
-// Where the dynamic loader finds libxlsxwriter, the links resolved; empty when it finds none.
-std::string xlsxLibraryFile() {
-  void* handle = ::dlopen("libxlsxwriter.so.4", RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) return {};
-  link_map* map = nullptr;
-  std::string file;
-  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-    std::error_code ec;
-    file = fs::canonical(map->l_name, ec).string();
-  }
-  return file;
-}
-
 // The workbook's library is loaded only for a workbook: where it cannot be loaded (an empty file laid
 // over it in a private mount namespace), the trainer's report still runs, and --xlsx says which
 // library it needs, writes no file and fails.
 TEST(WorkbookLibrary, MissingItOnlyTheWorkbookIsRefusedAndSaysWhatItNeeds) {
   if (::geteuid() != 0) GTEST_SKIP() << "a private mount namespace needs root";
-  const std::string library = xlsxLibraryFile();
+  const std::string library = libraryFile("libxlsxwriter.so.4");
   if (library.empty()) GTEST_SKIP() << "libxlsxwriter.so.4 is not installed: there is nothing to hide";
   const char* unshare = "/usr/bin/unshare";
   if (::access(unshare, X_OK) != 0) GTEST_SKIP() << "no " << unshare << " to make the namespace";
