@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "locale/Messages.h"
+#include "platform/LoadedFunction.h"
 #include "report/Report.h"
 
 namespace lk::report {
@@ -39,28 +40,24 @@ struct Xlsx {
 
 constexpr const char* kXlsxLibrary = "libxlsxwriter.so.4";
 
-template <typename Function>
-bool lookUp(void* handle, const char* name, Function& out) {
-  // POSIX guarantees that a function's address survives the round trip through void*.
-  out = reinterpret_cast<Function>(::dlsym(handle, name));
-  return out != nullptr;
-}
-
 const Xlsx* loadXlsx() {
   static const Xlsx* const library = []() -> const Xlsx* {
     void* handle = ::dlopen(kXlsxLibrary, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return nullptr;
     static Xlsx x;
-    const bool complete =
-        lookUp(handle, "workbook_new", x.workbookNew) && lookUp(handle, "workbook_add_format", x.addFormat) &&
-        lookUp(handle, "workbook_add_worksheet", x.addWorksheet) && lookUp(handle, "workbook_close", x.close) &&
-        lookUp(handle, "format_set_bold", x.setBold) && lookUp(handle, "format_set_num_format", x.setNumFormat) &&
-        lookUp(handle, "worksheet_write_string", x.writeString) &&
-        lookUp(handle, "worksheet_write_number", x.writeNumber) &&
-        lookUp(handle, "worksheet_write_datetime", x.writeDatetime) &&
-        lookUp(handle, "worksheet_set_column", x.setColumn) &&
-        lookUp(handle, "worksheet_freeze_panes", x.freezePanes) &&
-        lookUp(handle, "worksheet_autofilter", x.autofilter) && lookUp(handle, "lxw_strerror", x.strerror);
+    const bool complete = lookUpFunction(handle, "workbook_new", x.workbookNew) &&
+                          lookUpFunction(handle, "workbook_add_format", x.addFormat) &&
+                          lookUpFunction(handle, "workbook_add_worksheet", x.addWorksheet) &&
+                          lookUpFunction(handle, "workbook_close", x.close) &&
+                          lookUpFunction(handle, "format_set_bold", x.setBold) &&
+                          lookUpFunction(handle, "format_set_num_format", x.setNumFormat) &&
+                          lookUpFunction(handle, "worksheet_write_string", x.writeString) &&
+                          lookUpFunction(handle, "worksheet_write_number", x.writeNumber) &&
+                          lookUpFunction(handle, "worksheet_write_datetime", x.writeDatetime) &&
+                          lookUpFunction(handle, "worksheet_set_column", x.setColumn) &&
+                          lookUpFunction(handle, "worksheet_freeze_panes", x.freezePanes) &&
+                          lookUpFunction(handle, "worksheet_autofilter", x.autofilter) &&
+                          lookUpFunction(handle, "lxw_strerror", x.strerror);
     return complete ? &x : nullptr;
   }();
   return library;

@@ -2,15 +2,10 @@
 
 #include <dlfcn.h>
 
+#include "platform/LoadedFunction.h"
+
 namespace lk {
 namespace {
-
-template <typename Function>
-bool lookUp(void* handle, const char* name, Function& out) {
-  // POSIX guarantees that a function's address survives the round trip through void*.
-  out = reinterpret_cast<Function>(::dlsym(handle, name));
-  return out != nullptr;
-}
 
 // ALSA reports every failed look for a card, at every opening of a device, on standard error (which
 // is the program's error log): a machine without a sound card would fill the log with a dozen lines
@@ -20,7 +15,7 @@ using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char
 
 void silenceAlsa(void* sdl) {
   int (*setHandler)(AlsaErrorHandler) = nullptr;
-  if (lookUp(sdl, "snd_lib_error_set_handler", setHandler)) setHandler(silentAlsa);
+  if (lookUpFunction(sdl, "snd_lib_error_set_handler", setHandler)) setHandler(silentAlsa);
 }
 
 const SdlLibrary* load() {
@@ -28,15 +23,15 @@ const SdlLibrary* load() {
   void* handle = ::dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return nullptr;
   static SdlLibrary sdl;
-  const bool complete = lookUp(handle, "SDL_SetHint", sdl.setHint) &&
-                        lookUp(handle, "SDL_LogSetOutputFunction", sdl.logSetOutputFunction) &&
-                        lookUp(handle, "SDL_InitSubSystem", sdl.initSubSystem) &&
-                        lookUp(handle, "SDL_QuitSubSystem", sdl.quitSubSystem) &&
-                        lookUp(handle, "SDL_Quit", sdl.quit) &&
-                        lookUp(handle, "SDL_OpenAudioDevice", sdl.openAudioDevice) &&
-                        lookUp(handle, "SDL_PauseAudioDevice", sdl.pauseAudioDevice) &&
-                        lookUp(handle, "SDL_GetAudioDeviceStatus", sdl.getAudioDeviceStatus) &&
-                        lookUp(handle, "SDL_CloseAudioDevice", sdl.closeAudioDevice);
+  const bool complete = lookUpFunction(handle, "SDL_SetHint", sdl.setHint) &&
+                        lookUpFunction(handle, "SDL_LogSetOutputFunction", sdl.logSetOutputFunction) &&
+                        lookUpFunction(handle, "SDL_InitSubSystem", sdl.initSubSystem) &&
+                        lookUpFunction(handle, "SDL_QuitSubSystem", sdl.quitSubSystem) &&
+                        lookUpFunction(handle, "SDL_Quit", sdl.quit) &&
+                        lookUpFunction(handle, "SDL_OpenAudioDevice", sdl.openAudioDevice) &&
+                        lookUpFunction(handle, "SDL_PauseAudioDevice", sdl.pauseAudioDevice) &&
+                        lookUpFunction(handle, "SDL_GetAudioDeviceStatus", sdl.getAudioDeviceStatus) &&
+                        lookUpFunction(handle, "SDL_CloseAudioDevice", sdl.closeAudioDevice);
   if (complete) silenceAlsa(handle);
   // An incomplete library is never used, but it stays loaded: its constructors have run, and
   // unloading a library that may have started threads is not safe.
