@@ -136,6 +136,30 @@ std::vector<std::string> SavePlace::files() const {
   return all;
 }
 
+// ---- Drafts -----------------------------------------------------------------------------------
+
+DraftFile::DraftFile() = default;
+DraftFile::~DraftFile() = default;
+DraftFile::DraftFile(DraftFile&&) noexcept = default;
+DraftFile& DraftFile::operator=(DraftFile&&) noexcept = default;
+
+DraftFile DraftFile::make(FileSystem& fs, const std::string& path, const std::function<bool(FileSink&)>& write) {
+  DraftFile draft;
+  const int fd = fs.openUnnamed(folderOf(path), 0666);
+  if (fd < 0) return draft;
+  auto file = std::make_unique<Descriptor>(fs, fd);
+  try {
+    DescriptorSink sink(fs, fd);
+    if (!write(sink)) return draft;
+    sink.finish();
+  } catch (const DosError&) {
+    return draft;  // the save meets the same failure, if it is one still, and reports it
+  }
+  draft.file_ = std::move(file);
+  draft.path_ = path;
+  return draft;
+}
+
 // ---- The transaction ------------------------------------------------------------------------------
 
 struct SaveTransaction::Step {
@@ -143,6 +167,7 @@ struct SaveTransaction::Step {
   bool isAppend = false;
   Text bytes;
   ContentWriter writer;
+  std::unique_ptr<Descriptor> drafted;  // a replacement made ahead, without a name
 };
 
 // What a commit has open and planned while it runs.
@@ -177,15 +202,21 @@ SaveTransaction::SaveTransaction(FileSystem& fs, SavePlace place, Nanos patience
 SaveTransaction::~SaveTransaction() = default;
 
 void SaveTransaction::append(std::string path, Text bytes) {
-  steps_.push_back(Step{std::move(path), true, std::move(bytes), {}});
+  steps_.push_back(Step{std::move(path), true, std::move(bytes), {}, {}});
 }
 
 void SaveTransaction::replace(std::string path, ContentWriter write) {
-  steps_.push_back(Step{std::move(path), false, {}, std::move(write)});
+  steps_.push_back(Step{std::move(path), false, {}, std::move(write), {}});
 }
 
 void SaveTransaction::replace(std::string path, Text bytes) {
   replace(std::move(path), [b = std::move(bytes)](FileSink& out) { out.write(b); });
+}
+
+void SaveTransaction::replace(DraftFile draft) {
+  if (!draft) throw std::logic_error("a save step from no draft");
+  Step step{draft.path_, false, {}, {}, std::move(draft.file_)};
+  steps_.push_back(std::move(step));
 }
 
 void SaveTransaction::commit(const std::function<void()>& committed) {
@@ -281,8 +312,20 @@ void SaveTransaction::makeChanges(Work& work) {
     sink.finish();
     written.push_back({std::move(file), &rep, unnamed});
   };
+  // A draft is made already, without a name: it takes the old file's modes and is named as the others.
+  auto takeDraft = [&](Step& s) {
+    const Plan::Replacement& rep = work.plan.replacements[r];
+    const FileInfo& old = work.replaced[r];
+    ++r;
+    if (rep.existed) keepOwnership(fs_, s.drafted->get(), old);
+    written.push_back({std::move(s.drafted), &rep, true});
+  };
   auto makeUnnamed = [&] {
     for (; next < steps_.size() && !steps_[next].isAppend; ++next) {
+      if (steps_[next].drafted) {
+        takeDraft(steps_[next]);
+        continue;
+      }
       const int fd = fs_.openUnnamed(folderOf(work.plan.replacements[r].temp), 0666);
       if (fd < 0) return;  // whatever the reason, the named way after the flush says what is wrong
       makeReplacement(steps_[next], fd, true);
@@ -296,7 +339,11 @@ void SaveTransaction::makeChanges(Work& work) {
   // A change in place must not be on the disk before the log that undoes it.
   if (!work.plan.additions.empty()) check(fs_.syncDirectory(place_.folder));
   for (; next < steps_.size(); ++next) {
-    const Step& s = steps_[next];
+    Step& s = steps_[next];
+    if (s.drafted) {
+      takeDraft(s);
+      continue;
+    }
     if (s.isAppend) {
       const Plan::Addition& add = work.plan.additions[a];
       const int fd = work.additions[a].fd;

@@ -66,6 +66,35 @@ class FileSink {
 };
 using ContentWriter = std::function<void(FileSink&)>;
 
+namespace save {
+class Descriptor;
+}
+
+// A replacement's bytes made before its save begins, before the lock is had: a file without a name in
+// the folder of the file it is to replace, which neither a kill nor a power cut can leave behind. The
+// save takes it in place of running a writer (SaveTransaction::replace) and names it as it names
+// its own new files; dropped, it is gone. Its bytes are sent on their way to the disk as they are
+// made, so that the save's flush of it finds little left to do.
+class DraftFile {
+ public:
+  DraftFile();
+  ~DraftFile();
+  DraftFile(DraftFile&&) noexcept;
+  DraftFile& operator=(DraftFile&&) noexcept;
+
+  // Runs `write` into a new unnamed file beside `path`. No draft (nothing is kept) where the file
+  // system makes no unnamed files, when a store or the write-back fails, or when `write` returns
+  // false: the save then makes the file itself and reports what is wrong. Never throws a DosError.
+  static DraftFile make(FileSystem& fs, const std::string& path, const std::function<bool(FileSink&)>& write);
+  explicit operator bool() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+ private:
+  friend class SaveTransaction;
+  std::unique_ptr<save::Descriptor> file_;
+  std::string path_;
+};
+
 class SaveTransaction {
  public:
   // Waits for the lock (at most `patience`), then finishes or undoes whatever an interrupted save of
@@ -85,6 +114,8 @@ class SaveTransaction {
   // the one before has finished.
   void replace(std::string path, ContentWriter write);
   void replace(std::string path, Text bytes);
+  // The same with bytes made ahead for this very path; only the old file's modes are still taken.
+  void replace(DraftFile draft);
   // The replaced files stay under `name` + ".BAK" beside their new ones instead of being removed.
   void keepBackups() { keep_backups_ = true; }
 

@@ -27,6 +27,7 @@ struct FileInfo {
   unsigned group = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::int64_t changed = 0;  // the last change of its bytes or its attributes (ctime), in ns
   bool sameFile(const FileInfo& other) const { return device == other.device && inode == other.inode; }
 };
 

@@ -47,6 +47,7 @@ FileInfo infoOf(const struct stat& st) {
   info.group = st.st_gid;
   info.device = st.st_dev;
   info.inode = st.st_ino;
+  info.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
   return info;
 }
 
