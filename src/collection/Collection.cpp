@@ -28,14 +28,16 @@ struct Located {
   std::string counter;
 };
 
-Located locate(Disk& disk, const CollectionNames& names) {
+// Only the save itself says that it refuses a link (`quietly` for the work done ahead of it).
+Located locate(Disk& disk, const CollectionNames& names, bool quietly = false) {
   FileSystem& fs = disk.files();
   auto real = [&](std::string_view name) {
     const LinkWalk walk = followTrustedLinks(fs, disk.entryFor(name).value_or(std::string(name)));
     if (!walk.refused.empty()) {
       // Someone else's link: a save through it would write wherever they chose, with our rights.
-      std::fprintf(stderr, "leksotron: %s is a link of another user's; no save follows it\n",
-                   shownName(walk.refused).c_str());
+      if (!quietly)
+        std::fprintf(stderr, "leksotron: %s is a link of another user's; no save follows it\n",
+                     shownName(walk.refused).c_str());
       throw DosError(dos::kPermissionDenied);
     }
     return walk.path;
@@ -224,15 +226,12 @@ bool plainRecord(std::string_view& rest, long long& number, std::string_view& te
   return true;
 }
 
-// Renumbers the collection's plain lines from the start straight from its bytes, the fast way the
-// deletion of a test from a large collection needs. Returns how many records it took; it stops at
-// the first line that is not plain (a damaged line, a byte 26, a last line without its end), and the
+// Renumbers the collection's plain lines from the start straight from its bytes (read through fd, from
+// where it stands), the fast way the deletion of a test from a large collection needs. Returns how many records it
+// took; it stops at the first line that is not plain (a damaged line, a byte 26, a last line without its end), and the
 // general reader goes on from there.
-std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Renumbering& renumber, FileSink& out,
-                               Text& chunk, bool& whole) {
+std::size_t renumberPlainLines(FileSystem& fs, int fd, Renumbering& renumber, FileSink& out, Text& chunk, bool& whole) {
   whole = false;
-  const int fd = fs.open(collection, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) return 0;  // the general reader reports what is wrong
   constexpr std::size_t kBlock = 1 << 16;
   constexpr std::size_t kMaxCut = 2 * 200;  // a line cut by a block's end is shorter
   // Not a string: its growth would fill every block with zeros before the read fills it again.
@@ -243,10 +242,7 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
   for (;;) {
     // Read straight in behind what is left of the last block.
     const ssize_t n = fs.read(fd, buffer.get() + kept, kBlock);
-    if (n < 0) {
-      fs.close(fd);
-      throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
-    }
+    if (n < 0) throw DosError(dosErrorFromErrno(static_cast<int>(-n)));
     if (n == 0) ended = true;
     std::string_view rest(buffer.get(), kept + static_cast<std::size_t>(n));
     long long number = 0;
@@ -271,21 +267,90 @@ std::size_t renumberPlainLines(FileSystem& fs, const std::string& collection, Re
     std::memmove(buffer.get(), rest.data(), rest.size());
     kept = rest.size();
   }
-  fs.close(fd);
   return taken;
+}
+
+// A descriptor of the file system's that is closed whatever happens.
+class OpenFile {
+ public:
+  OpenFile(FileSystem& fs, const std::string& name)
+      : fs_(fs), fd_(fs.open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) fs_.close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+};
+
+// What tells one state of a collection file from another: the file itself, its length, and the moment
+// of its last change, which every store, truncation and change of its modes moves on.
+bool sameState(const FileInfo& a, const FileInfo& b) {
+  return a.sameFile(b) && a.type == FileType::Regular && b.type == FileType::Regular && a.size == b.size &&
+         a.changed == b.changed;
 }
 
 }  // namespace
 
-void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved) {
+DeletionDraft::DeletionDraft(Disk& disk, long long deleted) : deleted_(deleted) {
+  FileSystem& fs = disk.files();
+  try {
+    const Located at = locate(disk, {}, true);
+    const OpenFile old(fs, at.place.collection);
+    FileInfo before, after;
+    if (old.get() < 0 || fs.fstat(old.get(), before) != 0 || before.type != FileType::Regular) return;
+    Renumbering renumber(deleted);
+    // Only a collection of plain lines, the fast way: anything else is the save's to read.
+    DraftFile file = DraftFile::make(fs, at.place.collection, [&](FileSink& out) {
+      Text chunk;
+      bool whole = false;
+      renumberPlainLines(fs, old.get(), renumber, out, chunk, whole);
+      if (whole) out.write(chunk);
+      return whole;
+    });
+    // A collection that changed while it was read is drafted from no one state of it.
+    if (!file || fs.fstat(old.get(), after) != 0 || !sameState(before, after)) return;
+    collection_ = at.place.collection;
+    counter_ = at.counter;
+    source_ = after;
+    count_ = renumber.count();
+    file_ = std::move(file);
+  } catch (const DosError&) {
+    // No draft: the deletion does all its work itself, and meets and reports the failure if it lasts.
+  }
+}
+
+DeletionDraft::~DeletionDraft() = default;
+
+void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved, DeletionDraft* draft) {
   const Located at = locate(disk, {});
   SaveTransaction save(disk.files(), at.place);
+  // A draft is taken when it was made for the same deletion from the collection the save has now
+  // locked: the same files found through the same links, the collection in the very state it read.
+  FileInfo now;
+  if (draft != nullptr && draft->file_ && draft->deleted_ == deleted && draft->collection_ == at.place.collection &&
+      draft->counter_ == at.counter && disk.files().stat(at.place.collection, now, true) == 0 &&
+      sameState(now, draft->source_)) {
+    save.replace(std::move(draft->file_));
+    save.replace(at.counter, countBytes(draft->count_));
+    save.commit(saved);
+    return;
+  }
   Renumbering renumber(deleted);
   // The new collection is written as the old one is read, record by record.
   save.replace(at.place.collection, [&](FileSink& out) {
     Text chunk;
     bool whole = false;
-    const std::size_t plain = renumberPlainLines(disk.files(), at.place.collection, renumber, out, chunk, whole);
+    std::size_t plain = 0;
+    {
+      const OpenFile old(disk.files(), at.place.collection);
+      // A file that does not open is the general reader's to report.
+      if (old.get() >= 0) plain = renumberPlainLines(disk.files(), old.get(), renumber, out, chunk, whole);
+    }
     if (whole) {
       out.write(chunk);
       return;

@@ -84,10 +84,38 @@ long long appendTests(Disk& disk, const std::vector<std::vector<Text>>& tests, C
                       bool keepBackups = false);
 inline long long appendTest(Disk& disk, const std::vector<Text>& lines) { return appendTests(disk, {lines}); }
 
+class DeletionDraft;
+
 // Replaces the collection by itself without the records numbered `deleted`, renumbered, and RAPORT
 // by its count; all or nothing. `saved` runs as soon as the deletion is in for good (a kill from
 // then on loses nothing of it), before the save's leftovers go: the user need not wait for those.
-void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved = {});
+// With a draft made for it that still fits, the new collection is the draft's.
+void removeTest(Disk& disk, long long deleted, const std::function<void()>& saved = {}, DeletionDraft* draft = nullptr);
+
+// A deletion's new collection made ahead, while the confirmed answer stands and before the save has
+// the lock, so that the save itself has only its log, its flushes and its renames left: the same bytes
+// as removeTest would write, in a file without a name beside the collection (collection/SaveTransaction.h,
+// DraftFile), which nothing can leave behind. removeTest takes it only when the collection is still in
+// the state the draft read, and makes its own otherwise: another trainer's save in between (which
+// replaces the file or lengthens it) or any other change of the file is never lost. There is none
+// where the file system makes no unnamed files or the collection is not all plain lines; making one
+// never fails (a failure is the save's to meet and report).
+class DeletionDraft {
+ public:
+  DeletionDraft(Disk& disk, long long deleted);
+  ~DeletionDraft();
+  DeletionDraft(const DeletionDraft&) = delete;
+  DeletionDraft& operator=(const DeletionDraft&) = delete;
+  bool made() const { return static_cast<bool>(file_); }
+
+ private:
+  friend void removeTest(Disk&, long long, const std::function<void()>&, DeletionDraft*);
+  long long deleted_;
+  std::string collection_, counter_;  // the real files, as the save finds them
+  FileInfo source_;                   // the collection as it was read
+  long long count_ = 0;
+  DraftFile file_;
+};
 
 // Replaces the collection and its counter by new ones whole (the converter's build-tests), keeping
 // the old ones as .BAK files when asked.

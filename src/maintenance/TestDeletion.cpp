@@ -70,7 +70,8 @@ constexpr KeyBinding kAnswerKeys[] = {
     {Key::ch('n'), Request::Back},    {keys::Esc, Request::Back},       {keys::Enter, Request::Back},
 };
 
-// Asks until the answer is yes (returns) or no (leaves the screen).
+// Asks until the answer is yes (returns once " T " stands, for its second to begin) or no (leaves the
+// screen).
 void confirm(Pc& pc) {
   Screen& s = pc.screen;
   KeyBurst burst(pc);
@@ -106,7 +107,6 @@ void confirm(Pc& pc) {
     s.setCursor(14, 49);
     setColours(pc, colour::kHighlight);
     s.writeLine(" T ");
-    pc.delay(1);
     return;
   }
 }
@@ -141,6 +141,13 @@ void deleteTest(Pc& pc) {
   }
 
   confirm(pc);
+  // The answer stands for its second. Meanwhile the new collection is made, without a name and before
+  // the save has the lock; the save takes it if the collection is still as it was read, and then has
+  // only its log, its flushes and its renames left to do after "Proszę czekać...".
+  const Nanos answerShown = pc.delayEnd(1);
+  pc.present();
+  DeletionDraft draft(pc.disk, deleted);
+  pc.waitUntil(answerShown);
 
   errorBeep(pc);
   drawMessageBox(s, 12, 25);
@@ -154,14 +161,17 @@ void deleteTest(Pc& pc) {
   pc.setErrorHandler(fileErrorHandler);
   // The message stands as soon as the deletion is safe on the disk; what the save then clears away
   // (the old collection's blocks freed, its second names) the user does not wait for.
-  removeTest(pc.disk, deleted, [&] {
-    setColours(s, colour::kMessage);
-    drawDeletionBox(s);
-    errorBeep(pc);
-    s.setCursor(6, 37);
-    s.writeLine("USUNIĘTE !"_mz);
-    pc.present();
-  });
+  removeTest(
+      pc.disk, deleted,
+      [&] {
+        setColours(s, colour::kMessage);
+        drawDeletionBox(s);
+        errorBeep(pc);
+        s.setCursor(6, 37);
+        s.writeLine("USUNIĘTE !"_mz);
+        pc.present();
+      },
+      &draft);
   showDone(pc);
   leave(pc);
 }

@@ -67,10 +67,14 @@ void Pc::waitUntil(Nanos deadline) {
   }
 }
 
+Nanos Pc::delayEnd(double seconds) const {
+  const long long ticks = roundHalfEven(seconds * kTicksPerSecond);
+  return ticks <= 0 ? clock_.now() : tickStart(tickOf(clock_.now()) + ticks);
+}
+
 void Pc::delay(double seconds) {
-  long long ticks = roundHalfEven(seconds * kTicksPerSecond);
-  if (ticks <= 0) return;
-  waitUntil(tickStart(tickOf(clock_.now()) + ticks));
+  if (roundHalfEven(seconds * kTicksPerSecond) <= 0) return;
+  waitUntil(delayEnd(seconds));
 }
 
 long long Pc::inputNumber() {

@@ -50,6 +50,9 @@ class Pc {
   void beep();  // 800 Hz for 4.5 ticks
   void playTune(std::string_view mml);
   void delay(double seconds);  // whole ticks, the first one may be partial
+  // When a delay of `seconds` that began now would end: work done before waitUntil(delayEnd(...))
+  // happens within the delay instead of lengthening it.
+  Nanos delayEnd(double seconds) const;
   void waitUntil(Nanos deadline);
   Nanos now() const { return clock_.now(); }
 

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "collection/Collection.h"
 #include "platform/backends/PosixFileSystem.h"
@@ -56,15 +58,21 @@ class DeletionPaths : public ::testing::TestWithParam<Collection> {
   fs::path dir_;
 };
 
+// With a draft made ahead (as the screens make one) and without.
 TEST_P(DeletionPaths, StoreWhatTheGeneralReaderMakesOfTheFile) {
-  write(dir_ / "TEST.TXT", GetParam().bytes);
-  write(dir_ / "RAPORT", "1\r\n");
-  PosixFileSystem files(dir_.string());
-  Disk disk(files);
-  const Rebuilt expected = collectionWithout(readCollection(disk, "TEST.TXT", 1), GetParam().deleted);
-  removeTest(disk, GetParam().deleted);
-  EXPECT_EQ(read(dir_ / "TEST.TXT"), expected.bytes);
-  EXPECT_EQ(read(dir_ / "RAPORT"), countBytes(expected.count));
+  for (const bool drafted : {false, true}) {
+    SCOPED_TRACE(drafted ? "with a draft" : "without a draft");
+    write(dir_ / "TEST.TXT", GetParam().bytes);
+    write(dir_ / "RAPORT", "1\r\n");
+    PosixFileSystem files(dir_.string());
+    Disk disk(files);
+    const Rebuilt expected = collectionWithout(readCollection(disk, "TEST.TXT", 1), GetParam().deleted);
+    std::optional<DeletionDraft> draft;
+    if (drafted) draft.emplace(disk, GetParam().deleted);
+    removeTest(disk, GetParam().deleted, {}, draft ? &*draft : nullptr);
+    EXPECT_EQ(read(dir_ / "TEST.TXT"), expected.bytes);
+    EXPECT_EQ(read(dir_ / "RAPORT"), countBytes(expected.count));
+  }
 }
 
 const std::string kBig = tests(1, 1500);  // about 60 KB: lines cut by the reads' ends
@@ -334,6 +342,114 @@ INSTANTIATE_TEST_SUITE_P(Ways, NewFiles,
                                            NewFileWay{"AnotherKernelWithoutIt", 1, EINVAL, 0},
                                            NewFileWay{"TheSecondRefused", 2, ENOSPC, 1}),
                          [](const auto& named) { return std::string(named.param.what); });
+
+// The draft of a deletion is made before the save has the lock, while the confirmed answer stands.
+// The save takes it only for the collection it read: whatever another trainer (or anyone) did to the
+// files in between is in the result, as if there had been no draft, and the draft is taken, not the
+// collection read again, when nothing happened. A table of what happens in between.
+struct InBetween {
+  const char* what;
+  std::function<void(const fs::path& dir, Disk& other)> change;
+  bool draftTaken;
+  long long deletedByTheSave = 2;  // the draft is always for test 2
+};
+void PrintTo(const InBetween& c, std::ostream* os) { *os << c.what; }
+
+class DeletionDraftFits : public ::testing::TestWithParam<InBetween> {};
+
+TEST_P(DeletionDraftFits, TakenOnlyForTheCollectionItRead) {
+  const InBetween& c = GetParam();
+  char pattern[] = "/tmp/lk-deletion-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  write(dir / "A.TXT", tests(1, 40));
+  write(dir / "B.TXT", tests(1, 7, "Inny zbiór."));
+  fs::create_symlink("A.TXT", dir / "TEST.TXT");  // our own link, so one the save follows
+  write(dir / "RAPORT", "40\r\n");
+  PosixFileSystem real(dir.string());
+  FaultyFileSystem files(real);
+  Disk disk(files);
+  DeletionDraft draft(disk, 2);
+  if (!draft.made()) GTEST_SKIP() << "the test folder's file system makes no unnamed files: no draft";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "a draft with a name";
+  {
+    PosixFileSystem otherFiles(dir.string());
+    Disk other(otherFiles);
+    c.change(dir, other);
+  }
+  // What the save must make: the collection as it is now, read whole, without the test.
+  Rebuilt expected;
+  {
+    PosixFileSystem plain(dir.string());
+    Disk look(plain);
+    expected = collectionWithout(readCollection(look, "TEST.TXT", 1), c.deletedByTheSave);
+  }
+  files.resetCounts();
+  removeTest(disk, c.deletedByTheSave, {}, &draft);
+  EXPECT_TRUE(read(dir / "TEST.TXT") == expected.bytes) << read(dir / "TEST.TXT");
+  EXPECT_EQ(read(dir / "RAPORT"), countBytes(expected.count));
+  EXPECT_TRUE(test::saveLeftovers(dir).empty());
+  if (c.draftTaken)
+    EXPECT_EQ(files.calls(FaultyFileSystem::Call::Read), 0) << "the collection was read again";
+  else
+    EXPECT_GT(files.calls(FaultyFileSystem::Call::Read), 0) << "a draft of another collection was taken";
+  fs::remove_all(dir);
+}
+
+// The moment of a file's last change moves on only with the system's clock tick: a change made in the
+// same tick as the draft's look would carry the same moment.
+void pastTheClockTick() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DeletionDraftFits,
+    ::testing::Values(
+        InBetween{"Nothing", [](const fs::path&, Disk&) {}, true},
+        InBetween{"AnotherTrainerAddsATest",
+                  [](const fs::path&, Disk& other) { appendTest(other, {"Dopisany w międzyczasie."}); }, false},
+        InBetween{"AnotherTrainerDeletesATest", [](const fs::path&, Disk& other) { removeTest(other, 5); }, false},
+        InBetween{"TheSameLengthChangedInPlace",
+                  [](const fs::path& dir, Disk&) {
+                    pastTheClockTick();
+                    const int fd = ::open((dir / "A.TXT").c_str(), O_WRONLY);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(::pwrite(fd, "X", 1, 200), 1);  // inside the text of test 2
+                    ::close(fd);
+                  },
+                  false},
+        InBetween{"TheLinkLeadsToAnotherFile",
+                  [](const fs::path& dir, Disk&) {
+                    fs::remove(dir / "TEST.TXT");
+                    fs::create_symlink("B.TXT", dir / "TEST.TXT");
+                  },
+                  false},
+        InBetween{"ADeletionOfAnotherTest", [](const fs::path&, Disk&) {}, false, 3}),
+    [](const auto& named) { return std::string(named.param.what); });
+
+// A draft that is not taken, or never reaches a save, leaves nothing: it never had a name.
+TEST(DeletionDraft, LeavesNothingWhenItIsNotTaken) {
+  char pattern[] = "/tmp/lk-deletion-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  write(dir / "TEST.TXT", tests(1, 30));
+  write(dir / "RAPORT", "30\r\n");
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = names();
+  PosixFileSystem files(dir.string());
+  Disk disk(files);
+  {
+    DeletionDraft draft(disk, 4);
+    if (!draft.made()) GTEST_SKIP() << "the test folder's file system makes no unnamed files: no draft";
+    EXPECT_EQ(names(), before);
+  }
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(read(dir / "TEST.TXT"), tests(1, 30));
+  fs::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace lk

@@ -124,15 +124,25 @@ TEST(CarefulSave, AFailureAtAnyCallLeavesBothFilesOldOrBothNew) { failEveryCall(
 
 TEST(CarefulDeletion, AFailureAtAnyCallLeavesBothFilesOldOrBothNew) { failEveryCall(kDeletion); }
 
-// A disk that takes only part of a store keeps that part: it is cut off again, whichever of the first
-// two stores it was, in a save as in a deletion.
+// A disk that takes only part of a store keeps that part: it is cut off again, whichever of the save's
+// first two stores it was, in a save as in a deletion. A deletion first makes its new collection as a
+// draft without a name, where the folder's file system makes such files: that is one store more
+// before the save's, and a short one there costs only the draft (the next test).
 struct ShortWriteCase {
   const char* name;
   const Operation* operation;
-  int nthWrite;
+  int nthWrite;  // of the save's own stores
 };
 
 void PrintTo(const ShortWriteCase& c, std::ostream* os) { *os << c.name; }
+
+bool foldersTakeUnnamedFiles(const MaintenanceRig& rig) {
+  PosixFileSystem files(rig.s.dir().string());
+  const int fd = files.openUnnamed("", 0600);
+  if (fd < 0) return false;
+  files.close(fd);
+  return true;
+}
 
 class CarefulChange : public ::testing::TestWithParam<ShortWriteCase> {};
 
@@ -142,7 +152,8 @@ TEST_P(CarefulChange, AShortWriteIsCutBackAndLeavesBothFilesOld) {
   rig.files(kOld, kOldCount);
   rig.openUpdateMenu();
   c.operation->prepare(rig);
-  rig.faulty->shortWriteNth(c.nthWrite, 1);
+  const int draftStores = c.operation == &kDeletion && foldersTakeUnnamedFiles(rig) ? 1 : 0;
+  rig.faulty->shortWriteNth(draftStores + c.nthWrite, 1);
   rig.s.press(c.operation->go);
   EXPECT_EQ(rig.s.readFile("TEST.TXT"), kOld);
   EXPECT_EQ(rig.s.readFile("RAPORT"), kOldCount);
@@ -156,6 +167,23 @@ INSTANTIATE_TEST_SUITE_P(ShortWrites, CarefulChange,
                                            ShortWriteCase{"DeletionFirstWrite", &kDeletion, 1},
                                            ShortWriteCase{"DeletionSecondWrite", &kDeletion, 2}),
                          [](const ::testing::TestParamInfo<ShortWriteCase>& p) { return p.param.name; });
+
+// The draft's store taken only in part: the draft is dropped, and the deletion makes its collection
+// itself and is whole, with no error screen and nothing left behind.
+TEST(CarefulDeletion, AShortStoreOfItsDraftCostsOnlyTheDraft) {
+  MaintenanceRig rig;
+  rig.files(kOld, kOldCount);
+  if (!foldersTakeUnnamedFiles(rig)) GTEST_SKIP() << "the test folder's file system makes no unnamed files: no draft";
+  rig.openUpdateMenu();
+  kDeletion.prepare(rig);
+  rig.faulty->shortWriteNth(1, 1);
+  rig.s.press(kDeletion.go);
+  EXPECT_EQ(rig.faulty->faultsHit(), 1);
+  EXPECT_EQ(rig.s.readFile("TEST.TXT"), kDeletion.newCollection);
+  EXPECT_EQ(rig.s.readFile("RAPORT"), kDeletion.newCount);
+  EXPECT_THAT(saveLeftovers(rig.s.dir()), IsEmpty());
+  EXPECT_TRUE(rig.inMainMenu());
+}
 
 // A disk that stays full: the error screen again at the next try, and the files stay as they were.
 TEST(CarefulSave, ADiskThatStaysFullChangesNothing) {

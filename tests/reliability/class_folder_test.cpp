@@ -196,6 +196,32 @@ TEST_F(ClassFolder, ADeletionRacingSavesLosesNoNewTest) {
   }
 }
 
+// A deletion makes its new collection while its confirmed answer stands, before it has the lock. A
+// test another trainer saves in that time is in the collection the deletion stores, numbered on.
+TEST_F(ClassFolder, ATestSavedWhileADeletionIsConfirmedIsKept) {
+  reset();
+  const std::string pause = (dir_ / "pause").string();
+  Trainer deleting(dir_, "delete", "1", "pause=" + pause);
+  for (int i = 0; i < 6000 && !fs::exists(pause + ".ready") && deleting.running(); ++i) ::usleep(5000);
+  if (!fs::exists(pause + ".ready")) {
+    ASSERT_EQ(deleting.wait(), 0);
+    GTEST_SKIP() << "the folder's file system makes no unnamed files: the deletion made no draft";
+  }
+  Trainer saving(dir_, "append", "Dopisany w czasie pytania u");
+  ASSERT_EQ(saving.wait(), 0);
+  ASSERT_EQ(testsIn(dir_).size(), static_cast<std::size_t>(kOldTests + 1));
+  write(pause + ".go", "");
+  ASSERT_EQ(deleting.wait(), 0);
+  fs::remove(pause + ".ready");
+  fs::remove(pause + ".go");
+  ASSERT_EQ(checkCollection(dir_), "");
+  const std::vector<StoredTest> tests = testsIn(dir_);
+  ASSERT_EQ(tests.size(), static_cast<std::size_t>(kOldTests));
+  EXPECT_EQ(timesTyped(tests, "Stary test 1 u"), 0);
+  EXPECT_EQ(timesTyped(tests, "Dopisany w czasie pytania u"), 1);
+  EXPECT_EQ(tests.back().lines, std::vector<std::string>{"Dopisany w czasie pytania u"});
+}
+
 // A trainer killed in the middle of its save, the lock held: the system lets the lock go with the
 // process, and the next save first undoes what the killed one left.
 TEST_F(ClassFolder, ATrainerKilledWithTheLockHeldHoldsUpNobody) {

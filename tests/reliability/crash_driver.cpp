@@ -8,6 +8,9 @@
 //   crash_driver DIR delete NUMBER [...]
 //   crash_driver DIR start  -      [...]      (only the start, up to the main menu: the start-up repair)
 //   ... unnamed=no                            (as on a file system without unnamed files: named ones)
+//   ... pause=PATH                            (once an unnamed file has been made, the save's lock is
+//                                              asked for only after PATH.go appears; PATH.ready says
+//                                              it waits: another trainer may save meanwhile)
 //
 // Without kill (or kill=0) it runs to the end and prints one line per change of the disk
 // ("3 write .leksotron-save 191", ...). Otherwise it dies at change number N: "before" it is made,
@@ -42,6 +45,7 @@ struct Plan {
   int error = 0;
   long shortWrite = -1;
   bool unnamed = true;
+  std::string pause;
 };
 
 class KillingFileSystem : public PowerCutFileSystem {
@@ -59,6 +63,7 @@ class KillingFileSystem : public PowerCutFileSystem {
   // An unnamed file is a change of the disk when it is made and when it is named, as a named one is.
   int openUnnamed(const std::string& folder, int mode) override {
     if (!plan_.unnamed) return -EOPNOTSUPP;
+    madeUnnamed_ = true;
     if (int f = change("open", (folder.empty() ? "." : folder) + "/(unnamed)", 0)) return f;
     const int fd = PowerCutFileSystem::openUnnamed(folder, mode);
     if (fd >= 0) names_[fd] = "(unnamed)";
@@ -121,6 +126,13 @@ class KillingFileSystem : public PowerCutFileSystem {
   int fchown(int fd, int owner, int group) override {
     return step("fchown", names_[fd], [&] { return PowerCutFileSystem::fchown(fd, owner, group); });
   }
+  int lock(int fd, Nanos patience) override {
+    if (madeUnnamed_ && !plan_.pause.empty()) {
+      waitForGo(plan_.pause);
+      plan_.pause.clear();
+    }
+    return PowerCutFileSystem::lock(fd, patience);
+  }
   int syncDirectory(const std::string& folder) override {
     return step("syncdir", ".", [&] { return PowerCutFileSystem::syncDirectory(folder); });
   }
@@ -158,7 +170,14 @@ class KillingFileSystem : public PowerCutFileSystem {
     return r;
   }
 
+  static void waitForGo(const std::string& path) {
+    const int ready = ::open((path + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (ready >= 0) ::close(ready);
+    for (int i = 0; i < 6000 && ::access((path + ".go").c_str(), F_OK) != 0; ++i) ::usleep(5000);
+  }
+
   Plan plan_;
+  bool madeUnnamed_ = false;
   int count_ = 0;
   bool armed_ = false;
   std::map<int, std::string> names_;  // descriptors open for writing
@@ -192,6 +211,8 @@ int main(int argc, char** argv) {
                                        : std::atoi(value.c_str());
     else if (key == "unnamed")
       plan.unnamed = value != "no";
+    else if (key == "pause")
+      plan.pause = value;
     else if (key == "short")
       plan.shortWrite = std::atol(value.c_str());
     else {
