@@ -113,6 +113,30 @@ void deleteBench(benchmark::State& state) {
 void BM_DeleteTest(benchmark::State& state) { deleteBench<lk::PosixFileSystem>(state); }
 void BM_DeleteTest_NoFlush(benchmark::State& state) { deleteBench<NoFlushFileSystem>(state); }
 
+// The same deletion as the screens make it: the new collection drafted while the confirmed answer
+// stands (not timed: the screen's second), then only the save.
+void BM_DeleteTest_Drafted(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  ScratchDir dir(lkbench::scratchBase());
+  LinkedCollection collection(dir.path(), count);
+  lk::PosixFileSystem files(dir.path().string());
+  lk::Disk disk(files);
+  for (auto _ : state) {
+    state.PauseTiming();
+    lk::DeletionDraft draft(disk, 1);
+    if (!draft.made()) {
+      state.SkipWithError("the scratch folder's file system makes no unnamed files");
+      break;
+    }
+    state.ResumeTiming();
+    lk::removeTest(disk, 1, {}, &draft);
+    state.PauseTiming();
+    collection.restore();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(count);
+}
+
 // The three parts of a deletion on their own.
 void BM_DeleteTest_Read(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -181,6 +205,7 @@ BENCHMARK(BM_AppendTest_NoFlush)->Apply(sizes);
 BENCHMARK(BM_AppendTest_NoLock)->Apply(sizes);
 BENCHMARK(BM_DeleteTest)->Apply(sizes);
 BENCHMARK(BM_DeleteTest_NoFlush)->Apply(sizes);
+BENCHMARK(BM_DeleteTest_Drafted)->Apply(sizes);
 BENCHMARK(BM_DeleteTest_Read)->Apply(sizes);
 BENCHMARK(BM_DeleteTest_Rebuild)->Apply(sizes);
 BENCHMARK(BM_DeleteTest_Store)->Apply(sizes);

@@ -913,7 +913,7 @@ void deletion(const Options& o) {
   heading("Deleting test 1 of " + std::to_string(kCount) +
           " through the screens: \"Proszę czekać...\" to \"USUNIĘTE !\" on the screen (ms), beside the floor: "
           "its own flushes on the same disk in the same run");
-  std::vector<double> ms, floor, ratio;
+  std::vector<double> ms, floor, ratio, answer;
   const int runs = std::max(3, std::min(o.runs, 10));
   for (int run = 0; run < runs; ++run) {
     Workdir work(o, kCount);
@@ -935,9 +935,10 @@ void deletion(const Options& o) {
     t.p.settle(0.1);
     t.p.send(key::Enter);
     t.waitText("Czy napewno");
-    t.p.send("T");
+    const Nanos answered = t.p.send("T");
     t.expect(t.p.waitFor([&] { return t.p.shows("Proszę czekać..."); }), "no \"Proszę czekać...\"");
     const Nanos waitShown = t.p.lastOutputAt();
+    answer.push_back(toMs(waitShown - answered));
     t.expect(t.p.waitFor([&] { return t.p.shows("USUNIĘTE !"); }), "no \"USUNIĘTE !\"");
     ms.push_back(toMs(t.p.lastOutputAt() - waitShown));
     t.waitMainMenu();
@@ -953,7 +954,8 @@ void deletion(const Options& o) {
   tableHead({"", "runs", "median", "min", "max"});
   for (const auto& [what, v] : {std::pair<std::string, std::vector<double>>{"deletion, ms", ms},
                                 {"its flushes (the floor), ms", floor},
-                                {"deletion / floor, each run", ratio}}) {
+                                {"deletion / floor, each run", ratio},
+                                {"the confirmed second: \"T\" sent to \"Proszę czekać...\", ms", answer}}) {
     const Stats s = stats(v);
     tableRow({what, std::to_string(s.n), fmt(s.median), fmt(s.min), fmt(s.max)});
   }

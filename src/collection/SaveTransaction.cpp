@@ -292,7 +292,8 @@ void SaveTransaction::writeLog(Work& work) {
 // name that a power cut could leave with no log naming it. A file with no name is neither, and the
 // kernel frees it when it is closed or at the next mount, so the replacements at the head of the
 // save are made without names while the log is flushed, and given their names once it is on the
-// disk. Where the file system makes no such files, they are made by their names after the flush.
+// disk. Where the file system makes no such files, they are made by their names after the flush. A
+// replacement drafted before the save (DraftFile) is such a file already and is only named.
 void SaveTransaction::makeChanges(Work& work) {
   struct Written {
     std::unique_ptr<Descriptor> file;

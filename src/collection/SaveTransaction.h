@@ -9,7 +9,8 @@
 //      tail held there), the temporary file that holds a replacement, the second name that keeps the
 //      replaced file.
 //   2. Additions are made in place and flushed; replacements are written whole beside their targets
-//      and flushed; the old files get their second names.
+//      (or were drafted before the save began, without names) and flushed; the old files get their
+//      second names.
 //   3. The log is renamed to its committed name: from here on the save is finished, never undone.
 //   4. The replacements are renamed over their targets, the second names and the log go.
 //
