@@ -19,6 +19,7 @@
 #include "collection/Collection.h"
 #include "platform/backends/PosixFileSystem.h"
 #include "platform/testkit/FaultyFileSystem.h"
+#include "support/ClassFolder.h"
 #include "support/SaveLeftovers.h"
 
 namespace lk {
@@ -49,13 +50,9 @@ void PrintTo(const Collection& c, std::ostream* os) { *os << c.what; }
 
 class DeletionPaths : public ::testing::TestWithParam<Collection> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lk-deletion-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  void SetUp() override { ASSERT_TRUE(folder_.made()); }
+  const test::ClassFolder folder_{"lk-deletion"};
+  const fs::path& dir_ = folder_.path();
 };
 
 // With a draft made ahead (as the screens make one) and without.
@@ -163,9 +160,9 @@ class HintRecordingFiles : public PosixFileSystem {
 };
 
 TEST(DeletionWriteBack, HintsOnlyWhatIsWrittenAndStillFlushesWhenEveryHintIsRefused) {
-  char pattern[] = "/tmp/lk-deletion-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const test::ClassFolder folder("lk-deletion");
+  ASSERT_TRUE(folder.made());
+  const fs::path& dir = folder.path();
   const std::string bytes = tests(1, 12'000);  // about 500 KB: more than one run of the write-back
   write(dir / "TEST.TXT", bytes);
   write(dir / "RAPORT", "12000\r\n");
@@ -185,7 +182,6 @@ TEST(DeletionWriteBack, HintsOnlyWhatIsWrittenAndStillFlushesWhenEveryHintIsRefu
   for (int n = 2; n <= 12'000; ++n) expected += test(n - 1, "Ala ma kota. " + std::to_string(n));
   EXPECT_TRUE(read(dir / "TEST.TXT") == expected);
   EXPECT_EQ(read(dir / "RAPORT"), "11999\r\n");
-  fs::remove_all(dir);
 }
 
 // The deletion tells the screen it is done as soon as it is in for good, before its leftovers go.
@@ -194,9 +190,9 @@ TEST(DeletionWriteBack, HintsOnlyWhatIsWrittenAndStillFlushesWhenEveryHintIsRefu
 TEST(DeletionDone, ToldOnceBothNewFilesAreInAndKeptWhenTheClearUpFails) {
   for (const bool clearUpFails : {false, true}) {
     SCOPED_TRACE(clearUpFails ? "the clear-up fails" : "all goes well");
-    char pattern[] = "/tmp/lk-deletion-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const test::ClassFolder folder("lk-deletion");
+    ASSERT_TRUE(folder.made());
+    const fs::path& dir = folder.path();
     write(dir / "TEST.TXT", tests(1, 3));
     write(dir / "RAPORT", "3\r\n");
     const std::string expected = test(1, "Ala ma kota. 2") + test(2, "Ala ma kota. 3");
@@ -226,7 +222,6 @@ TEST(DeletionDone, ToldOnceBothNewFilesAreInAndKeptWhenTheClearUpFails) {
     EXPECT_TRUE(read(dir / "TEST.TXT") == expected);
     EXPECT_EQ(read(dir / "RAPORT"), "2\r\n");
     EXPECT_TRUE(test::saveLeftovers(dir).empty());
-    fs::remove_all(dir);
   }
 }
 
@@ -292,9 +287,9 @@ class NewFiles : public ::testing::TestWithParam<NewFileWay> {};
 
 TEST_P(NewFiles, HaveNamesOnlyOnceTheLogIsOnTheDiskAndKeepTheOldModes) {
   const NewFileWay& way = GetParam();
-  char pattern[] = "/tmp/lk-deletion-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const test::ClassFolder folder("lk-deletion");
+  ASSERT_TRUE(folder.made());
+  const fs::path& dir = folder.path();
   write(dir / "TEST.TXT", tests(1, 3000));  // about 120 KB: more than one run of the sink
   ::chmod((dir / "TEST.TXT").c_str(), 0604);
   const mode_t before = ::umask(027);
@@ -332,7 +327,6 @@ TEST_P(NewFiles, HaveNamesOnlyOnceTheLogIsOnTheDiskAndKeepTheOldModes) {
   ASSERT_EQ(::stat((dir / "RAPORT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_TRUE(test::saveLeftovers(dir).empty());
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NewFiles,
@@ -359,9 +353,9 @@ class DeletionDraftFits : public ::testing::TestWithParam<InBetween> {};
 
 TEST_P(DeletionDraftFits, TakenOnlyForTheCollectionItRead) {
   const InBetween& c = GetParam();
-  char pattern[] = "/tmp/lk-deletion-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const test::ClassFolder folder("lk-deletion");
+  ASSERT_TRUE(folder.made());
+  const fs::path& dir = folder.path();
   write(dir / "A.TXT", tests(1, 40));
   write(dir / "B.TXT", tests(1, 7, "Inny zbiór."));
   fs::create_symlink("A.TXT", dir / "TEST.TXT");  // our own link, so one the save follows
@@ -393,7 +387,6 @@ TEST_P(DeletionDraftFits, TakenOnlyForTheCollectionItRead) {
     EXPECT_EQ(files.calls(FaultyFileSystem::Call::Read), 0) << "the collection was read again";
   else
     EXPECT_GT(files.calls(FaultyFileSystem::Call::Read), 0) << "a draft of another collection was taken";
-  fs::remove_all(dir);
 }
 
 // The moment of a file's last change moves on only with the system's clock tick: a change made in the
@@ -427,9 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A draft that is not taken, or never reaches a save, leaves nothing: it never had a name.
 TEST(DeletionDraft, LeavesNothingWhenItIsNotTaken) {
-  char pattern[] = "/tmp/lk-deletion-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const test::ClassFolder folder("lk-deletion");
+  ASSERT_TRUE(folder.made());
+  const fs::path& dir = folder.path();
   write(dir / "TEST.TXT", tests(1, 30));
   write(dir / "RAPORT", "30\r\n");
   const auto names = [&] {
@@ -448,7 +441,6 @@ TEST(DeletionDraft, LeavesNothingWhenItIsNotTaken) {
   }
   EXPECT_EQ(names(), before);
   EXPECT_EQ(read(dir / "TEST.TXT"), tests(1, 30));
-  fs::remove_all(dir);
 }
 
 }  // namespace
