@@ -226,10 +226,10 @@ bool plainRecord(std::string_view& rest, long long& number, std::string_view& te
   return true;
 }
 
-// Renumbers the collection's plain lines from the start straight from its bytes (read through fd, from
-// where it stands), the fast way the deletion of a test from a large collection needs. Returns how many records it
-// took; it stops at the first line that is not plain (a damaged line, a byte 26, a last line without its end), and the
-// general reader goes on from there.
+// Renumbers the collection's plain lines from the start straight from its bytes (read through fd,
+// from where it stands), the fast way the deletion of a test from a large collection needs. Returns
+// how many records it took; it stops at the first line that is not plain (a damaged line, a byte 26,
+// a last line without its end), and the general reader goes on from there.
 std::size_t renumberPlainLines(FileSystem& fs, int fd, Renumbering& renumber, FileSink& out, Text& chunk, bool& whole) {
   whole = false;
   constexpr std::size_t kBlock = 1 << 16;

@@ -88,7 +88,6 @@ class DraftFile {
   // false: the save then makes the file itself and reports what is wrong. Never throws a DosError.
   static DraftFile make(FileSystem& fs, const std::string& path, const std::function<bool(FileSink&)>& write);
   explicit operator bool() const { return file_ != nullptr; }
-  const std::string& path() const { return path_; }
 
  private:
   friend class SaveTransaction;
