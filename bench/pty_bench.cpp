@@ -994,12 +994,13 @@ Options parse(int argc, char** argv) {
       o.keyRounds = std::stoi(next());
     else if (a == "--gtypist")
       o.gtypist = next();
+    // The programs are started in folders of their own: a path relative to here is made whole first.
     else if (a == "--trainer")
-      o.trainer = next();
+      o.trainer = fs::absolute(next()).string();
     else if (a == "--trainer-silent")
-      o.trainerSilent = next();
+      o.trainerSilent = fs::absolute(next()).string();
     else if (a == "--data")
-      o.data = next();
+      o.data = fs::absolute(next()).string();
     else if (a == "--only") {
       std::istringstream in(next());
       std::string s;
