@@ -5,7 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "report/Format.h"
 #include "report/Report.h"
@@ -82,7 +86,46 @@ std::string trend(const Figures& f) {
   return svg.finish();
 }
 
+// Where the test numbers of a chart go. Each label is tried above its point, below it, then further
+// away on either side, and takes the first place that covers no label placed before and stays inside
+// the chart; one that finds none is left out (its points' titles still say it). Sizes are those of
+// the 8 px labels: a digit, a comma, a blank or a dash is at most 5.1 px wide.
+class LabelLayout {
+ public:
+  LabelLayout(double left, double right, double top, double bottom)
+      : left_(left), right_(right), top_(top), bottom_(bottom) {}
+
+  // The centre and the baseline where `text` stands for a point at x, y; nothing when it has no room.
+  std::optional<std::pair<double, double>> place(double x, double y, std::string_view text) {
+    constexpr double kAbove = 6.5, kBelow = 1.5, kGap = 1;
+    constexpr std::array<double, 6> kBaselines = {-5, 11, -14, 20, -23, 29};
+    const double half = 5.1 * static_cast<double>(characters(text)) / 2 + kGap;
+    const double cx = std::clamp(x, left_ + half, std::max(left_ + half, right_ - half));
+    for (const double dy : kBaselines) {
+      const Box b{cx - half, y + dy - kAbove - kGap, cx + half, y + dy + kBelow + kGap};
+      if (b.top < top_ || b.bottom > bottom_) continue;
+      if (std::any_of(taken_.begin(), taken_.end(), [&](const Box& o) { return o.overlaps(b); })) continue;
+      taken_.push_back(b);
+      return std::pair{cx, y + dy};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Box {
+    double left, top, right, bottom;
+    bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  };
+  static std::size_t characters(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  }
+  double left_, right_, top_, bottom_;
+  std::vector<Box> taken_;
+};
+
 // A pupil's chart: wrong letters per 100 gaps over time, a line per kind, each point its test number.
+// Points of a line that fall on one spot (tests minutes apart with the same result) share a label.
 std::string chart(const std::string& user, const std::vector<const Figures*>& kinds) {
   constexpr double kW = 640, kH = 250, kLeft = 44, kRight = 16, kTop = 14, kBottom = 40;
   std::int64_t from = INT64_MAX, to = INT64_MIN;
@@ -126,6 +169,7 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
     svg.line(x(t), kTop + plotH, x(t), kTop + plotH + 3, "axis");
     svg.text(x(t), kTop + plotH + 13, dateText(t), i == 0 ? "start" : i + 1 == ticks.size() ? "end" : "middle", "tick");
   }
+  LabelLayout labels(kLeft, kW - kRight, 0, kTop + plotH);
   double legend = kLeft;
   for (const Figures* f : kinds) {
     const std::string_view colour = kColours[kindIndex(f->kind)];
@@ -137,13 +181,27 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
     for (const Point* p : inTime)
       if (auto r = pointRate(*p)) pts.emplace_back(x(p->when), y(*r));
     if (pts.size() >= 2) svg.polyline(pts, colour, 1.5);
+    struct Spot {
+      double x, y;
+      std::string text;
+    };
+    std::vector<Spot> spots;
     for (const Point& p : f->series) {
       const auto r = pointRate(p);
       if (!r) continue;
-      svg.circle(x(p.when), y(*r), 2.5, colour,
+      const double px = x(p.when), py = y(*r);
+      svg.circle(px, py, 2.5, colour,
                  "test " + testLabel(p) + ", " + dateText(p.when) + ": " + decimal(*r, ',') + " na 100 luk");
-      svg.text(x(p.when), y(*r) - 5, testLabel(p), "middle", "label");
+      const auto same = std::find_if(spots.begin(), spots.end(),
+                                     [&](const Spot& o) { return std::abs(o.x - px) < 3 && std::abs(o.y - py) < 3; });
+      if (same != spots.end())
+        same->text += ", " + testLabel(p);
+      else
+        spots.push_back({px, py, testLabel(p)});
     }
+    for (const Spot& spot : spots)
+      if (const auto at = labels.place(spot.x, spot.y, spot.text))
+        svg.text(at->first, at->second, spot.text, "middle", "label k" + std::to_string(kindIndex(f->kind)));
     svg.line(legend, kH - 8, legend + 16, kH - 8, "axis");
     svg.polyline({{legend, kH - 8}, {legend + 16, kH - 8}}, colour, 3);
     svg.text(legend + 20, kH - 5, "pisownia " + std::string(f->kind), "start", "tick");
@@ -246,7 +304,10 @@ void writeHtml(const Report& report, std::string_view source, std::ostream& out)
   out << "<!DOCTYPE html>\n<html lang=\"pl\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<title>Wyniki testów ortograficznych</title>\n<style>"
-      << kStyle << "</style>\n</head>\n<body>\n";
+      << kStyle;
+  // A chart's test numbers in the colour of their line.
+  for (std::size_t k = 0; k < kColours.size(); ++k) out << "text.k" << k << "{fill:" << kColours[k] << "}";
+  out << "</style>\n</head>\n<body>\n";
   overview(report, source, out);
   for (std::size_t i = 0; i < report.groups.size();) {
     std::vector<const Figures*> kinds;

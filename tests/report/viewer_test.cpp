@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,60 @@ TEST_F(Viewers, TheScreenshotShowsTheChartDrawn) {
   EXPECT_GT(uo, 300) << r.out;
   EXPECT_GT(rzz, 150) << r.out;
   EXPECT_LT(chh, uo) << r.out;
+}
+
+// Tests taken minutes apart lie on one spot of a chart: their numbers share a label, and in the browser
+// no two labels of a chart cover each other, while every test's number still stands in one. A script
+// put at the end of a copy of the page measures the labels as the browser lays them out.
+TEST_F(Viewers, TheTestNumbersOfACrowdedChartStandClearOfEachOther) {
+  LK_NEED("chromium");
+  std::string crowded;
+  const int uo[] = {4, 4, 3, 4, 4, 2}, rz[] = {4, 3, 4};
+  for (int i = 1; i <= 6; ++i)
+    crowded += "2024-05-06T10:0" + std::to_string(i) + ":00+02:00,ala,u/ó," + std::to_string(i) + ",10,10," +
+               std::to_string(uo[i - 1]) + ",0,ukończony,60,góra\r\n";
+  for (int i = 1; i <= 3; ++i)
+    crowded += "2024-05-06T10:0" + std::to_string(i) + ":30+02:00,ala,rz/ż," + std::to_string(i + 6) + ",10,10," +
+               std::to_string(rz[i - 1]) + ",0,ukończony,60,może\r\n";
+  crowded += "2024-05-09T10:00:00+02:00,ala,u/ó,12,10,10,1,0,ukończony,45,Hubert\r\n";
+  const fs::path html = page(crowded);
+  std::ifstream in(html, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  const std::size_t end = text.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end, R"JS(<script>
+const found = [];
+for (const svg of document.querySelectorAll('svg.chart')) {
+  const boxes = [...svg.querySelectorAll('text.label')].map(t => [t.textContent, t.getBBox()]);
+  let overlaps = 0;
+  for (let i = 0; i < boxes.length; ++i)
+    for (let j = i + 1; j < boxes.length; ++j) {
+      const a = boxes[i][1], b = boxes[j][1];
+      if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height) ++overlaps;
+    }
+  found.push('overlaps ' + overlaps + ': ' + boxes.map(b => b[0]).join(' | '));
+}
+const pre = document.createElement('pre');
+pre.id = 'measured';
+pre.textContent = found.join('\n');
+document.body.appendChild(pre);
+</script>)JS");
+  std::ofstream(dir / "measured.html", std::ios::binary) << text;
+  const Ran r = run(chromium("--dump-dom 'file://" + (dir / "measured.html").string() + "'"));
+  ASSERT_EQ(r.status, 0);
+  const std::string mark = "<pre id=\"measured\">";
+  const std::size_t from = r.out.find(mark);
+  ASSERT_NE(from, std::string::npos) << r.out;
+  const std::string measured = r.out.substr(from + mark.size(), r.out.find("</pre>", from) - from - mark.size());
+  ASSERT_EQ(measured.rfind("overlaps 0: ", 0), 0u) << measured;
+  std::vector<int> shown;
+  std::string numbers = measured.substr(12);
+  for (char& c : numbers)
+    if (c < '0' || c > '9') c = ' ';
+  std::istringstream each(numbers);
+  for (int n; each >> n;) shown.push_back(n);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12})) << measured;
 }
 
 TEST_F(Viewers, PrintsOnA4WithTheOverviewFirstAndAPagePerPupil) {
