@@ -103,7 +103,7 @@ class LabelLayout {
     const double cx = std::clamp(x, left_ + half, std::max(left_ + half, right_ - half));
     for (const double dy : kBaselines) {
       const Box b{cx - half, y + dy - kAbove - kGap, cx + half, y + dy + kBelow + kGap};
-      if (b.top < top_ || b.bottom > bottom_) continue;
+      if (b.left < left_ || b.right > right_ || b.top < top_ || b.bottom > bottom_) continue;
       if (std::any_of(taken_.begin(), taken_.end(), [&](const Box& o) { return o.overlaps(b); })) continue;
       taken_.push_back(b);
       return std::pair{cx, y + dy};
@@ -183,7 +183,14 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
     if (pts.size() >= 2) svg.polyline(pts, colour, 1.5);
     struct Spot {
       double x, y;
-      std::string text;
+      std::vector<std::string> tests;
+      // Up to four numbers each; more as the first and the last, their titles saying the rest.
+      std::string label() const {
+        if (tests.size() > 4) return tests.front() + ", …, " + tests.back();
+        std::string all = tests.front();
+        for (std::size_t i = 1; i < tests.size(); ++i) all += ", " + tests[i];
+        return all;
+      }
     };
     std::vector<Spot> spots;
     for (const Point& p : f->series) {
@@ -195,13 +202,13 @@ std::string chart(const std::string& user, const std::vector<const Figures*>& ki
       const auto same = std::find_if(spots.begin(), spots.end(),
                                      [&](const Spot& o) { return std::abs(o.x - px) < 3 && std::abs(o.y - py) < 3; });
       if (same != spots.end())
-        same->text += ", " + testLabel(p);
+        same->tests.push_back(testLabel(p));
       else
-        spots.push_back({px, py, testLabel(p)});
+        spots.push_back({px, py, {testLabel(p)}});
     }
     for (const Spot& spot : spots)
-      if (const auto at = labels.place(spot.x, spot.y, spot.text))
-        svg.text(at->first, at->second, spot.text, "middle", "label k" + std::to_string(kindIndex(f->kind)));
+      if (const auto at = labels.place(spot.x, spot.y, spot.label()))
+        svg.text(at->first, at->second, spot.label(), "middle", "label k" + std::to_string(kindIndex(f->kind)));
     svg.line(legend, kH - 8, legend + 16, kH - 8, "axis");
     svg.polyline({{legend, kH - 8}, {legend + 16, kH - 8}}, colour, 3);
     svg.text(legend + 20, kH - 5, "pisownia " + std::string(f->kind), "start", "tick");
