@@ -91,20 +91,28 @@ class LinkedCollection {
   fs::path dir_;
 };
 
+// A scratch folder holding a linked collection of `count` tests, and the disk the benchmark works on.
+template <typename Files = lk::PosixFileSystem>
+struct CollectionRig {
+  explicit CollectionRig(int count) : collection(dir.path(), count), files(dir.path().string()) {}
+  ScratchDir dir{lkbench::scratchBase()};
+  LinkedCollection collection;
+  Files files;
+  lk::Disk disk{files};
+};
+
 // The deletion's disk work after "T": the count, the whole collection read, rebuilt without test 1
 // (so every later test is renumbered) and stored with RAPORT.
 template <typename Files>
 void deleteBench(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  LinkedCollection collection(dir.path(), count);
-  Files files(dir.path().string());
-  lk::Disk disk(files);
+  CollectionRig<Files> rig(count);
+  lk::Disk& disk = rig.disk;
   for (auto _ : state) {
     benchmark::DoNotOptimize(lk::readCount(disk));
     lk::removeTest(disk, 1);
     state.PauseTiming();
-    collection.restore();
+    rig.collection.restore();
     state.ResumeTiming();
   }
   state.SetComplexityN(count);
@@ -117,10 +125,8 @@ void BM_DeleteTest_NoFlush(benchmark::State& state) { deleteBench<NoFlushFileSys
 // stands (not timed: the screen's second), then only the save.
 void BM_DeleteTest_Drafted(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  LinkedCollection collection(dir.path(), count);
-  lk::PosixFileSystem files(dir.path().string());
-  lk::Disk disk(files);
+  CollectionRig<> rig(count);
+  lk::Disk& disk = rig.disk;
   for (auto _ : state) {
     state.PauseTiming();
     lk::DeletionDraft draft(disk, 1);
@@ -131,7 +137,7 @@ void BM_DeleteTest_Drafted(benchmark::State& state) {
     state.ResumeTiming();
     lk::removeTest(disk, 1, {}, &draft);
     state.PauseTiming();
-    collection.restore();
+    rig.collection.restore();
     state.ResumeTiming();
   }
   state.SetComplexityN(count);
@@ -140,20 +146,16 @@ void BM_DeleteTest_Drafted(benchmark::State& state) {
 // The three parts of a deletion on their own.
 void BM_DeleteTest_Read(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  LinkedCollection collection(dir.path(), count);
-  lk::PosixFileSystem files(dir.path().string());
-  lk::Disk disk(files);
+  CollectionRig<> rig(count);
+  lk::Disk& disk = rig.disk;
   for (auto _ : state) benchmark::DoNotOptimize(lk::readCollection(disk, lk::files::kCollection, 2));
   state.SetComplexityN(count);
 }
 
 void BM_DeleteTest_Rebuild(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  LinkedCollection collection(dir.path(), count);
-  lk::PosixFileSystem files(dir.path().string());
-  lk::Disk disk(files);
+  CollectionRig<> rig(count);
+  lk::Disk& disk = rig.disk;
   const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
   for (auto _ : state) benchmark::DoNotOptimize(lk::collectionWithout(old, 1));
   state.SetComplexityN(count);
@@ -161,16 +163,14 @@ void BM_DeleteTest_Rebuild(benchmark::State& state) {
 
 void BM_DeleteTest_Store(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  LinkedCollection collection(dir.path(), count);
-  lk::PosixFileSystem files(dir.path().string());
-  lk::Disk disk(files);
+  CollectionRig<> rig(count);
+  lk::Disk& disk = rig.disk;
   const lk::Records old = lk::readCollection(disk, lk::files::kCollection, 2);
   const lk::Rebuilt next = lk::collectionWithout(old, 1);
   for (auto _ : state) {
     lk::replaceCollection(disk, next.bytes, lk::countBytes(next.count), {}, false);
     state.PauseTiming();
-    collection.restore();
+    rig.collection.restore();
     state.ResumeTiming();
   }
   state.SetComplexityN(count);
@@ -180,10 +180,8 @@ void BM_DeleteTest_Store(benchmark::State& state) {
 // TEST.TXT up to the start marker of that number, then the test's lines up to its end marker.
 void BM_FindLastTest(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  ScratchDir dir(lkbench::scratchBase());
-  LinkedCollection collection(dir.path(), count);
-  lk::PosixFileSystem files(dir.path().string());
-  lk::Disk disk(files);
+  CollectionRig<> rig(count);
+  lk::Disk& disk = rig.disk;
   constexpr int kTestFile = 9;
   for (auto _ : state) {
     disk.openFile("TEST.TXT", 'I', kTestFile);
