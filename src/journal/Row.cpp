@@ -133,13 +133,7 @@ bool parseRowInto(std::string_view line, std::vector<std::string>& fields, Row& 
   r.time.assign(v.time);
   r.user.assign(v.user);
   r.kind.assign(kKinds[v.kind]);
-  r.test = v.test;
-  r.gaps = v.gaps;
-  r.answered = v.answered;
-  r.wrong = v.wrong;
-  r.hints = v.hints;
-  r.outcome = v.outcome;
-  r.seconds = v.seconds;
+  r.figures() = v.figures();
   std::size_t n = 0;
   for (std::size_t i = 0, start = 0; i <= v.words.size(); ++i) {
     if (i < v.words.size() && v.words[i] != ' ') continue;

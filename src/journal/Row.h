@@ -17,17 +17,25 @@ bool isJournalName(std::string_view name);
 
 enum class Outcome { Finished, Solution, Abandoned };
 
-struct Row {
-  std::string time;  // when the test ended, local time with its offset from UTC: 2024-05-06T14:03:09+02:00
-  std::string user;  // the login name
-  std::string kind;  // "u/ó", "ch/h" or "rz/ż"
+// What one test came to, as a row holds it beside its moment, its user, its kind and its words: one
+// struct, so that every form of a row (Row, RowView, the report's last results) copies it whole.
+struct TestFigures {
   long long test = 0;
   long long gaps = 0;
   long long answered = 0;  // gaps answered before the test ended
   long long wrong = 0;     // wrong letters typed
   long long hints = 0;
   Outcome outcome = Outcome::Abandoned;
-  long long seconds = 0;           // from ENTER on the text to the end
+  long long seconds = 0;  // from ENTER on the text to the end
+  bool operator==(const TestFigures&) const = default;
+  TestFigures& figures() { return *this; }
+  const TestFigures& figures() const { return *this; }
+};
+
+struct Row : TestFigures {
+  std::string time;  // when the test ended, local time with its offset from UTC: 2024-05-06T14:03:09+02:00
+  std::string user;  // the login name
+  std::string kind;  // "u/ó", "ch/h" or "rz/ż"
   std::vector<std::string> words;  // the words with a wrong letter, spelt right, in the order met
   bool operator==(const Row&) const = default;
 };
@@ -53,11 +61,9 @@ bool parseRowInto(std::string_view line, std::vector<std::string>& fields, Row& 
 
 // A row as views into its line, or into `fields` where the line has quotes: valid until the line or
 // `fields` change. What a reader of many rows takes, so that a row costs no copy of its texts.
-struct RowView {
+struct RowView : TestFigures {
   std::string_view time, user;
-  std::size_t kind = 0;  // 0, 1, 2: "u/ó", "ch/h", "rz/ż"
-  long long test = 0, gaps = 0, answered = 0, wrong = 0, hints = 0, seconds = 0;
-  Outcome outcome = Outcome::Abandoned;
+  std::size_t kind = 0;    // 0, 1, 2: "u/ó", "ch/h", "rz/ż"
   std::string_view words;  // the words field as read back: words between blanks, blanks at either end
 };
 // The kinds as the journal writes them, in the order of RowView::kind.

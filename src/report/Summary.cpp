@@ -389,11 +389,9 @@ struct Group {
   std::vector<Point> points;
   long long perPoint = 1;  // tests a point holds once the chart is full
   // The last results, without their words, in a ring; the user and the kind are the group's own.
-  struct Last {
+  struct Last : TestFigures {
     std::array<char, 25> time;  // as the row reader checked it: 20 or 25 bytes
     std::uint8_t timeSize = 0;
-    Outcome outcome = Outcome::Abandoned;
-    long long test = 0, gaps = 0, answered = 0, wrong = 0, hints = 0, seconds = 0;
   };
   std::array<Last, kLastResults> last;
   std::size_t lastCount = 0, lastNext = 0;
@@ -402,13 +400,7 @@ struct Group {
     Last& k = last[lastNext];
     k.timeSize = static_cast<std::uint8_t>(std::min(r.time.size(), k.time.size()));
     std::memcpy(k.time.data(), r.time.data(), k.timeSize);
-    k.test = r.test;
-    k.gaps = r.gaps;
-    k.answered = r.answered;
-    k.wrong = r.wrong;
-    k.hints = r.hints;
-    k.outcome = r.outcome;
-    k.seconds = r.seconds;
+    k.figures() = r.figures();
     lastNext = (lastNext + 1) % kLastResults;
     lastCount = std::min(lastCount + 1, kLastResults);
   }
@@ -489,13 +481,7 @@ Figures figuresOf(const std::string& user, std::size_t kind, Group& g) {
     r.time.assign(k.time.data(), k.timeSize);
     r.user = f.user;
     r.kind = f.kind;
-    r.test = k.test;
-    r.gaps = k.gaps;
-    r.answered = k.answered;
-    r.wrong = k.wrong;
-    r.hints = k.hints;
-    r.outcome = k.outcome;
-    r.seconds = k.seconds;
+    r.figures() = k.figures();
   }
   f.misspelt = g.words.top(kTopWords);
   f.series = std::move(g.points);
