@@ -123,13 +123,8 @@ class RealFault : public ::testing::Test {
   }
   bool inMainMenu() const { return probe::mainScreenShown(s.screen()) && probe::highlightedItem(s.screen()) == 1; }
 
-  Mounts mounts;  // declared first: taken away after the scenario has ended
-  Scenario s;
-};
-
-TEST_F(RealFault, AFullDiskShowsItsScreenAndTheScratchFileMakesRoom) {
-  // Fill the disk with the scratch file, which the handler gives up on a full disk.
-  {
+  // Fills the disk with the scratch file, which the handler gives up on a full disk.
+  void fillTheDisk() {
     const int fd = ::open((s.dir() / "DANE.TMP").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'x');
@@ -138,6 +133,13 @@ TEST_F(RealFault, AFullDiskShowsItsScreenAndTheScratchFileMakesRoom) {
     ASSERT_EQ(errno, ENOSPC);
     ::close(fd);
   }
+
+  Mounts mounts;  // declared first: taken away after the scenario has ended
+  Scenario s;
+};
+
+TEST_F(RealFault, AFullDiskShowsItsScreenAndTheScratchFileMakesRoom) {
+  fillTheDisk();
   start();
   saveNewTest();
   expectScreen("Brak miejsca na dysku !", 30);
@@ -150,6 +152,26 @@ TEST_F(RealFault, AFullDiskShowsItsScreenAndTheScratchFileMakesRoom) {
   EXPECT_TRUE(inMainMenu());
   EXPECT_EQ(s.readFile("RAPORT"), countBytes(3));
   EXPECT_EQ(s.readFile("TEST.TXT").substr(0, kCollection.size()), kCollection);
+}
+
+// A deletion on a full disk: the new collection it makes while its answer stands finds no room, and the
+// save after it meets the same full disk, shows its screen and changes nothing; with room made, the
+// deletion goes through.
+TEST_F(RealFault, AFullDiskStopsADeletionWithItsScreenUntilThereIsRoom) {
+  fillTheDisk();
+  start();
+  deleteTest('1');
+  expectScreen("Brak miejsca na dysku !", 30);
+  expectFilesAsBefore();
+  EXPECT_FALSE(s.exists("DANE.TMP"));
+  s.press(Key::ch('x'));
+  ASSERT_TRUE(inMainMenu());
+
+  deleteTest('1');
+  EXPECT_TRUE(inMainMenu());
+  EXPECT_EQ(s.readFile("TEST.TXT"), recordBytes(1, "@") + recordBytes(1, "Hala i chata.") + recordBytes(1, "*"));
+  EXPECT_EQ(s.readFile("RAPORT"), countBytes(1));
+  EXPECT_THAT(test::saveLeftovers(s.dir()), IsEmpty());
 }
 
 TEST_F(RealFault, AReadOnlyDiskShowsTheWriteProtectedScreen) {
