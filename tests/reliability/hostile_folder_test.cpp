@@ -20,6 +20,7 @@
 #include "platform/backends/PosixFileSystem.h"
 #include "support/PlantedLog.h"
 #include "support/RealUsers.h"
+#include "support/SaveLeftovers.h"
 
 namespace lk {
 namespace {
@@ -235,6 +236,25 @@ TEST_P(HostileClassFolder, APupilsLinkInPlaceOfRaportIsNotSavedThrough) {
   EXPECT_EQ(outside(), before);
   EXPECT_EQ(read(home_ / "notes.txt"), kNotes);
   EXPECT_EQ(read(class_ / "TEST.TXT"), kTwo);
+}
+
+// A deletion makes its new collection before its save, beside the real collection: through a pupil's
+// link that would be the teacher's own folder. Neither the early work nor the save follows it.
+TEST_P(HostileClassFolder, APupilsLinkInPlaceOfTheCollectionIsNotDeletedThrough) {
+  put(home_ / "tests.txt", kTwo, teacher_, 0600);  // a collection of the teacher's, outside the class folder
+  if (GetParam().mode & S_ISVTX) {
+    fs::remove(class_ / "TEST.TXT");
+    plantAsPupil(class_ / "TEST.TXT", kTwo);
+  }
+  linkAsPupil(home_ / "tests.txt", class_ / "TEST.TXT");
+  ASSERT_TRUE(fs::is_symlink(class_ / "TEST.TXT"));
+  const auto before = outside();
+  const std::string log = trainer(teacher_, class_, "delete", "1");
+  EXPECT_NE(log.find("TEST.TXT is a link of another user's"), std::string::npos) << log;
+  EXPECT_EQ(outside(), before);
+  EXPECT_EQ(read(home_ / "tests.txt"), kTwo);
+  EXPECT_TRUE(fs::is_symlink(class_ / "TEST.TXT"));
+  EXPECT_TRUE(test::saveLeftovers(class_).empty());
 }
 
 TEST_P(HostileClassFolder, APupilsLinkAsTheJournalGetsNoRow) {
